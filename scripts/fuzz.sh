@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each one for a while on a copy of its corpus.
+# Usage: scripts/fuzz.sh [seconds-per-target]   (default 60)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+secs=${1:-60}
+build=$top/build-fuzz
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTHRUMMEL_FUZZ=ON -DTHRUMMEL_SANITIZE=address -DTHRUMMEL_TESTS=OFF -DTHRUMMEL_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link
+cmake --build "$build" -j"$(nproc)"
+status=0
+shopt -s nullglob
+for dir in "$top"/fuzz/*/; do
+  name=$(basename "$dir")
+  exe=$build/fuzz/$name/${name}_fuzz
+  [ -x "$exe" ] || { echo "missing fuzz target $exe"; status=1; continue; }
+  work=$(mktemp -d)
+  [ -d "$dir/corpus" ] && cp -r "$dir/corpus/." "$work/"
+  echo "== fuzzing $name for ${secs}s"
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      "$exe" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$build/fuzz/$name/" "$work" ${FUZZ_DICT:+-dict=$FUZZ_DICT}; then
+    echo "fuzz target $name failed"; status=1
+  fi
+  rm -rf "$work"
+done
+exit $status
