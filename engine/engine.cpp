@@ -1,0 +1,316 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr uint8 kMidiActivityReset = 6; // status calls until the activity indicator goes dark
+constexpr int32 kLfoIndicatorParam = 50;
+constexpr int32 kMidiIndicatorParam = 51;
+
+// A float whose exponent bits are zero and whose mantissa is not: a denormal.
+inline bool IsDenormal(float x)
+{
+  uint32 bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return (bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0;
+}
+} // namespace
+
+void HF_DAMP_FILTER::SetSampleRate(float rate)
+{
+  mSampleRate = rate;
+  constexpr double kPi = 3.14159265358979323846;
+  const double c = 2.0 * std::cos(2.0 * kPi * 14000.0 / static_cast<double>(rate)) - 4.0;
+  const double b = (-c - std::sqrt(c * c - 4.0)) / 2.0;
+  mB = static_cast<float>(b);
+  mOneMinusB = static_cast<float>(1.0 - b);
+}
+
+Thrummel::Thrummel()
+{
+  // Members are built in declaration order: status bytes, preset count, sample rate, preset lock,
+  // voice manager, note manager, process lock, empty queue, tempos, gains, output stage.
+  mVoiceManager.SetEngine(this);
+  mVoiceManager.SetNoteManager(&mNoteManager);
+  try
+  {
+    _InstallParameterSystem();
+    _CreatePresetManager();
+    SetSampleRate(44100.0f);
+    mVoiceManager.AllNotesOff();
+    mVoiceManager.AllSoundsOff();
+    SetPreset(0, false, false, false);
+    _ScanUnregistered();
+  }
+  catch (...)
+  {
+    _DestroyPresetManager();
+    _RemoveParameterSystem();
+    throw;
+  }
+}
+
+Thrummel::~Thrummel()
+{
+  _DestroyPresetManager();
+  _RemoveParameterSystem();
+}
+
+void Thrummel::Process(float** /*in*/, float** out, int frames)
+{
+  CRITICAL_REGION_GUARD lock(mProcessLock);
+  // A block of 0 frames renders and dispatches nothing; a negative count is treated the same.
+  if (frames <= 0)
+    return;
+  DENORMAL_GUARD noDenormals;
+  int chunkStart = 0;
+  int remaining = frames;
+  do
+  {
+    const int n = std::min(remaining, kChunkSize);
+    _ProcessNoFx(out[0] + chunkStart, out[1] + chunkStart, n);
+    remaining -= n;
+    // Events take effect at the end of the chunk that holds their offset; an offset equal to the
+    // chunk's end belongs to it. Later events (and all behind them) wait.
+    MidiEvent event;
+    while (mQueue.Peek(event))
+    {
+      const int64 rel = static_cast<int64>(event.mOffset) - chunkStart;
+      if (rel > n)
+        break;
+      mQueue.Pop();
+      ProcessMidi(event, static_cast<long>(rel));
+    }
+    chunkStart += n;
+  } while (remaining > 0);
+}
+
+void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames)
+{
+  const float target = mTargetGain.load(std::memory_order_relaxed);
+  float gain = mGain;
+  float xPrev = mDcInput;
+  float yPrev = mDcOutput;
+  float state = mDamp.mState;
+  const float b = mDamp.mB;
+  const float oneMinusB = mDamp.mOneMinusB;
+  for (int i = 0; i < frames; ++i)
+  {
+    gain = 0.999f * gain + 0.001f * target; // ~1000-sample time constant
+    const float v = mVoiceManager.CalculateOutput();
+    const float x = v * gain;
+    float y = 0.9995f * x - 0.9995f * xPrev + 0.999f * yPrev; // DC blocker
+    xPrev = x;
+    if (IsDenormal(y))
+      y = 0.0f;
+    yPrev = y;
+    state = b * state + oneMinusB * y; // 14 kHz damping
+    out0[i] += state;
+    out1[i] += state;
+  }
+  mGain = gain;
+  mDcInput = xPrev;
+  mDcOutput = yPrev;
+  mDamp.mState = state;
+}
+
+void Thrummel::ProcessMidi(const MidiEvent& event, long rel)
+{
+  const uint8 data1 = event.mData1 & 0x7F;
+  const uint8 data2 = event.mData2 & 0x7F;
+  switch (event.mStatus & 0xF0)
+  {
+  case 0x80:
+    mVoiceManager.NoteOff(data1, data2, rel);
+    break;
+  case 0x90:
+    if (data2 == 0)
+      mVoiceManager.NoteOff(data1, 0, rel);
+    else
+      mVoiceManager.NoteOn(data1, data2, rel);
+    break;
+  case 0xB0:
+    _ProcessController(event.mData1, event.mData2);
+    break;
+  case 0xC0:
+    _PresetProgramChange(event.mData1);
+    break;
+  case 0xD0:
+    if (event.mData1 < 128)
+      mVoiceManager.ProcessAftertouch(event.mData1);
+    break;
+  case 0xE0:
+    mVoiceManager.SetPitchBend(static_cast<uint16>((data2 << 7) + data1));
+    break;
+  default: // 0xA0 polyphonic pressure and every system message are ignored
+    break;
+  }
+  mMidiActivity.store(kMidiActivityReset, std::memory_order_relaxed);
+}
+
+void Thrummel::_ProcessController(uint8 controller, uint8 value)
+{
+  mVoiceManager.ProcessControlChange(controller, value);
+  if (controller != 1)
+    _PresetProcessController(controller, value);
+}
+
+void Thrummel::SetSampleRate(float rate)
+{
+  if (!std::isfinite(rate) || rate <= 0.0f)
+    return;
+  mDamp.SetSampleRate(rate);
+  mVoiceManager.SetSampleRate(rate);
+  mSampleRate.store(rate, std::memory_order_relaxed);
+}
+
+void Thrummel::SetBlockSize(int /*blockSize*/) {}
+
+void Thrummel::OnParamChange(int /*id*/, float /*value*/) {}
+
+void Thrummel::UpdateStatusIndicators()
+{
+  (void)kLfoIndicatorParam;
+  (void)mLfoIndicatorSign;
+  const uint8 activity = mMidiActivity.load(std::memory_order_relaxed);
+  if (activity == kMidiActivityReset)
+    _PresetSetParameter(kMidiIndicatorParam, 0.0f, true);
+  else if (activity == 0)
+    _PresetSetParameter(kMidiIndicatorParam, 1.0f, true);
+  if (activity > 0)
+    mMidiActivity.store(static_cast<uint8>(activity - 1), std::memory_order_relaxed);
+}
+
+void Thrummel::OnImportPreset(const char* /*status*/) {}
+
+void Thrummel::OnExportPreset(bool /*ok*/) {}
+
+bool Thrummel::AlwaysWriteToMemory()
+{
+  return false;
+}
+
+bool Thrummel::AddMidiEvent(const MidiEvent& event)
+{
+  return mQueue.Push(event);
+}
+
+void Thrummel::SetParameter(int id, float value)
+{
+  if (id > kMaxParameterId || id < 0)
+    return;
+  _PresetSetParameter(id, value, false);
+}
+
+void Thrummel::SetPreset(int index, bool, bool, bool noSave)
+{
+  if (mPresetManager != nullptr && AlwaysWriteToMemory() && !noSave)
+    _PresetSaveCurrent();
+  if (index >= mPresetCount)
+    index = 0;
+  else if (index < 0)
+    index = mPresetCount - 1;
+  CRITICAL_REGION_GUARD presetLock(mPresetLock);
+  mCurrentPreset.store(index, std::memory_order_relaxed);
+  mVoiceManager.AllSoundsOff();
+  mVoiceManager.AllNotesOff();
+  _PresetSelect(index);
+}
+
+const char* Thrummel::GetPresetName()
+{
+  mNameBuffer[0] = '\0';
+  if (mPresetManager != nullptr)
+  {
+    const char* name = _PresetCurrentName();
+    if (name != nullptr)
+    {
+      std::strncpy(mNameBuffer, name, sizeof mNameBuffer - 1);
+      mNameBuffer[sizeof mNameBuffer - 1] = '\0';
+    }
+  }
+  return mNameBuffer;
+}
+
+void Thrummel::SetPresetName(const char* name)
+{
+  if (mPresetManager == nullptr || name == nullptr)
+    return;
+  if (GetCurrentPreset() == _PresetCurrentIndex())
+    _PresetSetCurrentName(name, AlwaysWriteToMemory());
+}
+
+void Thrummel::SetTempoExtSource(bool external)
+{
+  mTempoExternal.store(external, std::memory_order_relaxed);
+  if (external)
+    SetExternalTempo(static_cast<float>(mExternalTempo.load(std::memory_order_relaxed)));
+  else
+    SetInternalTempo(static_cast<float>(mInternalTempo.load(std::memory_order_relaxed)));
+}
+
+void Thrummel::SetInternalTempo(float bpm)
+{
+  if (!(bpm > 10.0f))
+    return;
+  mInternalTempo.store(bpm, std::memory_order_relaxed);
+  if (!mTempoExternal.load(std::memory_order_relaxed))
+    mVoiceManager.SetTempo(bpm);
+}
+
+void Thrummel::SetExternalTempo(float bpm)
+{
+  if (!(bpm > 10.0f))
+    return;
+  mExternalTempo.store(bpm, std::memory_order_relaxed);
+  if (mTempoExternal.load(std::memory_order_relaxed))
+    mVoiceManager.SetTempo(bpm);
+}
+
+float Thrummel::GetSelectedTempo() const
+{
+  return static_cast<float>(mTempoExternal.load(std::memory_order_relaxed) ? mExternalTempo.load(std::memory_order_relaxed)
+                                                                            : mInternalTempo.load(std::memory_order_relaxed));
+}
+
+// ---- Engine parameters and preset manager -------------------------------------------------------
+// These steps are completed with the engine parameters and the preset manager; until then the
+// engine runs without them and each step does nothing.
+
+void Thrummel::_InstallParameterSystem() {}
+
+void Thrummel::_RemoveParameterSystem() {}
+
+void Thrummel::_CreatePresetManager() {}
+
+void Thrummel::_DestroyPresetManager() {}
+
+void Thrummel::_PresetSetParameter(int /*id*/, float /*value*/, bool /*notify*/) {}
+
+void Thrummel::_PresetProgramChange(uint8 /*program*/) {}
+
+void Thrummel::_PresetProcessController(uint8 /*controller*/, uint8 /*value*/) {}
+
+void Thrummel::_PresetSaveCurrent()
+{
+  // Saves the preset manager's current program, only when it is a real slot (below 100).
+}
+
+void Thrummel::_PresetSelect(int /*index*/) {}
+
+int Thrummel::_PresetCurrentIndex() const
+{
+  return -1;
+}
+
+const char* Thrummel::_PresetCurrentName() const
+{
+  return nullptr;
+}
+
+void Thrummel::_PresetSetCurrentName(const char* /*name*/, bool /*store*/) {}
+
+void Thrummel::_ScanUnregistered() {}

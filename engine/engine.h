@@ -1,0 +1,154 @@
+// Thrummel: the synth engine's public face. One object per plug-in instance; it owns the voice
+// manager, the note manager, the MIDI event queue, the engine parameters and the preset manager,
+// renders audio in chunks of at most 64 samples, dispatches MIDI, selects programs, reports two
+// status indicators and calls back into the plug-in through its virtual operations.
+//
+// The engine renders a mono signal and adds it into both caller-supplied buffers (the caller
+// clears them first).
+//
+// Locks (each a recursive critical region, waited on without time-out), always taken in the
+// order process, preset, voice: the process lock (Process, audio thread), the preset lock
+// (SetPreset, any thread) and the voice manager's voice lock.
+#pragma once
+
+#include <atomic>
+
+#include "engine/midi.h"
+#include "engine/midi_queue.h"
+#include "engine/voice.h"
+#include "synth/os.h"
+#include "synth/type.h"
+
+class PRESET_MANAGER;
+
+// One-pole low-pass with its -3 dB point at 14 kHz, after the DC blocker.
+struct HF_DAMP_FILTER
+{
+  float mSampleRate = 44100.0f;
+  float mState = 0.0f;
+  float mB = 0.21713454f;
+  float mOneMinusB = 0.78286546f;
+
+  void SetSampleRate(float rate);
+};
+
+class Thrummel
+{
+public:
+  static constexpr int kChunkSize = 64;
+  static constexpr int kPresetCount = 100;
+  static constexpr int kMaxParameterId = 51;
+
+  Thrummel();
+  Thrummel(const Thrummel&) = delete;
+  Thrummel& operator=(const Thrummel&) = delete;
+
+  // Audio thread. Renders `frames` samples, adding the engine signal into out[0] and out[1], and
+  // dispatches the queued events whose offsets fall in each chunk at that chunk's end. `in` is
+  // not read. Allocates nothing.
+  virtual void Process(float** in, float** out, int frames);
+  // Not while a block renders (the plug-in serialises the two). A rate that is not finite or not
+  // positive is ignored.
+  virtual void SetSampleRate(float rate);
+  // Rendering does not depend on the host block size.
+  virtual void SetBlockSize(int blockSize);
+
+  // Callbacks the plug-in overrides.
+  // A parameter changed inside the engine (program change, compare, import, status indicators).
+  virtual void OnParamChange(int id, float value);
+  // Plug-in's status timer: reports parameters 50 (LFO) and 51 (MIDI activity).
+  virtual void UpdateStatusIndicators();
+  virtual void OnImportPreset(const char* status);
+  virtual void OnExportPreset(bool ok);
+  virtual bool AlwaysWriteToMemory();
+  virtual double GetTempoFromHost() = 0;
+  virtual double GetBeatPosition() = 0;
+  virtual bool IsHostPlaying() = 0;
+
+  // Any thread. Appends a copy at the end of the event queue; false when the queue is full (the
+  // event is dropped).
+  bool AddMidiEvent(const MidiEvent& event);
+
+  // Any thread. Identifiers above 51 are ignored; nothing happens while no preset manager exists.
+  void SetParameter(int id, float value);
+  // Any thread; takes the preset lock, then the voice lock. Index 100 or more selects 0, below 0
+  // selects 99. The second and third arguments are not used.
+  void SetPreset(int index, bool unused1 = false, bool unused2 = false, bool noSave = false);
+  // The current program's name; empty while no preset manager exists.
+  const char* GetPresetName();
+  void SetPresetName(const char* name);
+
+  // Tempo of the LFO sync (parameter 47 selects the source). Tempos at or below 10 are ignored.
+  void SetTempoExtSource(bool external);
+  void SetInternalTempo(float bpm);
+  void SetExternalTempo(float bpm);
+  float GetSelectedTempo() const;
+
+  // Parameter 35: the target of the smoothed output gain (the square of the parameter value).
+  void SetTargetGain(float gain) { mTargetGain.store(gain, std::memory_order_relaxed); }
+  float GetTargetGain() const { return mTargetGain.load(std::memory_order_relaxed); }
+
+  // Read by the plug-in.
+  int GetPresetCount() const { return mPresetCount; }
+  int GetCurrentPreset() const { return mCurrentPreset.load(std::memory_order_relaxed); }
+  uint8 GetMidiActivity() const { return mMidiActivity.load(std::memory_order_relaxed); }
+  float GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
+  PRESET_MANAGER* GetPresetManager() const { return mPresetManager; }
+
+  // The managers (for the parameter objects, the preset manager and tests).
+  VOICE_MANAGER& GetVoiceManager() { return mVoiceManager; }
+  MIDI_MANAGER& GetNoteManager() { return mNoteManager; }
+  std::size_t QueuedEventCount() const { return mQueue.Size(); }
+
+  // Output-stage state, for tests.
+  float GetGain() const { return mGain; }
+  const HF_DAMP_FILTER& GetDampingFilter() const { return mDamp; }
+
+protected:
+  // Not deleted through a pointer to the engine: the plug-in destroys the engine as its base.
+  ~Thrummel();
+
+private:
+  void _ProcessNoFx(float* out0, float* out1, int frames);
+  void ProcessMidi(const MidiEvent& event, long relativeOffset);
+  void _ProcessController(uint8 controller, uint8 value);
+
+  // Steps that need the engine parameters and the preset manager. Each does nothing while the
+  // preset manager does not exist.
+  void _InstallParameterSystem();
+  void _RemoveParameterSystem();
+  void _CreatePresetManager();
+  void _DestroyPresetManager();
+  void _PresetSetParameter(int id, float value, bool notify);
+  void _PresetProgramChange(uint8 program);
+  void _PresetProcessController(uint8 controller, uint8 value);
+  void _PresetSaveCurrent();
+  void _PresetSelect(int index);
+  int _PresetCurrentIndex() const;
+  const char* _PresetCurrentName() const;
+  void _PresetSetCurrentName(const char* name, bool store);
+  void _ScanUnregistered();
+
+  uint8 mLfoIndicatorSign = 0;            // status timer thread only
+  std::atomic<uint8> mMidiActivity{0};    // Process and the status timer; a lost update only delays
+  int32 mPresetCount = kPresetCount;
+  std::atomic<int32> mCurrentPreset{0};
+  std::atomic<float> mSampleRate{44100.0f};
+  CRITICAL_REGION mPresetLock;
+  VOICE_MANAGER mVoiceManager;
+  // Engine parameter manager: installed with the parameter system.
+  PRESET_MANAGER* mPresetManager = nullptr;
+  MIDI_MANAGER mNoteManager;
+  // Engine parameter objects: installed with the parameter system.
+  CRITICAL_REGION mProcessLock;
+  MIDI_EVENT_QUEUE mQueue;
+  std::atomic<double> mInternalTempo{120.0};
+  std::atomic<double> mExternalTempo{120.0};
+  std::atomic<bool> mTempoExternal{true};
+  std::atomic<float> mTargetGain{1.0f};
+  float mGain = 1.0f;      // audio thread
+  float mDcOutput = 0.0f;  // previous DC-blocker output
+  float mDcInput = 0.0f;   // previous gain-scaled sample
+  HF_DAMP_FILTER mDamp;
+  char mNameBuffer[20] = {};
+};

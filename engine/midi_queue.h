@@ -1,0 +1,55 @@
+// The engine's MIDI event queue: fixed capacity, first in first out, safe for any number of
+// producer threads (host MIDI, wheel parameters, the on-screen keyboard on the audio path) and
+// one consumer, the audio thread inside Thrummel::Process.
+//
+// Lock-free: each slot carries a sequence number (a bounded queue in the style of Vyukov's).
+// Producers claim a slot with one compare-and-swap; the consumer never waits for a producer and
+// never allocates. A slot claimed but not yet written counts as "not yet queued", so the events
+// behind it wait for the next look. When the queue is full the new event is refused.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "synth/type.h"
+
+// One queued MIDI event. The plug-in builds it from its framework MIDI message.
+struct MidiEvent
+{
+  uint8 mStatus = 0; // full status byte, channel included
+  uint8 mData1 = 0;
+  uint8 mData2 = 0;
+  int32 mOffset = 0; // frame offset within the host block
+};
+
+class MIDI_EVENT_QUEUE
+{
+public:
+  static constexpr std::size_t kCapacity = 4096; // power of two
+
+  MIDI_EVENT_QUEUE();
+  MIDI_EVENT_QUEUE(const MIDI_EVENT_QUEUE&) = delete;
+  MIDI_EVENT_QUEUE& operator=(const MIDI_EVENT_QUEUE&) = delete;
+
+  // Any thread. Appends a copy at the end; false (and nothing queued) when the queue is full.
+  bool Push(const MidiEvent& event);
+  // Consumer thread only. Copies the first event without removing it; false when empty.
+  bool Peek(MidiEvent& event) const;
+  // Consumer thread only. Removes the first event (after a successful Peek).
+  void Pop();
+  // Consumer thread only: events ready to be taken (approximate while producers append).
+  std::size_t Size() const;
+
+private:
+  struct alignas(16) SLOT
+  {
+    std::atomic<uint64> mSequence;
+    MidiEvent mEvent;
+  };
+  static constexpr uint64 kMask = kCapacity - 1;
+  static_assert((kCapacity & kMask) == 0, "capacity must be a power of two");
+
+  SLOT mSlots[kCapacity];
+  alignas(64) std::atomic<uint64> mEnqueuePos{0};
+  alignas(64) std::atomic<uint64> mDequeuePos{0};
+};

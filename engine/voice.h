@@ -1,0 +1,237 @@
+// The voice manager and its voices: the engine's sound generator. Eight voices of two
+// oscillators and a filter section each, sixteen LFOs and amplitude envelopes and eight
+// modulation envelopes; note handling with legato takeover, portamento and round-robin release
+// tails; controller routing; one mono sample per CalculateOutput.
+//
+// Threads:
+//  - CalculateOutput, the MIDI entry points (NoteOn, NoteOff, ProcessControlChange,
+//    ProcessAftertouch, SetPitchBend) and SetSampleRate: the audio thread (SetSampleRate while no
+//    block renders), inside the engine's process lock.
+//  - AllNotesOff / AllSoundsOff: also program selection on any thread; they take the voice lock,
+//    always the last of the engine's three locks.
+//  - Parameter setters (Set...): any thread, no lock. Every field they write is a relaxed atomic;
+//    a sample computed from a mix of old and new fields is acceptable.
+#pragma once
+
+#include <atomic>
+
+#include "synth/llist.h"
+#include "synth/os.h"
+#include "synth/type.h"
+
+class Thrummel;
+class MIDI_MANAGER;
+class NOTE;
+class VOICE_MANAGER;
+
+class VOICE : public LIST_ITEM
+{
+public:
+  // Glide offsets are in 2^-23 semitone.
+  static constexpr int32 kGlideUnitsPerSemitone = 1 << 23;
+
+  VOICE();
+  ~VOICE() override = default;
+  VOICE(const VOICE&) = delete;
+  VOICE& operator=(const VOICE&) = delete;
+
+  // Under the voice lock (note on, note off, all notes off, all sounds off).
+  void NoteOn(uint8 note, uint8 velocity);
+  void NoteOff(uint8 note);
+  void NoteOffImmediate();
+  void Retrigger(uint8 note, uint8 velocity);
+  // Audio thread (MIDI dispatch).
+  void SetSustain(bool on);
+  void SetPitchBend(int16 bend);
+  // Audio thread, once per sample while the voice sounds.
+  void UpdatePortamento();
+
+  // Note manager's hooks (under the voice lock).
+  void SetNote(NOTE* note) { mNote = note; }
+  NOTE* GetNote() const { return mNote; }
+  void SetupPortamento(int32 startOffset, int32 increment);
+  void SetupEnvelopeTriggers(bool amplitude, bool modulation);
+
+  bool IsSilent() const;
+  uint8 GetNoteNumber() const { return mNoteNumber; }
+  bool IsReleased() const { return mReleased.load(std::memory_order_relaxed); }
+  bool IsSustained() const { return mSustained.load(std::memory_order_relaxed); }
+  // Pitch offset of the glide in 2^-23 semitone (= 1/128 semitone x 65536), heading to 0.
+  int32 GetPortamentoOffset() const { return mGlideCurrent; }
+  int32 GetGlideIncrement() const { return mGlideIncrement; }
+  int32 GetGlideStart() const { return mGlideStart; }
+  bool GetAmpTrigger() const { return mAmpTrigger; }
+  bool GetModTrigger() const { return mModTrigger; }
+
+private:
+  friend class VOICE_MANAGER;
+
+  VOICE_MANAGER* mOwner = nullptr;
+  NOTE* mNote = nullptr;
+  uint8 mNoteNumber = 60;
+  std::atomic<bool> mSustained{false};
+  std::atomic<bool> mReleased{false};
+  int32 mGlideStart = 0;
+  int32 mGlideCurrent = 0;
+  int32 mGlideIncrement = 0;
+  bool mAmpTrigger = true;
+  bool mModTrigger = true;
+
+public:
+  LIST_NODE mNode; // place in the voice manager's free or used list
+};
+
+class VOICE_MANAGER
+{
+public:
+  static constexpr int kVoiceCount = 8;
+  static constexpr int kLfoCount = 16;
+  static constexpr int kAmpEnvCount = 16;
+  static constexpr int kModEnvCount = 8;
+
+  explicit VOICE_MANAGER(MIDI_MANAGER* noteManager = nullptr);
+  ~VOICE_MANAGER();
+  VOICE_MANAGER(const VOICE_MANAGER&) = delete;
+  VOICE_MANAGER& operator=(const VOICE_MANAGER&) = delete;
+
+  // Set-up by the engine after construction.
+  void SetEngine(Thrummel* engine) { mEngine = engine; }
+  void SetNoteManager(MIDI_MANAGER* noteManager) { mNoteManager = noteManager; }
+  void SetSampleRate(float rate);
+  void SetTempo(float bpm);
+
+  // Notes (audio thread, from the MIDI dispatch). The long is the event's offset in its chunk and
+  // plays no part in the sound.
+  void NoteOn(uint8 note, uint8 velocity, long offset);
+  void NoteOff(uint8 note, uint8 velocity, long offset);
+  void AllNotesOff();
+  void AllSoundsOff();
+  void SetVoiceInactive(VOICE* voice);
+
+  // Controllers (audio thread, from the MIDI dispatch).
+  void ProcessControlChange(uint8 controller, uint8 value);
+  void ProcessAftertouch(uint8 pressure);
+  void SetPitchBend(uint16 value); // 0..16383, 8192 at rest
+
+  // Parameter setters (any thread). "osc" is 0 or 1, "slot" the LFO slot (0 = the shared user
+  // LFO, 1 = the pulse-width LFO).
+  void SetOscillatorWaveform(uint8 osc, uint8 type);
+  void SetOscillatorModEnvDepth(uint8 osc, float depth);
+  void SetOscillatorLfo1Depth(uint8 osc, float depth);
+  void SetOscillatorPwmModSource(uint8 osc, uint8 source);
+  void SetOscillatorPulseWidth(uint8 osc, float width);
+  void SetOscillatorOctave(uint8 osc, int8 octave);
+  void SetOscillatorSemitone(uint8 osc, int8 semitone);
+  void SetOscillatorCents(uint8 osc, int16 cents);
+  void SetOscillatorResync(bool on);
+  void SetOscillatorLevel(uint8 unused, float mix);
+  void SetOscillatorPitchBendRange(uint8 osc, int8 semitones);
+  void SetMasterTune(int8 cents);
+  void SetFilterCutoff(float cutoff);
+  void SetFilterResonance(float resonance);
+  void SetFilterSlope(float slope);
+  void SetFilterEnvelopeDepth(float depth);
+  void SetFilterLFO2Mod(float depth);
+  void SetModEnvAttackRate(float seconds);
+  void SetModEnvDecayRate(float seconds);
+  void SetModEnvSustainLevel(float level);
+  void SetModEnvReleaseRate(float seconds);
+  void SetAmpEnvAttackRate(float seconds);
+  void SetAmpEnvDecayRate(float seconds);
+  void SetAmpEnvSustainLevel(float level);
+  void SetAmpEnvReleaseRate(float seconds);
+  void SetLfoWaveType(uint8 slot, uint8 type);
+  void SetLfoSpeed(uint8 slot, float hz);
+  void SetLfoDelay(uint8 slot, float seconds);
+  void SetLfoSyncRate(uint8 slot, float beatsPerCycle);
+  void SetPortamentoTime(float seconds);
+
+  // Members that parameters write directly (0, 25, 30, 38 to 45). 38 and 39 then call
+  // _SetModwheel so that the new depth applies at once.
+  void SetLegatoGlide(bool legatoOnly);         // parameter 0: auto-glide
+  void SetAmpRetriggerMode(uint8 mode);         // parameter 0: 1 = restart on every note
+  void SetModRetriggerMode(uint8 mode);         // parameter 0
+  void SetModVelocityDepth(float depth);        // parameter 25
+  void SetAmpVelocityDepth(float depth);        // parameter 30
+  void SetModwheelFilterDepth(float depth);     // parameter 38
+  void SetModwheelPitchDepth(float depth);      // parameter 39
+  void SetBreathEnvelopeBias(float depth);      // parameter 40
+  void SetAftertouchEnvelopeBias(float depth);  // parameter 41
+  void SetBreathPitchDepth(float depth);        // parameter 42
+  void SetAftertouchPitchDepth(float depth);    // parameter 43
+  void SetBreathFilterDepth(float depth);       // parameter 44
+  void SetAftertouchFilterDepth(float depth);   // parameter 45
+  // Applies the modulation wheel and its two depths to every voice.
+  void _SetModwheel();
+
+  // One mono sample (audio thread).
+  float CalculateOutput();
+
+  // Read access for the engine's status indicators and for tests.
+  VOICE& GetVoice(int i) { return mVoices[i & 7]; }
+  const VOICE& GetVoice(int i) const { return mVoices[i & 7]; }
+  int32 GetPortamentoTime() const { return mPortamentoTime.load(std::memory_order_relaxed); }
+  int32 GetGlideTableEntry(int i) const { return mGlideTable[i & 127].load(std::memory_order_relaxed); }
+  float GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
+  float GetModWheel() const { return mModWheel.load(std::memory_order_relaxed); }
+  float GetBreath() const { return mBreath.load(std::memory_order_relaxed); }
+  float GetAftertouch() const { return mAftertouch.load(std::memory_order_relaxed); }
+  float GetLfoSpeed(uint8 slot) const { return mLfoSpeed[slot & 1].load(std::memory_order_relaxed); }
+  float GetLfoSyncRate(uint8 slot) const { return mLfoSyncRate[slot & 1].load(std::memory_order_relaxed); }
+  bool GetLegatoGlide() const { return mLegatoGlide.load(std::memory_order_relaxed) != 0; }
+  uint8 GetAmpRetriggerMode() const { return mAmpRetrigger.load(std::memory_order_relaxed); }
+  uint8 GetModRetriggerMode() const { return mModRetrigger.load(std::memory_order_relaxed); }
+  // Position of a voice in the free (true) or used list; for tests of the round robin.
+  int FreeVoiceCount() const { return mFreeVoices.mCount; }
+  int UsedVoiceCount() const { return mUsedVoices.mCount; }
+  const VOICE* UsedVoiceAt(int position) const;
+
+private:
+  friend class VOICE;
+
+  void _NoteOn(uint8 note, uint8 velocity, long offset);
+  void _NoteOff(uint8 note, uint8 velocity, long offset);
+  void _CalculatePortamento(uint8 note);
+  void _SetupPortamentoTable();
+  void _AllocateVoices(uint8 count, VOICE** out);
+  void _SetBreathControl(uint8 value);
+  void _SetSustain(bool on);
+  void _UpdateLfoTempos(float bpm);
+  int IndexOf(const VOICE* voice) const { return static_cast<int>(voice - mVoices); }
+
+  Thrummel* mEngine = nullptr;
+  uint8 mVoiceCount = kVoiceCount;
+  uint8 mVoicesPerNote = 1;
+  std::atomic<int32> mPortamentoTime{0};
+  int32 mGlideStartOffset = 0; // audio thread, under the voice lock
+  int32 mGlideIncrement = 0;
+  std::atomic<float> mModWheel{0.0f};
+  std::atomic<float> mWheelPitchDepth{0.0f};
+  std::atomic<float> mWheelFilterDepth{0.0f};
+  std::atomic<float> mBreath{0.0f};
+  std::atomic<float> mBreathPitchDepth{0.0f};
+  std::atomic<float> mBreathFilterDepth{0.0f};
+  std::atomic<float> mBreathEnvelopeBias{0.0f};
+  std::atomic<float> mAftertouch{0.0f};
+  std::atomic<float> mAftertouchPitchDepth{0.0f};
+  std::atomic<float> mAftertouchFilterDepth{0.0f};
+  std::atomic<float> mAftertouchEnvelopeBias{0.0f};
+  VOICE mVoices[kVoiceCount];
+  std::atomic<uint8> mLegatoGlide{0};
+  std::atomic<float> mSampleRate{44100.0f};
+  MIDI_MANAGER* mNoteManager = nullptr;
+  std::atomic<float> mAmpVelocityDepth{0.0f};
+  std::atomic<uint8> mAmpRetrigger{1};
+  std::atomic<float> mModVelocityDepth{0.0f};
+  std::atomic<uint8> mModRetrigger{1};
+  uint8 mLfoStep = 0;       // next LFO to tick, 0..15 (audio thread)
+  uint8 mEnvStep = 0;       // next amplitude envelope to tick, 0..15 (audio thread)
+  uint8 mFilterCounter = 0; // samples modulo 16 (audio thread)
+  std::atomic<float> mLfoSyncRate[2] = {0.0f, 0.0f};
+  std::atomic<float> mLfoSpeed[2] = {0.0f, 0.0f};
+  std::atomic<int32> mGlideTable[128] = {};
+  // The lists come after the voices so they are destroyed (unlinking the voices' nodes) first.
+  LLIST mFreeVoices; // in voice order at first
+  LLIST mUsedVoices; // in order of allocation, oldest first
+  CRITICAL_REGION mVoiceLock;
+};
