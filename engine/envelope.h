@@ -1,0 +1,155 @@
+#pragma once
+// ENVELOPE: the amplitude envelope, float, linear attack and exponential decay and release,
+// advanced in ticks (the voice manager gives it sample rate / 16 ticks per second), with a
+// per-sample one-pole smoothing of its output that hides the tick steps.
+// AMP_ENV_SUSTAIN: the amplitude-sustain level table (255 steps of about 0.2135 dB).
+//
+// Stages: 0 attack, 1 decay, 2 sustain, 3 release, 4 fast release, 5 idle.
+//
+// Threads: Calculate(), Smooth(), Start(), SetVelocityFactor() and SetBias() run on the audio
+// thread. Release() and FastRelease() may also come from another thread (a program change
+// stops notes under the voice lock while the audio thread ticks): a tick changes the stage only
+// by a compare-and-swap from the stage it ticked, so a concurrent release is never lost.
+// IsSilent() may be asked from any thread. The time and level setters and SetSampleRate() run
+// on any thread; their fields are relaxed atomics, and one tick that sees a new time with an
+// old derived step is acceptable.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "engine/relaxed.h"
+
+class ENVELOPE {
+ public:
+  enum STAGE : int32_t { kAttack = 0, kDecay = 1, kSustain = 2, kRelease = 3, kFastRelease = 4, kIdle = 5 };
+
+  ENVELOPE();
+  ENVELOPE(const ENVELOPE&) = delete;
+  ENVELOPE& operator=(const ENVELOPE&) = delete;
+
+  // Ticks per second; recomputes every derived step and factor from the stored times.
+  void SetSampleRate(float tickRate);
+  void SetAttackRate(float seconds);   // time to rise from 0 to 1
+  void SetDecayRate(float seconds);    // time to fall by 60 dB
+  void SetReleaseRate(float seconds);  // time to fall by 60 dB
+  void SetSustainLevel(float level);   // 0 .. 1, takes effect at the next tick
+
+  // Note-on with the amplitude trigger set: restart from zero (not from the current level).
+  void Start() {
+    mLevel = 0.0f;
+    mBias = 1.0f;
+    mStage = kAttack;
+  }
+  void Release() { mStage = kRelease; }
+  void FastRelease() { mStage = kFastRelease; }
+
+  // velocity factor := 1 + (velocity / 127 - 1) * sensitivity, written at note-on.
+  void SetVelocityFactor(float factor) { mVelocityFactor = factor; }
+  // Breath and aftertouch bias; Start() puts it back to 1.
+  void SetBias(float bias) { mBias = bias; }
+
+  // One tick.
+  void Calculate();
+
+  // One sample of smoothing: moves the smoothed output 1 % of the way to the output and
+  // answers it (a denormal result becomes 0). The voice multiplies its signal by the answer.
+  float Smooth() {
+    float s = 0.99f * mSmoothedOutput.Get() + 0.01f * mOutput;
+    if (IsDenormal(s)) s = 0.0f;
+    mSmoothedOutput = s;
+    return s;
+  }
+
+  // Idle and the smoothed output below 0.001: the voice is skipped.
+  bool IsSilent() const { return mStage.Get() == kIdle && mSmoothedOutput.Get() < 0.001f; }
+
+  int32_t GetStage() const { return mStage.Get(); }
+  float GetLevel() const { return mLevel; }
+  float GetOutput() const { return mOutput; }
+  float GetSmoothedOutput() const { return mSmoothedOutput.Get(); }
+  float GetVelocityFactor() const { return mVelocityFactor.Get(); }
+  float GetBias() const { return mBias.Get(); }
+  float GetTickRate() const { return mTickRate.Get(); }
+  float GetAttackStep() const { return mAttackStep.Get(); }
+  float GetDecayFactor() const { return mDecayFactor.Get(); }
+  float GetReleaseFactor() const { return mReleaseFactor.Get(); }
+  float GetSustainLevel() const { return mSustainLevel.Get(); }
+  float GetFastReleaseStep() const { return mFastReleaseStep.Get(); }
+
+  static bool IsDenormal(float x) {
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    return (bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0;
+  }
+
+ private:
+  RELAXED<int32_t> mStage{kIdle};
+  float mLevel = 0.0f;  // audio thread
+  float mOutput = 0.0f; // level * velocity factor * bias, audio thread
+  RELAXED<float> mSmoothedOutput{0.0f};
+  RELAXED<float> mVelocityFactor{1.0f};
+  RELAXED<float> mBias{1.0f};
+  RELAXED<float> mTickRate{44100.0f};
+  RELAXED<float> mAttackTime{0.0f};
+  RELAXED<float> mDecayTime{0.0f};
+  RELAXED<float> mReleaseTime{0.0f};
+  RELAXED<float> mAttackStep{0.0f};
+  RELAXED<float> mDecayFactor{0.0f};
+  RELAXED<float> mSustainLevel{0.0f};
+  RELAXED<float> mReleaseFactor{0.0f};
+  RELAXED<float> mFastReleaseStep{0.0f};
+};
+
+inline void ENVELOPE::Calculate() {
+  float level = mLevel;
+  const int32_t stage = mStage.Get();
+  switch (stage) {
+    case kAttack:
+      level += mAttackStep.Get();
+      if (level >= 1.0f) {
+        level = 1.0f;
+        mStage.CompareExchange(kAttack, kDecay);
+      }
+      break;
+    case kDecay: {
+      const float sustain = mSustainLevel.Get();
+      level *= mDecayFactor.Get();
+      if (level < sustain + 0.001f) {
+        level = sustain;
+        mStage.CompareExchange(kDecay, kSustain);
+      }
+      break;
+    }
+    case kSustain:
+      level = mSustainLevel.Get();
+      break;
+    case kRelease:
+      level *= mReleaseFactor.Get();
+      if (level < 0.001f) {
+        level = 0.0f;
+        mStage.CompareExchange(kRelease, kIdle);
+      }
+      break;
+    case kFastRelease:
+      level -= mFastReleaseStep.Get();
+      if (level <= 0.0f) {
+        level = 0.0f;
+        mStage.CompareExchange(kFastRelease, kIdle);
+      }
+      break;
+    default:
+      break;
+  }
+  mLevel = level;
+  mOutput = level * mVelocityFactor.Get() * mBias.Get();
+}
+
+// The amplitude-sustain levels: entry 0 is 0, entry i (1..255) is
+// 10^((i - 255) * 0.21354167 / 20), from about -54.2 dB to 0 dB. Built once per process on first
+// use (thread-safe); never changes after.
+class AMP_ENV_SUSTAIN {
+ public:
+  // Makes sure the table is built (the engine calls it at construction). Any thread.
+  static void SetupAmpSustainLevelTable();
+  static const std::array<float, 256>& AmpSustainLevelTable();
+};

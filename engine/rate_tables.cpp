@@ -1,0 +1,17 @@
+#include "engine/rate_tables.h"
+
+#include "engine/filter_section.h"
+#include "engine/int_osc.h"
+
+std::unique_ptr<const RATE_TABLES> RATE_TABLES::Create(float sampleRate) {
+  auto tables = std::make_unique<RATE_TABLES>();
+  tables->sampleRate = sampleRate;
+  OSCILLATOR::InitialiseWaveTables(tables->IncrementTable, sampleRate);
+  FILTER_SECTION::SetupCutoffTable(tables->CutoffTable, sampleRate);
+  return tables;
+}
+
+const RATE_TABLES& RATE_TABLES::Default() {
+  static const std::unique_ptr<const RATE_TABLES> tables = Create(44100.0f);
+  return *tables;
+}

@@ -1,0 +1,4 @@
+#include "synth/noise.h"
+
+CNoiseGeneratorInt::~CNoiseGeneratorInt() = default;
+CNoiseGenLC1Int::~CNoiseGenLC1Int() = default;
