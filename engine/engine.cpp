@@ -34,6 +34,7 @@ Thrummel::Thrummel()
   // Members are built in declaration order: status bytes, preset count, sample rate, preset lock,
   // voice manager, note manager, process lock, empty queue, tempos, gains, output stage.
   mVoiceManager.SetEngine(this);
+  AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable(); // once per process
   mVoiceManager.SetNoteManager(&mNoteManager);
   try
   {
@@ -162,9 +163,17 @@ void Thrummel::SetSampleRate(float rate)
 {
   if (!std::isfinite(rate) || rate <= 0.0f)
     return;
-  mDamp.SetSampleRate(rate);
-  mVoiceManager.SetSampleRate(rate);
-  mSampleRate.store(rate, std::memory_order_relaxed);
+  // Build the new tables whole before any voice can see them; swap them in while no block
+  // renders, then free the old set.
+  std::unique_ptr<const RATE_TABLES> tables = RATE_TABLES::Create(rate);
+  {
+    CRITICAL_REGION_GUARD lock(mProcessLock);
+    mVoiceManager.SetRateTables(tables.get());
+    mRateTables.swap(tables);
+    mDamp.SetSampleRate(rate);
+    mVoiceManager.SetSampleRate(rate);
+    mSampleRate.store(rate, std::memory_order_relaxed);
+  }
 }
 
 void Thrummel::SetBlockSize(int /*blockSize*/) {}
@@ -173,8 +182,23 @@ void Thrummel::OnParamChange(int /*id*/, float /*value*/) {}
 
 void Thrummel::UpdateStatusIndicators()
 {
-  (void)kLfoIndicatorParam;
-  (void)mLfoIndicatorSign;
+  // LFO indicator: lit during the first half of each cycle of the shared user LFO, dimmed above
+  // 3 Hz, dark from 8 Hz up; reported only when the half changes.
+  const INT_LFO& lfo = mVoiceManager.GetLfo(0);
+  const uint8 sign = lfo.GetPhase() < 0 ? 1 : 0;
+  if (sign != mLfoIndicatorSign)
+  {
+    const float frequency = lfo.GetFrequency();
+    float value;
+    if (frequency >= 8.0f || sign == 1)
+      value = 0.0f;
+    else if (frequency > 3.0f)
+      value = 0.5f;
+    else
+      value = 1.0f;
+    _PresetSetParameter(kLfoIndicatorParam, value, true);
+    mLfoIndicatorSign = sign;
+  }
   const uint8 activity = mMidiActivity.load(std::memory_order_relaxed);
   if (activity == kMidiActivityReset)
     _PresetSetParameter(kMidiIndicatorParam, 0.0f, true);

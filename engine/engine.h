@@ -12,9 +12,11 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "engine/midi.h"
 #include "engine/midi_queue.h"
+#include "engine/rate_tables.h"
 #include "engine/voice.h"
 #include "synth/os.h"
 #include "synth/type.h"
@@ -94,6 +96,7 @@ public:
   uint8 GetMidiActivity() const { return mMidiActivity.load(std::memory_order_relaxed); }
   float GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
   PRESET_MANAGER* GetPresetManager() const { return mPresetManager; }
+  const RATE_TABLES* GetRateTables() const { return mRateTables.get(); }
 
   // The managers (for the parameter objects, the preset manager and tests).
   VOICE_MANAGER& GetVoiceManager() { return mVoiceManager; }
@@ -150,5 +153,8 @@ private:
   float mDcOutput = 0.0f;  // previous DC-blocker output
   float mDcInput = 0.0f;   // previous gain-scaled sample
   HF_DAMP_FILTER mDamp;
+  // This instance's rate-dependent tables (increment and cutoff tables). Replaced whole on a rate
+  // change; the voices point into it.
+  std::unique_ptr<const RATE_TABLES> mRateTables;
   char mNameBuffer[20] = {};
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/fixed_point.h"
+
 #include "engine/engine.h"
 #include "engine/midi.h"
 
@@ -19,7 +21,23 @@ inline int32 SaturateInt32(int64 v)
 }
 } // namespace
 
-VOICE::VOICE() : mNode(this) {}
+VOICE::VOICE() : mNode(this)
+{
+  mOsc2.SetModulationSources(nullptr, nullptr, nullptr, &mGlideCurrent);
+  mOsc1.SetModulationSources(nullptr, nullptr, nullptr, &mGlideCurrent);
+}
+
+void VOICE::Wire(VOICE_MANAGER* owner, ENVELOPE* ampEnv, INT_ENV* modEnv, INT_LFO* lfo1, INT_LFO* lfo2)
+{
+  mOwner = owner;
+  mAmpEnv = ampEnv;
+  mModEnv = modEnv;
+  mLfo1 = lfo1;
+  mLfo2 = lfo2;
+  mOsc1.SetModulationSources(lfo1, lfo2, modEnv, &mGlideCurrent);
+  mOsc2.SetModulationSources(lfo1, lfo2, modEnv, &mGlideCurrent);
+  mFilter.SetModulationSources(lfo1, modEnv);
+}
 
 void VOICE::SetupPortamento(int32 startOffset, int32 increment)
 {
@@ -36,25 +54,75 @@ void VOICE::SetupEnvelopeTriggers(bool amplitude, bool modulation)
 
 bool VOICE::IsSilent() const
 {
-  return true;
+  return mAmpEnv == nullptr || mAmpEnv->IsSilent();
 }
 
-void VOICE::NoteOn(uint8 note, uint8 /*velocity*/)
+void VOICE::NoteOn(uint8 note, uint8 velocity)
 {
-  mNoteNumber = note & 0x7F;
+  note &= 0x7F;
+  const bool wasSilent = IsSilent();
+  mNoteNumber = note;
   mReleased.store(false, std::memory_order_relaxed);
+  mOsc1.SetNote(note);
+  mOsc1._CalculateStaticTuning();
+  mOsc2.SetNote(note);
+  mOsc2._CalculateStaticTuning();
+  if (wasSilent)
+  {
+    // Phases keep running across notes; the reset leaves them where they stand.
+    mOsc1.Reset();
+    mOsc2.Reset();
+  }
+  const float v = static_cast<float>(velocity) / 127.0f - 1.0f;
+  mAmpEnv->SetVelocityFactor(v * mOwner->mAmpVelocityDepth.load(std::memory_order_relaxed) + 1.0f);
+  mModEnv->SetOutputLevel(v * mOwner->mModVelocityDepth.load(std::memory_order_relaxed) + 1.0f);
+  if (mAmpTrigger)
+    mAmpEnv->Start();
+  if (mModTrigger)
+    mModEnv->Start();
+  // Key tracking first, so that a voice that was silent takes the new note's static cutoff at
+  // once (and resets its filter) instead of gliding from the previous note's key-tracked cutoff.
+  mFilter.StartNote(note, wasSilent);
+  // The shared user LFO restarts its onset delay with every voice start.
+  mLfo1->NoteOn();
+  if (IsSilent())
+    return; // was silent and the amplitude envelope was not restarted
+  mFilter.UpdateCutoff();
 }
 
 void VOICE::NoteOff(uint8 /*note*/)
 {
   mReleased.store(true, std::memory_order_relaxed);
+  if (IsSustained() || IsSilent())
+    return;
+  mAmpEnv->Release();
+  mModEnv->Release();
 }
 
-void VOICE::NoteOffImmediate() {}
+void VOICE::NoteOffImmediate()
+{
+  if (IsSilent())
+    return;
+  mAmpEnv->FastRelease();
+  mModEnv->FastRelease();
+}
 
 void VOICE::SetSustain(bool on)
 {
+  if (IsSustained() && !on && IsReleased() && !IsSilent())
+  {
+    mAmpEnv->Release();
+    mModEnv->Release();
+  }
   mSustained.store(on, std::memory_order_relaxed);
+}
+
+void VOICE::SetPitchBend(int16 bend)
+{
+  mOsc1.SetBend(bend);
+  mOsc1._CalculateStaticTuning();
+  mOsc2.SetBend(bend);
+  mOsc2._CalculateStaticTuning();
 }
 
 void VOICE::Retrigger(uint8 note, uint8 velocity)
@@ -86,22 +154,55 @@ void VOICE::UpdatePortamento()
     mGlideCurrent = current;
 }
 
-void VOICE::SetPitchBend(int16 /*bend*/) {}
-
 VOICE_MANAGER::VOICE_MANAGER(MIDI_MANAGER* noteManager) : mNoteManager(noteManager)
 {
-  for (VOICE& voice : mVoices)
+  SetSampleRate(44100.0f);
+  for (int k = 0; k < kVoiceCount; ++k)
   {
-    voice.mOwner = this;
-    mFreeVoices.AddToEnd(&voice.mNode);
+    VOICE& voice = mVoices[k];
+    voice.Wire(this, &mAmpEnvs[2 * k], &mModEnvs[k], &mLfos[2 * k], &mLfos[2 * k + 1]);
+    mLfos[2 * k + 1].SetFrequency(0.97656244f); // the pulse-width LFO's rate
+    // Every voice shares LFO 0 (the user LFO) and LFO 1 (the pulse-width LFO).
+    SetLfoCommon(static_cast<uint8>(k), 0, 0);
+    SetLfoCommon(static_cast<uint8>(k), 1, 1);
   }
+  for (VOICE& voice : mVoices)
+    mFreeVoices.AddToEnd(&voice.mNode);
 }
 
 VOICE_MANAGER::~VOICE_MANAGER() = default;
 
+void VOICE_MANAGER::SetLfoCommon(uint8 voice, uint8 slot, uint8 lfo)
+{
+  VOICE& v = mVoices[voice & 7];
+  INT_LFO* target = &mLfos[lfo & 15];
+  v.Wire(this, v.mAmpEnv, v.mModEnv, slot == 0 ? target : v.mLfo1, slot == 0 ? v.mLfo2 : target);
+}
+
+void VOICE_MANAGER::SetRateTables(const RATE_TABLES* tables)
+{
+  if (tables == nullptr)
+    return;
+  for (VOICE& voice : mVoices)
+  {
+    voice.mOsc1.SetRateTables(tables);
+    voice.mOsc2.SetRateTables(tables);
+    voice.mFilter.SetRateTables(tables);
+  }
+}
+
 void VOICE_MANAGER::SetSampleRate(float rate)
 {
   mSampleRate.store(rate, std::memory_order_relaxed);
+  for (int i = 0; i < kLfoCount; ++i)
+  {
+    // LFOs and amplitude envelopes tick once every 16 samples, modulation envelopes every 8.
+    mLfos[i].SetSampleRate(rate / 16.0f);
+    mAmpEnvs[i].SetSampleRate(rate / 16.0f);
+    mLfos[i].SetPhase(static_cast<uint32>(i) << 28); // i sixteenths of a cycle
+  }
+  for (INT_ENV& env : mModEnvs)
+    env.SetSampleRate(rate / 8.0f);
 }
 
 void VOICE_MANAGER::SetTempo(float bpm)
@@ -109,7 +210,15 @@ void VOICE_MANAGER::SetTempo(float bpm)
   _UpdateLfoTempos(bpm);
 }
 
-void VOICE_MANAGER::_UpdateLfoTempos(float /*bpm*/) {}
+void VOICE_MANAGER::_UpdateLfoTempos(float bpm)
+{
+  for (int slot = 0; slot < 2; ++slot)
+  {
+    const float rate = mLfoSyncRate[slot].load(std::memory_order_relaxed);
+    if (rate > 0.0f)
+      mLfos[slot].SetFrequency(bpm * 0.016666668f / rate); // beats per second / beats per cycle
+  }
+}
 
 void VOICE_MANAGER::NoteOn(uint8 note, uint8 velocity, long offset)
 {
@@ -234,48 +343,300 @@ void VOICE_MANAGER::_AllocateVoices(uint8 count, VOICE** out)
   }
 }
 
-void VOICE_MANAGER::ProcessControlChange(uint8, uint8) {}
+void VOICE_MANAGER::ProcessControlChange(uint8 controller, uint8 value)
+{
+  switch (controller)
+  {
+  case 1:
+    mModWheel.store(static_cast<float>(value) / 127.0f, std::memory_order_relaxed);
+    _SetModwheel();
+    break;
+  case 2:
+    _SetBreathControl(value);
+    break;
+  case 64:
+    _SetSustain(value > 63);
+    break;
+  case 120:
+    AllSoundsOff();
+    break;
+  case 123:
+    AllNotesOff();
+    break;
+  default:
+    break;
+  }
+}
 
-void VOICE_MANAGER::ProcessAftertouch(uint8) {}
+void VOICE_MANAGER::_SetModwheel()
+{
+  const float wheel = mModWheel.load(std::memory_order_relaxed);
+  const float pitch = wheel * mWheelPitchDepth.load(std::memory_order_relaxed);
+  const float filter = wheel * mWheelFilterDepth.load(std::memory_order_relaxed);
+  for (VOICE& voice : mVoices)
+  {
+    voice.mOsc1.SetModWheelLfo1Depth(pitch);
+    voice.mOsc2.SetModWheelLfo1Depth(pitch);
+    voice.mFilter.SetModWheelLfoModDepth(filter);
+  }
+}
 
-void VOICE_MANAGER::SetPitchBend(uint16) {}
+void VOICE_MANAGER::_SetBreathControl(uint8 value)
+{
+  const float breath = static_cast<float>(value) / 127.0f;
+  mBreath.store(breath, std::memory_order_relaxed);
+  const float pitch = mBreathPitchDepth.load(std::memory_order_relaxed) * breath;
+  const float offset = mBreathFilterDepth.load(std::memory_order_relaxed) * breath;
+  const float bias = (breath - 1.0f) * mBreathEnvelopeBias.load(std::memory_order_relaxed) + 1.0f;
+  for (VOICE& voice : mVoices)
+  {
+    voice.mOsc1.SetBreathLfo1Depth(pitch);
+    voice.mOsc2.SetBreathLfo1Depth(pitch);
+    voice.mFilter.SetBreathOffset(offset);
+    voice.mFilter._CalculateStaticCutoff();
+    voice.mAmpEnv->SetBias(bias);
+  }
+}
 
-void VOICE_MANAGER::_SetBreathControl(uint8) {}
+void VOICE_MANAGER::ProcessAftertouch(uint8 pressure)
+{
+  const float touch = static_cast<float>(pressure) / 127.0f;
+  mAftertouch.store(touch, std::memory_order_relaxed);
+  const float pitch = mAftertouchPitchDepth.load(std::memory_order_relaxed) * touch;
+  const float offset = mAftertouchFilterDepth.load(std::memory_order_relaxed) * touch;
+  const float bias = (touch - 1.0f) * mAftertouchEnvelopeBias.load(std::memory_order_relaxed) + 1.0f;
+  for (VOICE& voice : mVoices)
+  {
+    voice.mOsc1.SetAftertouchLfo1Depth(pitch);
+    voice.mOsc2.SetAftertouchLfo1Depth(pitch);
+    voice.mFilter.SetAftertouchOffset(offset);
+    voice.mFilter._CalculateStaticCutoff();
+    voice.mAmpEnv->SetBias(bias); // of breath and aftertouch, the later message sets the bias
+  }
+}
 
-void VOICE_MANAGER::_SetSustain(bool) {}
+void VOICE_MANAGER::_SetSustain(bool on)
+{
+  for (VOICE& voice : mVoices)
+    voice.SetSustain(on);
+}
 
-void VOICE_MANAGER::_SetModwheel() {}
+void VOICE_MANAGER::SetPitchBend(uint16 value)
+{
+  const int16 bend = static_cast<int16>(static_cast<int32>(value & 0x3FFF) - 8192);
+  for (VOICE& voice : mVoices)
+    voice.SetPitchBend(bend);
+}
 
-void VOICE_MANAGER::SetOscillatorWaveform(uint8, uint8) {}
-void VOICE_MANAGER::SetOscillatorModEnvDepth(uint8, float) {}
-void VOICE_MANAGER::SetOscillatorLfo1Depth(uint8, float) {}
-void VOICE_MANAGER::SetOscillatorPwmModSource(uint8, uint8) {}
-void VOICE_MANAGER::SetOscillatorPulseWidth(uint8, float) {}
-void VOICE_MANAGER::SetOscillatorOctave(uint8, int8) {}
-void VOICE_MANAGER::SetOscillatorSemitone(uint8, int8) {}
-void VOICE_MANAGER::SetOscillatorCents(uint8, int16) {}
-void VOICE_MANAGER::SetOscillatorResync(bool) {}
-void VOICE_MANAGER::SetOscillatorLevel(uint8, float) {}
-void VOICE_MANAGER::SetOscillatorPitchBendRange(uint8, int8) {}
-void VOICE_MANAGER::SetMasterTune(int8) {}
-void VOICE_MANAGER::SetFilterCutoff(float) {}
-void VOICE_MANAGER::SetFilterResonance(float) {}
-void VOICE_MANAGER::SetFilterSlope(float) {}
-void VOICE_MANAGER::SetFilterEnvelopeDepth(float) {}
-void VOICE_MANAGER::SetFilterLFO2Mod(float) {}
-void VOICE_MANAGER::SetModEnvAttackRate(float) {}
-void VOICE_MANAGER::SetModEnvDecayRate(float) {}
-void VOICE_MANAGER::SetModEnvSustainLevel(float) {}
-void VOICE_MANAGER::SetModEnvReleaseRate(float) {}
-void VOICE_MANAGER::SetAmpEnvAttackRate(float) {}
-void VOICE_MANAGER::SetAmpEnvDecayRate(float) {}
-void VOICE_MANAGER::SetAmpEnvSustainLevel(float) {}
-void VOICE_MANAGER::SetAmpEnvReleaseRate(float) {}
-void VOICE_MANAGER::SetLfoWaveType(uint8, uint8) {}
-void VOICE_MANAGER::SetLfoSpeed(uint8, float) {}
-void VOICE_MANAGER::SetLfoDelay(uint8, float) {}
-void VOICE_MANAGER::SetLfoSyncRate(uint8, float) {}
-void VOICE_MANAGER::SetPortamentoTime(float) {}
+void VOICE_MANAGER::SetOscillatorWaveform(uint8 osc, uint8 type)
+{
+  for (VOICE& voice : mVoices)
+    voice.GetOscillator(osc).SetWaveType(type);
+}
+
+void VOICE_MANAGER::SetOscillatorModEnvDepth(uint8 osc, float depth)
+{
+  for (VOICE& voice : mVoices)
+    voice.GetOscillator(osc).SetPitchModEnvDepth(depth);
+}
+
+void VOICE_MANAGER::SetOscillatorLfo1Depth(uint8 osc, float depth)
+{
+  for (VOICE& voice : mVoices)
+    voice.GetOscillator(osc).SetPitchLfo1Depth(depth);
+}
+
+void VOICE_MANAGER::SetOscillatorPwmModSource(uint8 osc, uint8 source)
+{
+  for (VOICE& voice : mVoices)
+    voice.GetOscillator(osc).SetPwmModSource(source);
+}
+
+void VOICE_MANAGER::SetOscillatorPulseWidth(uint8 osc, float width)
+{
+  for (VOICE& voice : mVoices)
+    voice.GetOscillator(osc).SetPulseWidth(width);
+}
+
+void VOICE_MANAGER::SetOscillatorOctave(uint8 osc, int8 octave)
+{
+  for (VOICE& voice : mVoices)
+  {
+    voice.GetOscillator(osc).SetOctave(octave);
+    voice.GetOscillator(osc)._CalculateStaticTuning();
+  }
+}
+
+void VOICE_MANAGER::SetOscillatorSemitone(uint8 osc, int8 semitone)
+{
+  for (VOICE& voice : mVoices)
+  {
+    voice.GetOscillator(osc).SetSemitone(semitone);
+    voice.GetOscillator(osc)._CalculateStaticTuning();
+  }
+}
+
+void VOICE_MANAGER::SetOscillatorCents(uint8 osc, int16 cents)
+{
+  for (VOICE& voice : mVoices)
+  {
+    voice.GetOscillator(osc).SetDetune(cents);
+    voice.GetOscillator(osc)._CalculateStaticTuning();
+  }
+}
+
+void VOICE_MANAGER::SetOscillatorResync(bool on)
+{
+  for (VOICE& voice : mVoices)
+    voice.mOsc1.SetSyncSlave(on ? &voice.mOsc2 : nullptr);
+}
+
+void VOICE_MANAGER::SetOscillatorLevel(uint8 /*unused*/, float mix)
+{
+  constexpr float kHalfPi = 1.57079632679489661923f;
+  const float level1 = std::sin((1.0f - mix) * kHalfPi);
+  const float level2 = std::sin(mix * kHalfPi);
+  for (VOICE& voice : mVoices)
+  {
+    voice.mOsc1Level = level1;
+    voice.mOsc2Level = level2;
+  }
+}
+
+void VOICE_MANAGER::SetOscillatorPitchBendRange(uint8 osc, int8 semitones)
+{
+  for (VOICE& voice : mVoices)
+  {
+    voice.GetOscillator(osc).SetBendRange(static_cast<int32>(semitones) * 128);
+    voice.GetOscillator(osc)._CalculateStaticTuning();
+  }
+}
+
+void VOICE_MANAGER::SetMasterTune(int8 cents)
+{
+  for (VOICE& voice : mVoices)
+  {
+    voice.mOsc1.SetMasterTune(cents);
+    voice.mOsc1._CalculateStaticTuning();
+    voice.mOsc2.SetMasterTune(cents);
+    voice.mOsc2._CalculateStaticTuning();
+  }
+}
+
+void VOICE_MANAGER::SetFilterCutoff(float cutoff)
+{
+  for (VOICE& voice : mVoices)
+    voice.mFilter.SetCutoff(cutoff);
+}
+
+void VOICE_MANAGER::SetFilterResonance(float resonance)
+{
+  for (VOICE& voice : mVoices)
+    voice.mFilter.SetResonance(resonance);
+}
+
+void VOICE_MANAGER::SetFilterSlope(float slope)
+{
+  const FILTER_SECTION::FILTER_TYPE type = slope >= 0.5f ? FILTER_SECTION::k24dB : FILTER_SECTION::k12dB;
+  for (VOICE& voice : mVoices)
+    voice.mFilter.SetFilterType(type);
+}
+
+void VOICE_MANAGER::SetFilterEnvelopeDepth(float depth)
+{
+  for (VOICE& voice : mVoices)
+    voice.mFilter.SetEnvelopeDepth(depth);
+}
+
+void VOICE_MANAGER::SetFilterLFO2Mod(float depth)
+{
+  for (VOICE& voice : mVoices)
+    voice.mFilter.SetLfo2ModDepth(depth);
+}
+
+void VOICE_MANAGER::SetModEnvAttackRate(float seconds)
+{
+  for (INT_ENV& env : mModEnvs)
+    env.SetAttackRate(seconds);
+}
+
+void VOICE_MANAGER::SetModEnvDecayRate(float seconds)
+{
+  for (INT_ENV& env : mModEnvs)
+    env.SetDecayRate(seconds);
+}
+
+void VOICE_MANAGER::SetModEnvSustainLevel(float level)
+{
+  for (INT_ENV& env : mModEnvs)
+    env.SetSustainLevel(level);
+}
+
+void VOICE_MANAGER::SetModEnvReleaseRate(float seconds)
+{
+  for (INT_ENV& env : mModEnvs)
+    env.SetReleaseRate(seconds);
+}
+
+void VOICE_MANAGER::SetAmpEnvAttackRate(float seconds)
+{
+  for (VOICE& voice : mVoices)
+    voice.mAmpEnv->SetAttackRate(seconds);
+}
+
+void VOICE_MANAGER::SetAmpEnvDecayRate(float seconds)
+{
+  for (VOICE& voice : mVoices)
+    voice.mAmpEnv->SetDecayRate(seconds);
+}
+
+void VOICE_MANAGER::SetAmpEnvSustainLevel(float level)
+{
+  for (VOICE& voice : mVoices)
+    voice.mAmpEnv->SetSustainLevel(level);
+}
+
+void VOICE_MANAGER::SetAmpEnvReleaseRate(float seconds)
+{
+  for (VOICE& voice : mVoices)
+    voice.mAmpEnv->SetReleaseRate(seconds);
+}
+
+// The LFO setters reach the voices' LFO of the slot, which every voice shares: one object.
+void VOICE_MANAGER::SetLfoWaveType(uint8 slot, uint8 type)
+{
+  mVoices[0].GetLfoSlot(slot).SetWaveType(type);
+}
+
+void VOICE_MANAGER::SetLfoSpeed(uint8 slot, float hz)
+{
+  slot &= 1;
+  mLfoSpeed[slot].store(hz, std::memory_order_relaxed);
+  if (mLfoSyncRate[slot].load(std::memory_order_relaxed) == 0.0f)
+    mVoices[0].GetLfoSlot(slot).SetFrequency(hz);
+}
+
+void VOICE_MANAGER::SetLfoDelay(uint8 slot, float seconds)
+{
+  mVoices[0].GetLfoSlot(slot).SetDelay(seconds);
+}
+
+void VOICE_MANAGER::SetLfoSyncRate(uint8 slot, float beatsPerCycle)
+{
+  slot &= 1;
+  mLfoSyncRate[slot].store(beatsPerCycle, std::memory_order_relaxed);
+  if (beatsPerCycle > 0.0f)
+    _UpdateLfoTempos(mEngine != nullptr ? mEngine->GetSelectedTempo() : 120.0f);
+  else
+    SetLfoSpeed(slot, mLfoSpeed[slot].load(std::memory_order_relaxed));
+}
+
+void VOICE_MANAGER::SetPortamentoTime(float seconds)
+{
+  const float samples = seconds * mSampleRate.load(std::memory_order_relaxed);
+  mPortamentoTime.store(fixed_point::TruncToInt32Sat(samples), std::memory_order_relaxed);
+  _SetupPortamentoTable();
+}
 
 void VOICE_MANAGER::SetLegatoGlide(bool on) { mLegatoGlide.store(on ? 1 : 0, std::memory_order_relaxed); }
 void VOICE_MANAGER::SetAmpRetriggerMode(uint8 mode) { mAmpRetrigger.store(mode, std::memory_order_relaxed); }
@@ -295,11 +656,24 @@ float VOICE_MANAGER::CalculateOutput()
 {
   const uint8 old = mFilterCounter;
   mFilterCounter = static_cast<uint8>((old + 1) & 15);
+  if (old == 0)
+  {
+    // Cutoffs follow their modulation every 16th sample.
+    for (VOICE& voice : mVoices)
+      if (!voice.IsSilent())
+        voice.mFilter.UpdateCutoff();
+  }
   float sum = 0.0f;
-  for (int v = 0; v < mVoiceCount; ++v)
-    (void)mVoices[v];
+  for (VOICE& voice : mVoices)
+    if (!voice.IsSilent())
+      sum += voice.Calculate();
+  // One LFO, one amplitude envelope and one modulation envelope per sample: each LFO and
+  // amplitude envelope ticks every 16 samples, each modulation envelope every 8.
+  mLfos[mLfoStep].Calculate();
   mLfoStep = static_cast<uint8>((mLfoStep + 1) & 15);
+  mAmpEnvs[mEnvStep].Calculate();
   mEnvStep = static_cast<uint8>((mEnvStep + 1) & 15);
+  mModEnvs[mEnvStep & 7].Calculate();
   return sum;
 }
 

@@ -15,6 +15,13 @@
 
 #include <atomic>
 
+#include "engine/envelope.h"
+#include "engine/filter_section.h"
+#include "engine/int_env.h"
+#include "engine/int_lfo.h"
+#include "engine/int_osc.h"
+#include "engine/rate_tables.h"
+#include "engine/relaxed.h"
 #include "synth/llist.h"
 #include "synth/os.h"
 #include "synth/type.h"
@@ -63,8 +70,35 @@ public:
   bool GetAmpTrigger() const { return mAmpTrigger; }
   bool GetModTrigger() const { return mModTrigger; }
 
+  OSCILLATOR& GetOscillator(uint8 osc) { return osc == 0 ? mOsc1 : mOsc2; }
+  const OSCILLATOR& GetOscillator(uint8 osc) const { return osc == 0 ? mOsc1 : mOsc2; }
+  FILTER_SECTION& GetFilterSection() { return mFilter; }
+  const FILTER_SECTION& GetFilterSection() const { return mFilter; }
+  ENVELOPE& GetAmpEnvelope() { return *mAmpEnv; }
+  const ENVELOPE& GetAmpEnvelope() const { return *mAmpEnv; }
+  INT_ENV& GetModEnvelope() { return *mModEnv; }
+  const INT_ENV& GetModEnvelope() const { return *mModEnv; }
+  INT_LFO& GetLfoSlot(uint8 slot) { return (slot & 1) == 0 ? *mLfo1 : *mLfo2; }
+  const INT_LFO& GetLfo1() const { return *mLfo1; }
+  const INT_LFO& GetLfo2() const { return *mLfo2; }
+  float GetOscillatorLevel(uint8 osc) const { return osc == 0 ? mOsc1Level.Get() : mOsc2Level.Get(); }
+
+  // One sample of this voice (the caller skips silent voices): both oscillators, the filter,
+  // the amplitude smoothing and the glide.
+  float Calculate()
+  {
+    const float o1 = mOsc1.Calculate(); // oscillator 1 first: it restarts its sync slave
+    const float o2 = mOsc2.Calculate();
+    const float y = mFilter.Process(o1 * mOsc1Level.Get() + o2 * mOsc2Level.Get());
+    const float s = mAmpEnv->Smooth();
+    UpdatePortamento();
+    return y * s;
+  }
+
 private:
   friend class VOICE_MANAGER;
+
+  void Wire(VOICE_MANAGER* owner, ENVELOPE* ampEnv, INT_ENV* modEnv, INT_LFO* lfo1, INT_LFO* lfo2);
 
   VOICE_MANAGER* mOwner = nullptr;
   NOTE* mNote = nullptr;
@@ -72,10 +106,19 @@ private:
   std::atomic<bool> mSustained{false};
   std::atomic<bool> mReleased{false};
   int32 mGlideStart = 0;
-  int32 mGlideCurrent = 0;
+  int32 mGlideCurrent = 0; // read by both oscillators every sample (audio thread)
   int32 mGlideIncrement = 0;
   bool mAmpTrigger = true;
   bool mModTrigger = true;
+  OSCILLATOR mOsc1;
+  OSCILLATOR mOsc2;
+  FILTER_SECTION mFilter;
+  ENVELOPE* mAmpEnv = nullptr;
+  INT_ENV* mModEnv = nullptr;
+  RELAXED<float> mOsc1Level{1.0f}; // equal-power mix
+  RELAXED<float> mOsc2Level{0.0f};
+  INT_LFO* mLfo1 = nullptr;
+  INT_LFO* mLfo2 = nullptr;
 
 public:
   LIST_NODE mNode; // place in the voice manager's free or used list
@@ -99,6 +142,11 @@ public:
   void SetNoteManager(MIDI_MANAGER* noteManager) { mNoteManager = noteManager; }
   void SetSampleRate(float rate);
   void SetTempo(float bpm);
+  // Points every oscillator and filter section at a rate-table set (owned by the engine). Only
+  // while no block renders.
+  void SetRateTables(const RATE_TABLES* tables);
+  // Gives voice k its LFO slots: slot 0 (the shared user LFO 0), slot 1 (the shared LFO 1).
+  void SetLfoCommon(uint8 voice, uint8 slot, uint8 lfo);
 
   // Notes (audio thread, from the MIDI dispatch). The long is the event's offset in its chunk and
   // plays no part in the sound.
@@ -169,6 +217,10 @@ public:
 
   // Read access for the engine's status indicators and for tests.
   VOICE& GetVoice(int i) { return mVoices[i & 7]; }
+  INT_LFO& GetLfo(int i) { return mLfos[i & 15]; }
+  const INT_LFO& GetLfo(int i) const { return mLfos[i & 15]; }
+  const ENVELOPE& GetAmpEnvelope(int i) const { return mAmpEnvs[i & 15]; }
+  const INT_ENV& GetModEnvelope(int i) const { return mModEnvs[i & 7]; }
   const VOICE& GetVoice(int i) const { return mVoices[i & 7]; }
   int32 GetPortamentoTime() const { return mPortamentoTime.load(std::memory_order_relaxed); }
   int32 GetGlideTableEntry(int i) const { return mGlideTable[i & 127].load(std::memory_order_relaxed); }
@@ -200,7 +252,6 @@ private:
   int IndexOf(const VOICE* voice) const { return static_cast<int>(voice - mVoices); }
 
   Thrummel* mEngine = nullptr;
-  uint8 mVoiceCount = kVoiceCount;
   uint8 mVoicesPerNote = 1;
   std::atomic<int32> mPortamentoTime{0};
   int32 mGlideStartOffset = 0; // audio thread, under the voice lock
@@ -217,6 +268,9 @@ private:
   std::atomic<float> mAftertouchFilterDepth{0.0f};
   std::atomic<float> mAftertouchEnvelopeBias{0.0f};
   VOICE mVoices[kVoiceCount];
+  INT_LFO mLfos[kLfoCount];
+  ENVELOPE mAmpEnvs[kAmpEnvCount];   // voice k uses number 2k
+  INT_ENV mModEnvs[kModEnvCount];    // voice k uses number k
   std::atomic<uint8> mLegatoGlide{0};
   std::atomic<float> mSampleRate{44100.0f};
   MIDI_MANAGER* mNoteManager = nullptr;
