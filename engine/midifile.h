@@ -1,0 +1,73 @@
+// Patch files: System Exclusive dumps of programs, written inside a Standard MIDI File (format 0,
+// one track) and read from such files or from raw System Exclusive files.
+//
+// A CMidiFile lives for one export or one import on the stack of the preset manager's operation;
+// its constructor opens the file and its destructor closes it. Every read is bounded by the end of
+// the file (and, inside a track, by the end of the track): no input, however malformed, makes a
+// scan loop without progress or read outside a buffer.
+//
+// Threads: the editor's thread (import and export buttons).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/preset.h"
+
+class CMidiFile {
+ public:
+  static constexpr int kStatusSize = 13;
+  static constexpr uint8_t kManufacturer[3] = {0x00, 0x2F, 0x6B};
+
+  // mode "wb" writes, "rb" reads. Without a manager no file is opened.
+  CMidiFile(const char* path, PRESET_MANAGER* manager, const char* mode);
+  CMidiFile(const CMidiFile&) = delete;
+  CMidiFile& operator=(const CMidiFile&) = delete;
+  virtual ~CMidiFile();
+
+  // ---- writing ----
+  void Save(eDumpType dumpType, eProductType layout);
+  void WriteTrack();
+  int WriteCurrentProgram();
+  void WriteVarLen(unsigned int value);
+
+  // ---- reading ----
+  // Seven bits a byte, most significant first; stops at the end of the file and after 4 bytes.
+  unsigned int ReadVarLen();
+  // count bytes (at most 4), big-endian. Every byte value is data; at the end of the file the
+  // result is 0xFFFFFFFF and AtEnd() turns true.
+  unsigned int ReadInt(int count);
+  bool IsMidiFile();
+  bool IsQuillmarSysEx();
+  void GetQuillmarMessage();
+  void ProcessMidi();
+  // Scans a track from the current position up to `length` bytes (or the end of the file).
+  void ProcessTrack(unsigned int length);
+  void ProcessRawSysEx();
+  void ProcessSysEx(bool inTrack);
+
+  const char* GetStatus() const { return mStatus; }
+  bool IsOpen() const { return mFile != nullptr; }
+  bool AtEnd() const { return mAtEnd; }
+  bool IsRecognised() const { return mRecognised; }
+
+ private:
+  int ReadByte();  // -1 at the end (or past the scan limit)
+  long Tell() const;
+  void Seek(long position);
+  void WriteByte(int byte);
+  void WriteInt(unsigned int value, int count);
+
+  bool mRecognised = false;
+  PRESET_MANAGER* mManager = nullptr;
+  std::FILE* mFile = nullptr;
+  char mStatus[kStatusSize];
+  int mDumpType = DUMP_BANK;
+  int mLayout = 0;
+
+  // Reading bounds: the file's size and the end of the region being scanned (a track's end, or
+  // the file's end).
+  long mFileSize = 0;
+  long mLimit = 0;
+  bool mAtEnd = false;
+};

@@ -1,0 +1,527 @@
+#include "engine/preset.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/engine.h"
+#include "engine/midifile.h"
+#include "engine/parameter.h"
+
+namespace {
+
+// Where each stored parameter lives in the 34-byte program.
+struct PresetPlace {
+  long id;
+  uint8_t byte;
+  uint8_t mask;
+  uint8_t shift;
+};
+
+constexpr PresetPlace kPresetPlaces[] = {
+    {36, 0, 0xFF, 0},  {9, 1, 0xFF, 0},   {8, 2, 0xFF, 0},   {15, 3, 0xFF, 0},
+    {2, 4, 0xFF, 0},   {3, 5, 0xFF, 0},   {5, 6, 0xFF, 0},   {32, 7, 0xFF, 0},
+    {33, 8, 0xFF, 0},  {16, 9, 0xFF, 0},  {17, 10, 0xFF, 0}, {20, 11, 0xFF, 0},
+    {26, 12, 0xFF, 0}, {27, 13, 0xFF, 0}, {28, 14, 0xFF, 0}, {29, 15, 0xFF, 0},
+    {30, 16, 0xFF, 0}, {21, 17, 0xFF, 0}, {22, 18, 0xFF, 0}, {23, 19, 0xFF, 0},
+    {24, 20, 0xFF, 0}, {25, 21, 0xFF, 0}, {10, 22, 0xFF, 0}, {11, 23, 0xFF, 0},
+    {13, 24, 0xFF, 0}, {19, 25, 0xFF, 0}, {39, 26, 0x0F, 0}, {38, 26, 0xF0, 4},
+    {42, 27, 0x0F, 0}, {43, 27, 0xF0, 4}, {44, 28, 0x0F, 0}, {45, 28, 0xF0, 4},
+    {40, 29, 0x0F, 0}, {41, 29, 0xF0, 4}, {37, 30, 0xFF, 0}, {34, 31, 0xFF, 0},
+    {31, 32, 0x03, 0}, {18, 32, 0x04, 2}, {6, 32, 0x10, 4},  {7, 32, 0x60, 5},
+    {1, 32, 0x80, 7},  {12, 33, 0x03, 0}, {4, 33, 0x0C, 2},  {0, 33, 0x30, 4},
+    {14, 33, 0x40, 6},
+};
+
+// The identifiers of stored bytes 0..25, in byte order.
+constexpr long kCommonIds[26] = {36, 9,  8,  15, 2,  3,  5,  32, 33, 16, 17, 20, 26,
+                                 27, 28, 29, 30, 21, 22, 23, 24, 25, 10, 11, 13, 19};
+
+// Writes a name record of `size` bytes: at most 19 characters, zero-filled after the text.
+void WriteName(char* destination, size_t size, const char* source) {
+  std::memset(destination, 0, size);
+  if (source == nullptr) return;
+  for (int i = 0; i < PRESET_MANAGER::kNameChars && source[i] != '\0'; ++i) destination[i] = source[i];
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+PRESET_MANAGER::PRESET_MANAGER(Thrummel* engine) : mEngine(engine) {
+  RestoreFactoryPresets();
+  _SetupParameterInfo();
+}
+
+PRESET_MANAGER::~PRESET_MANAGER() { delete[] mStateBuffer; }
+
+PARAMETER_MANAGER* PRESET_MANAGER::Parameters() const {
+  return mEngine != nullptr ? &mEngine->GetParameterManager() : nullptr;
+}
+
+void PRESET_MANAGER::CopyName(char* destination, const char* source) {
+  WriteName(destination, kNameSize, source);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Value roads
+
+void PRESET_MANAGER::SetParameter(long id, float value, bool notify, bool, bool decode) {
+  if (mEngine == nullptr) return;
+  Parameters()->SetValue(id, value);
+  if (decode) _Decode(id);
+  if (notify) mEngine->OnParamChange(static_cast<int>(id), value);
+}
+
+void PRESET_MANAGER::SetParameter(long id, unsigned char byte, bool notify, bool, bool decode) {
+  if (mEngine == nullptr) return;
+  PARAMETER_MANAGER* parameters = Parameters();
+  PARAMETER* parameter = parameters->Get(id);
+  if (parameter == nullptr) return;
+  const unsigned char before = parameter->GetEncoded();
+  parameter->Encode(byte);
+  if (parameter->GetEncoded() == before) return;
+  if (decode) _Decode(id);
+  if (notify) mEngine->OnParamChange(static_cast<int>(id), parameter->GetValue());
+}
+
+void PRESET_MANAGER::_Decode(long id) {
+  if (id < 0 || id >= kParameterCount || mEngine == nullptr) return;
+  const PARAMETER* parameter = Parameters()->Get(id);
+  if (parameter == nullptr) return;
+  const unsigned place = parameter->GetPresetByte();
+  if (place >= static_cast<unsigned>(kPresetSize)) return;
+  const uint8_t mask = parameter->GetMask();
+  // The encoded byte is masked first, so a value out of range never spills into the bits of the
+  // neighbouring fields.
+  mEditBuffer[place] = static_cast<uint8_t>((mEditBuffer[place] & ~mask) | (parameter->GetEncoded() & mask));
+  mEdited = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Programs
+
+void PRESET_MANAGER::SetCurrentPreset(unsigned short n, bool noSave) {
+  if (n >= kPresetCount) return;
+  if (!noSave && mCurrent != kNoPreset && mEdited && mEngine != nullptr &&
+      mEngine->AlwaysWriteToMemory())
+    SaveCurrentPreset(mCurrent);
+  mCurrent = n;
+  std::memcpy(mEditBuffer.data(), GetStoredPreset(n), kPresetSize);
+  std::memcpy(mCurrentName, &mNames[static_cast<size_t>(n) * kNameSize], kNameSize);
+  mCurrentName[kNameChars] = '\0';
+  mCurrentName[kNameChars + 1] = '\0';
+  _TranslateRackPreset(mEditBuffer.data());
+  mEdited = false;
+}
+
+void PRESET_MANAGER::SaveCurrentPreset(unsigned short n) {
+  if (n >= kPresetCount) return;
+  std::memcpy(&mStore[static_cast<size_t>(n) * kPresetSize], mEditBuffer.data(), kPresetSize);
+  std::memcpy(&mNames[static_cast<size_t>(n) * kNameSize], mCurrentName, kNameSize);
+  mEdited = false;
+}
+
+void PRESET_MANAGER::CompareCurrentPreset(bool compare, short index) {
+  if (compare) {
+    unsigned short n = index < 0 ? mCurrent : static_cast<unsigned short>(index);
+    if (n >= kPresetCount) n = mCurrent;
+    if (n < kPresetCount) {
+      // A copy: the translation must read the stored program, not a buffer it could change.
+      std::array<uint8_t, kPresetSize> stored;
+      std::memcpy(stored.data(), GetStoredPreset(n), kPresetSize);
+      _TranslateRackPreset(stored.data());
+    }
+  } else {
+    _TranslateRackPreset(mEditBuffer.data());
+  }
+  mEdited = !compare;
+}
+
+void PRESET_MANAGER::RestoreCurrentPreset() {
+  if (mCurrent >= kPresetCount) return;
+  std::memcpy(&mStore[static_cast<size_t>(mCurrent) * kPresetSize],
+              &FactoryPreset[static_cast<size_t>(mCurrent) * kPresetSize], kPresetSize);
+  CopyName(&mNames[static_cast<size_t>(mCurrent) * kNameSize], DefaultPresetName[mCurrent]);
+  if (mEngine != nullptr) mEngine->SetPreset(mCurrent, true, true, true);
+}
+
+void PRESET_MANAGER::RestoreFactoryPresets() {
+  mStore = FactoryPreset;
+  for (int n = 0; n < kPresetCount; ++n)
+    CopyName(&mNames[static_cast<size_t>(n) * kNameSize], DefaultPresetName[n]);
+  mEdited = false;
+  if (mEngine != nullptr) mEngine->SetPreset(0, true, true, true);
+}
+
+void PRESET_MANAGER::_GetDefaultName(unsigned short n, char* buffer) {
+  if (n < kPresetCount && buffer != nullptr) WriteName(buffer, kNameSize - 1, DefaultPresetName[n]);
+}
+
+void PRESET_MANAGER::ProgramChange(unsigned char program) {
+  if (program < kPresetCount && mEngine != nullptr) mEngine->SetPreset(program, false, false, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+const char* PRESET_MANAGER::GetName(unsigned short n) const {
+  if (n >= kPresetCount) return "";
+  return &mNames[static_cast<size_t>(n) * kNameSize];
+}
+
+void PRESET_MANAGER::GetName(unsigned short n, char* buffer) const {
+  if (buffer == nullptr) return;
+  WriteName(buffer, kNameSize - 1, n < kPresetCount ? GetName(n) : "");
+}
+
+void PRESET_MANAGER::GetCurrentName(char* buffer) const {
+  if (buffer != nullptr) WriteName(buffer, kNameSize - 1, mCurrentName);
+}
+
+void PRESET_MANAGER::SetCurrentName(const char* name, bool toStore) {
+  CopyName(mCurrentName, name);
+  if (toStore && mCurrent < kPresetCount)
+    std::memcpy(&mNames[static_cast<size_t>(mCurrent) * kNameSize], mCurrentName, kNameSize);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Globals and the state block
+
+void PRESET_MANAGER::SyncGlobals() {
+  if (mEngine == nullptr) return;
+  const PARAMETER_MANAGER* parameters = Parameters();
+  for (long id : {47L, 46L, 35L}) mEngine->OnParamChange(static_cast<int>(id), parameters->GetValue(id));
+}
+
+unsigned char* PRESET_MANAGER::WriteStateInfoBuffer(unsigned int* size) {
+  if (size == nullptr) return nullptr;
+  if (mStateBuffer == nullptr) mStateBuffer = new (std::nothrow) unsigned char[kStateSize];
+  if (mStateBuffer == nullptr) {
+    *size = 0;
+    return nullptr;
+  }
+  *size = kStateSize;
+  SaveCurrentPreset(mCurrent);
+  mStateBuffer[0] = 1;
+  std::memcpy(mStateBuffer + kStateStoreOffset, mStore.data(), mStore.size());
+  std::memcpy(mStateBuffer + kStateNamesOffset, mNames.data(), mNames.size());
+  mStateBuffer[kStateGlobalsOffset] = static_cast<unsigned char>(mCurrent & 0xFF);
+  const PARAMETER_MANAGER* parameters = Parameters();
+  mStateBuffer[kStateGlobalsOffset + 1] = parameters != nullptr ? parameters->GetDecodedValue(47) : 0;
+  mStateBuffer[kStateGlobalsOffset + 2] = parameters != nullptr ? parameters->GetDecodedValue(46) : 0;
+  mStateBuffer[kStateGlobalsOffset + 3] = parameters != nullptr ? parameters->GetDecodedValue(35) : 0;
+  return mStateBuffer;
+}
+
+bool PRESET_MANAGER::ReadStateInfoBuffer(const unsigned char* data, unsigned int size) {
+  if (data == nullptr || size != kStateSize || data[0] > 1) return false;
+  std::memcpy(mStore.data(), data + kStateStoreOffset, mStore.size());
+  std::memcpy(mNames.data(), data + kStateNamesOffset, mNames.size());
+  // Names from outside are terminated whatever they hold: at most 19 characters.
+  for (int n = 0; n < kPresetCount; ++n) {
+    mNames[static_cast<size_t>(n) * kNameSize + kNameChars] = '\0';
+    mNames[static_cast<size_t>(n) * kNameSize + kNameChars + 1] = '\0';
+  }
+  const int current = data[kStateGlobalsOffset];
+  if (mEngine != nullptr) mEngine->SetPreset(current, true, true, true);
+  ReadGlobalData(data + kStateGlobalsOffset + 1);
+  return true;
+}
+
+void PRESET_MANAGER::ReadGlobalData(const unsigned char* globals) {
+  if (globals == nullptr) return;
+  SetParameter(47L, static_cast<unsigned char>(globals[0]), true, false, true);
+  SetParameter(46L, static_cast<unsigned char>(globals[1]), true, false, true);
+  SetParameter(35L, static_cast<unsigned char>(globals[2]), true, false, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Translation
+
+void PRESET_MANAGER::_SetupParameterInfo() {
+  PARAMETER_MANAGER* parameters = Parameters();
+  if (parameters == nullptr) return;
+  for (const PresetPlace& place : kPresetPlaces) {
+    if (PARAMETER* p = parameters->Get(place.id)) {
+      p->SetPresetInfo(place.byte, place.mask, place.shift);
+      p->_Decode();
+    }
+  }
+  for (long id : {46L, 47L})
+    if (PARAMETER* p = parameters->Get(id)) p->_Decode();
+}
+
+void PRESET_MANAGER::_TranslateCommonPreset(const unsigned char* program) {
+  for (int i = 0; i < 26; ++i) {
+    const unsigned b = program[i];
+    float value;
+    if (i == 3) {
+      value = b <= 84 ? 0.0f : static_cast<float>(static_cast<int>(1.5 * (b - 85))) / 255.0f;
+    } else if (i == 6 || i == 24) {
+      value = b == 0 ? 1.0f : static_cast<float>((245 * b) / 255 + 10) / 255.0f;
+    } else {
+      value = static_cast<float>(b) / 255.0f;
+    }
+    SetParameter(kCommonIds[i], value, true, false, false);
+  }
+}
+
+void PRESET_MANAGER::_TranslateRackPreset(const unsigned char* program) {
+  _TranslateCommonPreset(program);
+  auto set = [this](long id, float value) { SetParameter(id, value, true, false, false); };
+  const unsigned b26 = program[26], b27 = program[27], b28 = program[28], b29 = program[29];
+  const unsigned b30 = program[30], b32 = program[32], b33 = program[33];
+  set(39, static_cast<float>(b26 & 0x0F) / 15.0f);
+  set(38, static_cast<float>(b26 >> 4) / 15.0f);
+  set(42, static_cast<float>(b27 & 0x07) / 7.0f);
+  set(43, static_cast<float>((b27 >> 4) & 0x07) / 7.0f);
+  set(44, static_cast<float>(b28 & 0x07) / 7.0f);
+  set(45, static_cast<float>((b28 >> 4) & 0x07) / 7.0f);
+  set(40, static_cast<float>(b29 & 0x0F) / 15.0f);
+  set(41, static_cast<float>(b29 >> 4) / 15.0f);
+  set(37, static_cast<float>(b30 & 0x0F) / 12.0f);
+  set(34, static_cast<float>(_TranslateLfoSync(program[31])) / 15.0f);
+  set(1, (b32 & 0x80) ? 0.0f : 1.0f);
+  set(6, (b32 & 0x10) ? 0.0f : 1.0f);
+  set(7, static_cast<float>((b32 >> 5) & 0x03) / 3.0f);
+  set(18, (b32 & 0x04) ? 0.0f : 1.0f);
+  set(31, static_cast<float>(b32 & 0x03) / 2.0f);
+  set(12, (b33 & 0x01) ? 0.5f : ((b33 & 0x02) ? 0.0f : 1.0f));
+  set(4, (b33 & 0x04) ? 0.5f : ((b33 & 0x08) ? 0.0f : 1.0f));
+  const unsigned mode = (b33 >> 4) & 0x03;
+  set(0, mode == 3 ? 0.0f : static_cast<float>(2 - mode) / 2.0f);
+  set(14, (b33 & 0x40) ? 1.0f : 0.0f);
+}
+
+unsigned char PRESET_MANAGER::_TranslateLfoSync(unsigned char clocks) {
+  switch (clocks) {
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    case 6: return 4;
+    case 8: return 5;
+    case 9: return 6;
+    case 12: return 7;
+    case 16: return 8;
+    case 18: return 9;
+    case 24: return 10;
+    case 32: return 11;
+    case 36: return 12;
+    case 48: return 13;
+    case 72: return 14;
+    case 96: return 15;
+    default: return 0;
+  }
+}
+
+void PRESET_MANAGER::_ExportPresetDataToPatch(unsigned char* data, eProductType layout) {
+  if (data == nullptr || layout != PRODUCT_KEYBOARD) return;
+  const unsigned s3 = data[3], s32 = data[32], s33 = data[33];
+  data[3] = static_cast<unsigned char>((3 * (s3 >> 1) - 85) & 0xFF);
+
+  static constexpr uint8_t kLfoWave[4] = {0x04, 0x01, 0x02, 0x00};
+  uint8_t k26 = kLfoWave[s32 & 0x03];
+  if (s32 & 0x04) k26 |= 0x08;
+  if (s32 & 0x08) k26 |= 0x10;
+
+  static constexpr uint8_t kOctave[4] = {0x02, 0x04, 0x08, 0x20};
+  uint8_t k27 = kOctave[(s32 >> 5) & 0x03];
+  if (s32 & 0x10) k27 |= 0x01;
+  if (s32 & 0x80) k27 |= 0x10;
+
+  // Source field 3 is read as manual, so it goes out as manual.
+  static constexpr uint8_t kOsc2Source[4] = {0x08, 0x02, 0x04, 0x02};
+  static constexpr uint8_t kOsc1Source[4] = {0x80, 0x20, 0x40, 0x20};
+  // The voice mode has no place of its own in the keyboard layout; it is left out rather than
+  // written over the bits of oscillator 1's pulse-width source.
+  const uint8_t k28 = static_cast<uint8_t>(kOsc2Source[s33 & 0x03] | kOsc1Source[(s33 >> 2) & 0x03]);
+
+  data[26] = k26;
+  data[27] = k27;
+  data[28] = k28;
+  for (int i = 29; i < kPresetSize; ++i) data[i] = 0;
+}
+
+void PRESET_MANAGER::_ImportPatchDataToPreset(unsigned char* destination,
+                                              const unsigned char* source, eProductType layout) {
+  if (destination == nullptr || source == nullptr) return;
+  if (layout != PRODUCT_KEYBOARD) {
+    std::memmove(destination, source, kPresetSize);
+    return;
+  }
+  uint8_t s[kPresetSize] = {};
+  std::memcpy(s, source, 26);
+  const unsigned k3 = source[3];
+  const unsigned x = k3 <= 40 ? k3 + 255 : k3;
+  s[3] = static_cast<uint8_t>((2 * x + 170) / 3);
+
+  const unsigned k26 = source[26], k27 = source[27], k28 = source[28];
+  unsigned s32 = 0;
+  if ((k26 & 0x07) == 1)
+    s32 |= 1;
+  else if ((k26 & 0x07) == 2)
+    s32 |= 2;
+  if (k26 & 0x08) s32 |= 0x04;
+  if (k26 & 0x10) s32 |= 0x08;
+  if (k27 & 0x01) s32 |= 0x10;
+  switch (k27 & 0x2E) {
+    case 0x04: s32 |= 1u << 5; break;
+    case 0x08: s32 |= 2u << 5; break;
+    case 0x20: s32 |= 3u << 5; break;
+    default: break;
+  }
+  if (k27 & 0x10) s32 |= 0x80;
+
+  unsigned s33 = 0;
+  if ((k28 & 0x0E) == 0x02)
+    s33 |= 1;
+  else if ((k28 & 0x0E) == 0x04)
+    s33 |= 2;
+  if ((k28 & 0xE0) == 0x20)
+    s33 |= 1u << 2;
+  else if ((k28 & 0xE0) == 0x40)
+    s33 |= 2u << 2;
+
+  s[32] = static_cast<uint8_t>(s32);
+  s[33] = static_cast<uint8_t>(s33);
+  std::memcpy(destination, s, kPresetSize);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hardware controller map
+
+void PRESET_MANAGER::ProcessController(unsigned char controller, unsigned char value) {
+  const unsigned v = value;
+  const unsigned char d = v >= 128 ? 255 : static_cast<unsigned char>((255 * v) / 127);
+  auto set = [this](long id, unsigned b) {
+    SetParameter(id, static_cast<unsigned char>(b & 0xFF), true, false, true);
+  };
+  switch (controller) {
+    case 5: set(36, d); break;
+    case 7: set(35, d); break;
+    case 12: set(14, v >= 1 ? 0x40 : 0); break;
+    case 13: set(31, v > 2 ? 2 : v); break;
+    case 14: set(1, v >= 1 ? 0x80 : 0); break;
+    case 15:
+    case 31: set(6, v >= 1 ? 0x10 : 0); break;
+    case 16: set(32, d); break;
+    case 17: set(33, d); break;
+    case 18: set(34, v > 15 ? 15 : v); break;
+    case 20: set(2, d); break;
+    case 21: set(3, d); break;
+    case 22: set(4, 0x04); set(5, d); break;
+    case 23: set(8, d); break;
+    case 24: set(9, d); break;
+    case 25: set(11, d); break;
+    case 26: set(10, d); break;
+    case 27: set(12, 0x01); set(13, d); break;
+    case 28: set(15, d); break;
+    case 29: set(4, 0x08); set(5, d); break;
+    case 30: set(4, 0x00); set(5, d); break;
+    case 34: set(0, v > 3 ? 0x30 : v << 4); break;
+    case 35: set(20, d); break;
+    case 36: set(12, 0x02); set(13, d); break;
+    case 37: set(12, 0x00); set(13, d); break;
+    case 40: set(18, v >= 1 ? 0x04 : 0); break;
+    case 41: set(7, v > 3 ? 0x60 : v << 5); break;
+    case 105: set(16, d); break;
+    case 106: set(17, d); break;
+    case 107: set(19, d); break;
+    case 108: case 109: case 110: case 111: case 112: set(26 + (controller - 108), d); break;
+    case 114: case 115: case 116: case 117: case 118: set(21 + (controller - 114), d); break;
+    default: break;
+  }
+}
+
+long PRESET_MANAGER::GetIDForController(unsigned char controller) {
+  switch (controller) {
+    case 5: return 36;
+    case 12: return 14;
+    case 13: return 31;
+    case 14: return 1;
+    case 15: case 31: return 6;
+    case 16: return 32;
+    case 17: return 33;
+    case 18: return 34;
+    case 20: return 2;
+    case 21: return 3;
+    case 22: case 29: case 30: return 5;
+    case 23: return 8;
+    case 24: return 9;
+    case 25: return 11;
+    case 26: return 10;
+    case 27: case 36: case 37: return 13;
+    case 28: return 15;
+    case 34: return 0;
+    case 35: return 20;
+    case 40: return 18;
+    case 41: return 7;
+    case 105: return 16;
+    case 106: return 17;
+    case 107: return 19;
+    case 108: case 109: case 110: case 111: case 112: return 26 + (controller - 108);
+    case 114: case 115: case 116: case 117: case 118: return 21 + (controller - 114);
+    default: return 35;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Patch files
+
+void PRESET_MANAGER::ExportPreset(const char* path, eDumpType dumpType, eProductType layout) {
+  {
+    CMidiFile file(path, this, "wb");
+    file.Save(dumpType, layout);
+    if (mEngine != nullptr) mEngine->OnExportPreset(true);
+  }  // the file closes here
+}
+
+void PRESET_MANAGER::ImportPreset(const char* path) {
+  char status[CMidiFile::kStatusSize];
+  {
+    CMidiFile file(path, this, "rb");
+    if (file.IsMidiFile())
+      file.ProcessMidi();
+    else if (file.IsQuillmarSysEx())
+      file.ProcessRawSysEx();
+    std::snprintf(status, sizeof status, "%s", file.GetStatus());
+  }
+  if (mEngine != nullptr) mEngine->OnImportPreset(status);
+}
+
+unsigned char* PRESET_MANAGER::GetCurrentPresetData(unsigned int* size, eProductType layout) {
+  if (size != nullptr) *size = kTransferSize;
+  std::memcpy(mTransfer.data(), mEditBuffer.data(), kPresetSize);
+  std::memcpy(mTransfer.data() + kPresetSize, mCurrentName, kNameSize);
+  _ExportPresetDataToPatch(mTransfer.data(), layout);
+  return mTransfer.data();
+}
+
+void PRESET_MANAGER::WriteToUserPreset(unsigned char, unsigned char slot,
+                                       const unsigned char* patch, eProductType layout,
+                                       bool single) {
+  if (patch == nullptr) return;
+  char name[32];
+  if (single) {
+    if (mCurrent >= kPresetCount) return;
+    if (mEngine != nullptr && mEngine->AlwaysWriteToMemory()) {
+      _ImportPatchDataToPreset(&mStore[static_cast<size_t>(mCurrent) * kPresetSize], patch, layout);
+      std::snprintf(name, sizeof name, "Imported %d", mCurrent + 100);
+      CopyName(&mNames[static_cast<size_t>(mCurrent) * kNameSize], name);
+      mEngine->SetPreset(mCurrent, false, true, true);
+    } else {
+      _ImportPatchDataToPreset(mEditBuffer.data(), patch, layout);
+      _TranslateRackPreset(mEditBuffer.data());
+      mEdited = false;
+      std::snprintf(name, sizeof name, "Imported %d", static_cast<int>(mCurrent));
+      CopyName(mCurrentName, name);
+    }
+    return;
+  }
+  if (slot >= kPresetCount) return;
+  _ImportPatchDataToPreset(&mStore[static_cast<size_t>(slot) * kPresetSize], patch, layout);
+  std::snprintf(name, sizeof name, "Import %d", static_cast<int>(slot));
+  CopyName(&mNames[static_cast<size_t>(slot) * kNameSize], name);
+}
