@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+
+#include "engine/preset.h"
 
 namespace
 {
@@ -301,40 +304,90 @@ float Thrummel::GetSelectedTempo() const
 }
 
 // ---- Engine parameters and preset manager -------------------------------------------------------
-// These steps are completed with the engine parameters and the preset manager; until then the
-// engine runs without them and each step does nothing.
+// Each step that needs the preset manager does nothing while it does not exist (during
+// construction and tear-down).
 
-void Thrummel::_InstallParameterSystem() {}
+void Thrummel::_InstallParameterSystem()
+{
+  mParameterObjects.InstallOscillatorParameters(&mVoiceManager, &mParameterManager);
+  mParameterObjects.InstallMixerParameters(&mVoiceManager, &mParameterManager);
+  mParameterObjects.InstallFilterParameters(&mVoiceManager, &mParameterManager);
+  mParameterObjects.InstallLfoParameters(&mVoiceManager, &mParameterManager);
+  mParameterObjects.InstallEnvelopeParameters(&mVoiceManager, &mParameterManager);
+  mParameterObjects.InstallGlobalParameters(&mVoiceManager, this, &mParameterManager);
+}
 
-void Thrummel::_RemoveParameterSystem() {}
+void Thrummel::_RemoveParameterSystem()
+{
+  mParameterObjects.RemoveAll(); // group by group: oscillator, mixer, filter, LFO, envelope, global
+}
 
-void Thrummel::_CreatePresetManager() {}
+void Thrummel::_CreatePresetManager()
+{
+  mPresetManager = new PRESET_MANAGER(this);
+}
 
-void Thrummel::_DestroyPresetManager() {}
+void Thrummel::_DestroyPresetManager()
+{
+  delete mPresetManager;
+  mPresetManager = nullptr;
+}
 
-void Thrummel::_PresetSetParameter(int /*id*/, float /*value*/, bool /*notify*/) {}
+void Thrummel::_PresetSetParameter(int id, float value, bool notify)
+{
+  if (mPresetManager != nullptr)
+    mPresetManager->SetParameter(static_cast<long>(id), value, notify, false, true);
+}
 
-void Thrummel::_PresetProgramChange(uint8 /*program*/) {}
+void Thrummel::_PresetProgramChange(uint8 program)
+{
+  if (mPresetManager != nullptr)
+    mPresetManager->ProgramChange(program);
+}
 
-void Thrummel::_PresetProcessController(uint8 /*controller*/, uint8 /*value*/) {}
+void Thrummel::_PresetProcessController(uint8 controller, uint8 value)
+{
+  if (mPresetManager != nullptr)
+    mPresetManager->ProcessController(controller, value);
+}
 
 void Thrummel::_PresetSaveCurrent()
 {
   // Saves the preset manager's current program, only when it is a real slot (below 100).
+  if (mPresetManager != nullptr && mPresetManager->GetCurrentIndex() < kPresetCount)
+    mPresetManager->SaveCurrentPreset(mPresetManager->GetCurrentIndex());
 }
 
-void Thrummel::_PresetSelect(int /*index*/) {}
+void Thrummel::_PresetSelect(int index)
+{
+  if (mPresetManager != nullptr)
+    mPresetManager->SetCurrentPreset(static_cast<unsigned short>(index), true);
+}
 
 int Thrummel::_PresetCurrentIndex() const
 {
-  return -1;
+  if (mPresetManager == nullptr)
+    return -1;
+  const unsigned short current = mPresetManager->GetCurrentIndex();
+  return current < kPresetCount ? current : -1;
 }
 
 const char* Thrummel::_PresetCurrentName() const
 {
-  return nullptr;
+  if (mPresetManager == nullptr)
+    return nullptr;
+  return mPresetManager->GetCurrentNameRecord();
 }
 
-void Thrummel::_PresetSetCurrentName(const char* /*name*/, bool /*store*/) {}
+void Thrummel::_PresetSetCurrentName(const char* name, bool store)
+{
+  if (mPresetManager != nullptr)
+    mPresetManager->SetCurrentName(name, store);
+}
 
-void Thrummel::_ScanUnregistered() {}
+void Thrummel::_ScanUnregistered()
+{
+  // Every identifier 0..51 but 48 must have its parameter object.
+  if (!mParameterManager.ScanUnregistered())
+    throw std::logic_error("engine parameter not registered");
+}

@@ -16,6 +16,8 @@
 
 #include "engine/midi.h"
 #include "engine/midi_queue.h"
+#include "engine/parameter.h"
+#include "engine/parameters.h"
 #include "engine/rate_tables.h"
 #include "engine/voice.h"
 #include "synth/os.h"
@@ -100,6 +102,7 @@ public:
 
   // The managers (for the parameter objects, the preset manager and tests).
   VOICE_MANAGER& GetVoiceManager() { return mVoiceManager; }
+  PARAMETER_MANAGER& GetParameterManager() { return mParameterManager; }
   MIDI_MANAGER& GetNoteManager() { return mNoteManager; }
   std::size_t QueuedEventCount() const { return mQueue.Size(); }
 
@@ -139,10 +142,10 @@ private:
   std::atomic<float> mSampleRate{44100.0f};
   CRITICAL_REGION mPresetLock;
   VOICE_MANAGER mVoiceManager;
-  // Engine parameter manager: installed with the parameter system.
+  PARAMETER_MANAGER mParameterManager{kParameterCount};
   PRESET_MANAGER* mPresetManager = nullptr;
   MIDI_MANAGER mNoteManager;
-  // Engine parameter objects: installed with the parameter system.
+  ENGINE_PARAMETERS mParameterObjects; // the 51 parameter objects, installed by group
   CRITICAL_REGION mProcessLock;
   MIDI_EVENT_QUEUE mQueue;
   std::atomic<double> mInternalTempo{120.0};

@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "engine/parameters.h"
 #include "engine/relaxed.h"
 
 class ENVELOPE {
@@ -144,12 +145,7 @@ inline void ENVELOPE::Calculate() {
   mOutput = level * mVelocityFactor.Get() * mBias.Get();
 }
 
-// The amplitude-sustain levels: entry 0 is 0, entry i (1..255) is
-// 10^((i - 255) * 0.21354167 / 20), from about -54.2 dB to 0 dB. Built once per process on first
-// use (thread-safe); never changes after.
-class AMP_ENV_SUSTAIN {
- public:
-  // Makes sure the table is built (the engine calls it at construction). Any thread.
-  static void SetupAmpSustainLevelTable();
-  static const std::array<float, 256>& AmpSustainLevelTable();
-};
+// AMP_ENV_SUSTAIN (the amplitude-sustain parameter, engine/parameters.h) holds the level table:
+// entry 0 is 0, entry i (1..255) is 10^((i - 255) * 0.21354167 / 20). Its two table functions are
+// defined in envelope.cpp.
+

@@ -2,30 +2,30 @@
 
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 
 #include "engine/engine.h"
 #include "engine/voice.h"
 
 const std::array<uint8_t, 256> PotTable = {
-    0,   0,   0,   1,   2,   3,   5,   6,   7,   8,   9,   10,  11,  13,  14,  15,  16,  17,  18,
-    20,  21,  22,  23,  24,  25,  26,  28,  29,  30,  31,  32,  33,  34,  36,  37,  38,  39,  40,
-    41,  43,  44,  45,  46,  47,  48,  49,  51,  52,  53,  54,  55,  56,  57,  59,  60,  61,  62,
-    63,  64,  66,  67,  68,  69,  70,  71,  72,  74,  75,  76,  77,  78,  79,  80,  82,  83,  84,
-    85,  86,  87,  89,  90,  91,  92,  93,  94,  95,  97,  98,  99,  100, 101, 102, 103, 105, 106,
-    107, 108, 109, 110, 111, 113, 114, 115, 116, 117, 118, 120, 121, 122, 123, 124, 125, 125, 126,
-    126, 126, 127, 127, 127, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128,
-    128, 128, 128, 128, 128, 128, 129, 129, 129, 130, 130, 130, 131, 131, 132, 133, 134, 135, 136,
-    137, 139, 140, 141, 142, 143, 144, 146, 147, 148, 149, 150, 152, 153, 154, 155, 156, 157, 159,
-    160, 161, 162, 163, 164, 166, 167, 168, 169, 170, 172, 173, 174, 175, 176, 177, 179, 180, 181,
-    182, 183, 184, 186, 187, 188, 189, 190, 192, 193, 194, 195, 196, 197, 199, 200, 201, 202, 203,
-    204, 206, 207, 208, 209, 210, 212, 213, 214, 215, 216, 217, 219, 220, 221, 222, 223, 224, 226,
-    227, 228, 229, 230, 232, 233, 234, 235, 236, 237, 239, 240, 241, 242, 243, 244, 246, 247, 248,
-    249, 250, 252, 253, 254, 255, 255, 255, 255, 255};
+      0,   0,   0,   1,   2,   3,   5,   6,   7,   8,   9,  10,  11,  13,  14,  15,
+     16,  17,  18,  20,  21,  22,  23,  24,  25,  26,  28,  29,  30,  31,  32,  33,
+     34,  36,  37,  38,  39,  40,  41,  43,  44,  45,  46,  47,  48,  49,  51,  52,
+     53,  54,  55,  56,  57,  59,  60,  61,  62,  63,  64,  66,  67,  68,  69,  70,
+     71,  72,  74,  75,  76,  77,  78,  79,  80,  82,  83,  84,  85,  86,  87,  89,
+     90,  91,  92,  93,  94,  95,  97,  98,  99, 100, 101, 102, 103, 105, 106, 107,
+    108, 109, 110, 111, 113, 114, 115, 116, 117, 118, 120, 121, 122, 123, 124, 125,
+    125, 126, 126, 126, 127, 127, 127, 128, 128, 128, 128, 128, 128, 128, 128, 128,
+    128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 129, 129, 129, 130, 130, 130,
+    131, 131, 132, 133, 134, 135, 136, 137, 139, 140, 141, 142, 143, 144, 146, 147,
+    148, 149, 150, 152, 153, 154, 155, 156, 157, 159, 160, 161, 162, 163, 164, 166,
+    167, 168, 169, 170, 172, 173, 174, 175, 176, 177, 179, 180, 181, 182, 183, 184,
+    186, 187, 188, 189, 190, 192, 193, 194, 195, 196, 197, 199, 200, 201, 202, 203,
+    204, 206, 207, 208, 209, 210, 212, 213, 214, 215, 216, 217, 219, 220, 221, 222,
+    223, 224, 226, 227, 228, 229, 230, 232, 233, 234, 235, 236, 237, 239, 240, 241,
+    242, 243, 244, 246, 247, 248, 249, 250, 252, 253, 254, 255, 255, 255, 255, 255,
+};
 
 const std::array<uint8_t, 256>& OSC_CENTS_TUNE::TuningTable = PotTable;
-
-std::array<float, 256> AMP_ENV_SUSTAIN::AmpSustainLevelTable{};
 
 const std::array<uint8_t, 16> LFO_SYNC_RATE::ClockCounts = {0,  2,  3,  4,  6,  8,  9,  12,
                                                             16, 18, 24, 32, 36, 48, 72, 96};
@@ -94,7 +94,7 @@ float PortamentoSeconds(float v) {
 
 float AmpSustainLevel(float v) {
   AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable();
-  return AMP_ENV_SUSTAIN::AmpSustainLevelTable[Byte255(v)];
+  return AMP_ENV_SUSTAIN::AmpSustainLevelTable()[Byte255(v)];
 }
 
 int8_t MasterTuneCents(float v) {
@@ -524,18 +524,6 @@ void MOD_ENV_SUSTAIN::SetValue(float value) {
   if (mTarget != nullptr) mTarget->SetModEnvSustainLevel(value);
 }
 
-void AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable() {
-  static std::once_flag built;
-  std::call_once(built, [] {
-    AmpSustainLevelTable[0] = 0.0f;
-    for (int i = 1; i < 256; ++i) {
-      const float exponent = (static_cast<float>(i - 255) * 0.21354167f) / 20.0f;
-      AmpSustainLevelTable[static_cast<size_t>(i)] =
-          static_cast<float>(std::pow(10.0, static_cast<double>(exponent)));
-    }
-  });
-}
-
 AMP_ENV_SUSTAIN::AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value,
                                  PARAMETER_MANAGER* manager)
     : PARAMETER_UNIPOLAR(id, manager, value, 0, 127, 1, 1), mTarget(target) {
@@ -545,7 +533,7 @@ AMP_ENV_SUSTAIN::AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value,
 
 void AMP_ENV_SUSTAIN::SetValue(float value) {
   PARAMETER::SetValue(value);
-  if (mTarget != nullptr) mTarget->SetAmpEnvSustainLevel(AmpSustainLevelTable[Byte255(value)]);
+  if (mTarget != nullptr) mTarget->SetAmpEnvSustainLevel(AmpSustainLevelTable()[Byte255(value)]);
 }
 
 MOD_ENV_VELOCITY_MOD::MOD_ENV_VELOCITY_MOD(VOICE_MANAGER* target, long id, float value,

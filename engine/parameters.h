@@ -344,9 +344,9 @@ class MOD_ENV_SUSTAIN : public PARAMETER_UNIPOLAR {
 
 class AMP_ENV_SUSTAIN : public PARAMETER_UNIPOLAR {
  public:
-  // 256 levels: entry 0 = 0, entry i = 10^((i - 255) * 0.21354167 / 20).
-  static std::array<float, 256> AmpSustainLevelTable;
-  // Builds the table once per process; later calls do nothing. Safe from any thread.
+  // 256 levels: entry 0 = 0, entry i = 10^((i - 255) * 0.21354167 / 20); built once per process
+  // on first use, never seen half built. Any thread.
+  static const std::array<float, 256>& AmpSustainLevelTable();
   static void SetupAmpSustainLevelTable();
 
   AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class Thrummel;
@@ -113,6 +114,8 @@ class PRESET_MANAGER {
   // ---- read access ----
   unsigned short GetCurrentIndex() const { return mCurrent; }
   bool IsEdited() const { return mEdited; }
+  // The current name record (21 bytes, always terminated).
+  const char* GetCurrentNameRecord() const { return mCurrentName; }
   const unsigned char* GetEditBuffer() const { return mEditBuffer.data(); }
   const unsigned char* GetStoredPreset(unsigned short n) const {
     return mStore.data() + static_cast<size_t>(n) * kPresetSize;
