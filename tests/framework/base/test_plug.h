@@ -34,13 +34,14 @@ struct PlugArgs
   bool mapping = false;
   int version = 0x0203;
   bool chunks = true;
+  const char* name = "ThrummelStereo";
 };
 
 class TestPlug : public IPlugBase
 {
 public:
   explicit TestPlug(const PlugArgs& a = PlugArgs(), IPlugResources* res = nullptr)
-    : IPlugBase(res, a.nParams, a.channels, a.nPresets, "ThrummelStereo", "Product", "Quillmar",
+    : IPlugBase(res, a.nParams, a.channels, a.nPresets, a.name, "Product", "Quillmar",
                 "https://example.invalid", "support@example.invalid", a.version, 0x57717435, 0x514c4d52,
                 MakeGUID(), 0, true, a.chunks, a.type, a.mapping)
   {
@@ -110,3 +111,4 @@ public:
   double* InEntry(int i) { return mInData[static_cast<size_t>(i)]; }
   double* OutEntry(int i) { return mOutData[static_cast<size_t>(i)]; }
 };
+
