@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/VstAbi.h"  // audioMasterCallback
+
 // One MIDI message at a frame offset within the current host block. Plain data, copied freely.
 struct IMidiMsg
 {
@@ -112,11 +114,6 @@ struct IPlugGUID
   uint32_t mWords[4] = {0, 0, 0, 0};
 };
 static_assert(sizeof(IPlugGUID) == 16);
-
-// The host callback of the VST 2.4 interface (same type as the ABI header's declaration).
-struct AEffect;
-typedef intptr_t (*audioMasterCallback)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                        void* ptr, float opt);
 
 // What the entry point hands a factory to build an instance.
 struct IPlugInstanceInfo
