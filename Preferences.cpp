@@ -186,8 +186,18 @@ void CCPreferenceManager::SendPrefChanged(CCPreference* pref) {
   for (CCPreferenceManager* manager : snapshot) {
     const auto& live = lock.Managers();
     if (std::find(live.begin(), live.end(), manager) == live.end()) continue;
-    manager->OnPreferenceChanged(pref);
+    if (manager->mListening) manager->OnPreferenceChanged(pref);
   }
+}
+
+void CCPreferenceManager::StartListening() {
+  ListLock lock;
+  mListening = true;
+}
+
+void CCPreferenceManager::StopListening() {
+  ListLock lock;  // waits for a broadcast on another thread to finish
+  mListening = false;
 }
 
 int CCPreferenceManager::GlobalManagerCount() {
@@ -203,7 +213,11 @@ bool CCPreferenceManager::GlobalListLockedByThisThread() {
 
 Preferences::Preferences(const char* domain, PreferenceReceiver& engine,
                          std::shared_ptr<PreferenceStore> store)
-    : CCPreferenceManager(domain, std::move(store)), mEngine(engine) {}
+    : CCPreferenceManager(domain, std::move(store)), mEngine(engine) {
+  StartListening();
+}
+
+Preferences::~Preferences() { StopListening(); }
 
 void Preferences::CreatePrefs() {
   static constexpr PreferenceRow kRows[] = {

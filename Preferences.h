@@ -97,7 +97,7 @@ class CCPreferenceManager {
  public:
   static constexpr int kMaxPreferences = 16;  // fixed room: the table is read lock-free
 
-  // Enters the process-wide list. store: the domain's store; null means the process's shared
+  // Enters the process-wide list (hearing broadcasts once StartListening is called). store: the domain's store; null means the process's shared
   // store for the domain (PreferenceStore::ForDomain).
   explicit CCPreferenceManager(const char* domain,
                                std::shared_ptr<PreferenceStore> store = nullptr);
@@ -132,6 +132,12 @@ class CCPreferenceManager {
   static bool GlobalListLockedByThisThread();
 
  protected:
+  // A manager hears broadcasts only between these two calls. The most derived class calls
+  // StartListening at the end of its constructor and StopListening first in its destructor, so
+  // that a broadcast on another thread never calls into a half-built or half-destroyed object.
+  // StopListening waits for a broadcast in progress on another thread.
+  void StartListening();
+  void StopListening();
   // Takes ownership and appends in creation order. Throws std::length_error (deleting pref)
   // when the table is full. Not concurrent with itself for one manager.
   CCPreference* AddPreference(CCPreference* pref);
@@ -141,6 +147,7 @@ class CCPreferenceManager {
   std::atomic<int> mCount{0};
   std::string mDomain;
   std::shared_ptr<PreferenceStore> mStore;
+  bool mListening = false;  // under the list lock
 };
 
 // What a plug-in instance offers its preference manager: the engine's report of a parameter
@@ -158,8 +165,9 @@ class PreferenceReceiver {
   ~PreferenceReceiver() = default;
 };
 
-// The instrument's manager.
-class Preferences : public CCPreferenceManager {
+// The instrument's manager. The receiver must outlive it: a plug-in declares its Preferences
+// after every member that its OnParamChange touches.
+class Preferences final : public CCPreferenceManager {
  public:
   enum : unsigned short {
     kPotControl = 55,          // knob drag mode: rotary when on
@@ -176,6 +184,7 @@ class Preferences : public CCPreferenceManager {
 
   Preferences(const char* domain, PreferenceReceiver& engine,
               std::shared_ptr<PreferenceStore> store = nullptr);
+  ~Preferences() override;
 
   // The deferred start-up (once per instance): creates the four settings in table order, each
   // read from the store at once (or written there with its default).

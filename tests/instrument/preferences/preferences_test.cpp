@@ -302,3 +302,34 @@ TEST(CCPreferenceNames, AreHeldInTheObjectAndCutAt33Characters) {
 }
 
 }  // namespace
+
+namespace {
+
+// A manager of another domain with the base behaviour: it only takes values into its own
+// preference of the same identifier, and hears nothing before it starts listening.
+class PlainManager : public CCPreferenceManager {
+ public:
+  PlainManager(std::shared_ptr<PreferenceStore> store, bool listen)
+      : CCPreferenceManager("com.example.other", std::move(store)) {
+    AddPreference(new CCIntPreference(55, "Pot Control", this, 0));
+    if (listen) StartListening();
+  }
+  ~PlainManager() override { StopListening(); }
+  void CreatePrefs() override {}
+};
+
+TEST_F(PreferencesTest, TheBaseManagerCopiesBroadcastValuesIntoItsOwnPreferenceOnly) {
+  Instance a(store);
+  a.prefs.CreatePrefs();
+  auto otherStore = std::make_shared<PreferenceStore>(folder.Path(), "com.example.other");
+  PlainManager listening(otherStore, true), deaf(otherStore, false);
+  gCalls.clear();
+  EXPECT_TRUE(a.prefs.SetValue(55, 1, true));
+  EXPECT_EQ(listening.GetIntValue(55), 1);
+  EXPECT_EQ(deaf.GetIntValue(55), 0);
+  EXPECT_EQ(gCalls.size(), 1u);  // only a's receiver
+  EXPECT_EQ(otherStore->CopyData("Pot Control"), std::nullopt);  // copied, not written
+  EXPECT_EQ(listening.PreferenceCount(), 1);
+}
+
+}  // namespace
