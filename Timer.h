@@ -20,7 +20,8 @@ class Timer {
   // Fires on the given loop instead (tests with a manual clock; the loop must outlive the timer).
   Timer(float interval, bool repeat, Callback callback, void* userData, UILoop& loop);
   // Stops the timer and leaves the loop: its callback never runs afterwards. Waits only while the
-  // callback is running on another thread; from inside its own callback it does not wait.
+  // callback is running on another thread; from inside its own callback it does not wait. So
+  // never destroy a timer while holding a lock that its callback takes (the instance mutex).
   ~Timer();
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
