@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "engine/parameters.h"
+#include "engine/dsp_inline.h"
 #include "engine/relaxed.h"
 
 class ENVELOPE {
@@ -55,7 +56,7 @@ class ENVELOPE {
 
   // One sample of smoothing: moves the smoothed output 1 % of the way to the output and
   // answers it (a denormal result becomes 0). The voice multiplies its signal by the answer.
-  float Smooth() {
+  DSP_INLINE float Smooth() {
     float s = 0.99f * mSmoothedOutput.Get() + 0.01f * mOutput;
     if (IsDenormal(s)) s = 0.0f;
     mSmoothedOutput = s;

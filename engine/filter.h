@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "engine/dsp_inline.h"
 #include "engine/relaxed.h"
 
 class FILTER_BASE {
@@ -96,7 +97,7 @@ class FOUR_POLE_FILTER final : public FILTER_BASE {
   float mLow2 = 0.0f;
 };
 
-inline float TWO_POLE_FILTER::Process(float x) {
+DSP_INLINE float TWO_POLE_FILTER::Process(float x) {
   const float f = mF.Get();
   const float q = mQ.Get();
   if (mDrive) x = SoftClip(x);
@@ -113,7 +114,7 @@ inline float TWO_POLE_FILTER::Process(float x) {
   return -low;
 }
 
-inline float FOUR_POLE_FILTER::Process(float x) {
+DSP_INLINE float FOUR_POLE_FILTER::Process(float x) {
   const float f = mF.Get();
   const float q = mQ.Get();
   if (mDrive) x = SoftClip(x);

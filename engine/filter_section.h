@@ -76,7 +76,7 @@ class FILTER_SECTION {
   void UpdateCutoff();
 
   // One sample through the running filter.
-  float Process(float x) {
+  DSP_INLINE float Process(float x) {
     FILTER_BASE* running = mRunning.Get();
     if (running == &mFourPole) return mFourPole.Process(x);
     return mTwoPole.Process(x);

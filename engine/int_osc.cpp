@@ -54,8 +54,32 @@ void OSCILLATOR::InitialiseWaveTables(uint32_t* incrementTable, float sampleRate
   }
 }
 
+namespace {
+
+// Stand-ins for absent modulation sources: never ticked, they always give 0.
+const INT_LFO& SilentLfo() {
+  static const INT_LFO lfo;
+  return lfo;
+}
+const INT_ENV& SilentEnvelope() {
+  static const INT_ENV env;
+  return env;
+}
+constexpr int32_t kNoPortamento = 0;
+
+}  // namespace
+
 OSCILLATOR::OSCILLATOR() : mWaves(&WaveTables()), mIncrementTable(RATE_TABLES::Default().IncrementTable) {
+  SetModulationSources(nullptr, nullptr, nullptr, nullptr);
   _CalculateStaticTuning();
+}
+
+void OSCILLATOR::SetModulationSources(const INT_LFO* lfo1, const INT_LFO* lfo2, const INT_ENV* modEnv,
+                                      const int32_t* portamento) {
+  mLfo1 = lfo1 != nullptr ? lfo1 : &SilentLfo();
+  mLfo2 = lfo2 != nullptr ? lfo2 : &SilentLfo();
+  mModEnv = modEnv != nullptr ? modEnv : &SilentEnvelope();
+  mPortamento = portamento != nullptr ? portamento : &kNoPortamento;
 }
 
 void OSCILLATOR::SetBend(int32_t value) {

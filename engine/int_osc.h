@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "engine/dsp_inline.h"
 #include "engine/fixed_point.h"
 #include "engine/int_env.h"
 #include "engine/int_lfo.h"
@@ -56,14 +57,10 @@ class OSCILLATOR {
   OSCILLATOR& operator=(const OSCILLATOR&) = delete;
 
   void SetRateTables(const RATE_TABLES* tables) { mIncrementTable = tables->IncrementTable; }
-  // The modulation sources read every sample; any may be null (it then contributes 0).
-  // `portamento` is the voice's glide offset in pitch units * 65536 (audio thread only).
-  void SetModulationSources(const INT_LFO* lfo1, const INT_LFO* lfo2, const INT_ENV* modEnv, const int32_t* portamento) {
-    mLfo1 = lfo1;
-    mLfo2 = lfo2;
-    mModEnv = modEnv;
-    mPortamento = portamento;
-  }
+  // The modulation sources read every sample; a null one is replaced by a source that always
+  // gives 0, so the per-sample path never tests for one. `portamento` is the voice's glide
+  // offset in pitch units * 65536 (audio thread only).
+  void SetModulationSources(const INT_LFO* lfo1, const INT_LFO* lfo2, const INT_ENV* modEnv, const int32_t* portamento);
 
   // One sample: advances the phase and answers the output.
   float Calculate();
@@ -150,17 +147,17 @@ class OSCILLATOR {
 
   const WAVE_TABLES* mWaves;
   const uint32_t* mIncrementTable;
-  const INT_LFO* mLfo1 = nullptr;
-  const INT_LFO* mLfo2 = nullptr;
-  const INT_ENV* mModEnv = nullptr;
-  const int32_t* mPortamento = nullptr;
+  const INT_LFO* mLfo1;
+  const INT_LFO* mLfo2;
+  const INT_ENV* mModEnv;
+  const int32_t* mPortamento;
 };
 
-inline float OSCILLATOR::Calculate() {
-  const int32_t lfo1 = mLfo1 != nullptr ? mLfo1->GetOutput() : 0;
-  const int32_t lfo2 = mLfo2 != nullptr ? mLfo2->GetOutput() : 0;
-  const uint32_t amount = mModEnv != nullptr ? mModEnv->Amount() : 0u;
-  const int32_t portamento = mPortamento != nullptr ? *mPortamento : 0;
+DSP_INLINE float OSCILLATOR::Calculate() {
+  const int32_t lfo1 = mLfo1->GetOutput();
+  const int32_t lfo2 = mLfo2->GetOutput();
+  const uint32_t amount = mModEnv->Amount();
+  const int32_t portamento = *mPortamento;
 
   // 1. Dynamic pitch; products keep their low 32 bits, divisions truncate toward zero.
   const int32_t dynamic = fixed_point::MulWrap(mPitchLfoDepth.Get(), lfo1) / 32768 +
