@@ -104,7 +104,7 @@ int8_t MasterTuneCents(float v) {
 int8_t BendSemitones(float v) { return static_cast<int8_t>(PARAMETER::_FloatToByte(v, 12)); }
 
 int SyncRateIndex(float v) {
-  return static_cast<int>(ClampIndex(PARAMETER::_FloatToByte(v, 15), 15));
+  return static_cast<int>(ClampIndex(PARAMETER::_FloatToInt(v, 15), 15));
 }
 
 }  // namespace ParameterLaw
