@@ -60,7 +60,7 @@ P[9] = dict(BASS, cutoff=65, reso=140, filter_env=215, detune=146, mix=200, sync
 P[11] = dict(BASS, cutoff=12, reso=30, filter_env=150, mix=100, osc2_saw=False, src2="manual", pw2=128, mod_d=60, mod_s=0, amp_d=110)
 P[12] = dict(BASS, porta=25, mode="autoglide", cutoff=22, reso=190, filter_env=225, mod_d=120, mod_s=40, mix=110, osc2_oct="8")
 P[13] = dict(BASS, porta=30, mode="autoglide", osc1_saw=False, osc2_saw=False, src1="manual", src2="manual",
-             pw1=128, pw2=128, cutoff=28, reso=180, filter_env=215, mod_d=105, mod_s=30, mix=105, osc2_oct="8")
+             pw1=128, pw2=128, cutoff=28, reso=160, filter_env=215, mod_d=105, mod_s=30, mix=105, osc2_oct="8")
 P[14] = dict(BASS, cutoff=18, reso=60, filter_env=200, amp_d=60, amp_s=60, amp_r=20, mod_d=40, mod_s=0, mix=190, amp_vel=70)
 P[15] = dict(BASS, amp_a=120, amp_d=180, amp_s=220, amp_r=150, cutoff=50, reso=80, filter_env=160,
              mod_a=140, mod_d=170, mod_s=100, mod_r=150, lfo_filter=150, lfo_speed=70, detune=145)
@@ -70,12 +70,12 @@ P[18] = dict(LEAD, cutoff=80, reso=150, filter_env=220, amp_d=60, amp_s=100, mod
 P[19] = dict(LEAD, cutoff=90, reso=90, filter_env=165, lfo_filter=155, lfo_speed=140, lfo_delay=120, amp_r=120, mod_a=70)
 P[20] = dict(LEAD, osc1_saw=False, osc2_saw=False, src1="lfo", src2="manual", pw1=90, pw2=128, cutoff=105, reso=40, filter_env=160, mix=165)
 P[21] = dict(BASS, osc1_saw=False, osc2_saw=False, src1="manual", src2="manual", pw1=128, pw2=128,
-             osc2_oct="4", mix=160, cutoff=75, reso=20, filter_env=140, amp_d=60, amp_s=240, amp_r=30, mod_d=50, mod_s=120)
+             osc2_oct="8", semi=7 * 21 + 10, mix=160, cutoff=75, reso=20, filter_env=140, amp_d=60, amp_s=240, amp_r=30, mod_d=50, mod_s=120)
 P[22] = dict(LEAD, osc1_saw=False, src1="manual", pw1=200, cutoff=85, reso=80, filter_env=200, amp_d=80, amp_s=120, mod_d=60, mod_s=20, amp_vel=90)
 P[23] = dict(LEAD, cutoff=100, reso=120, filter_env=180, mod_d=80, mod_s=40, osc2_oct="4", mix=150, detune=147)
 P[24] = dict(BASS, cutoff=50, reso=120, filter_env=150, lfo_filter=200, lfo_speed=130, lfo_delay=160, lfo_wave="triangle", amp_s=220)
 P[25] = dict(BASS, osc1_saw=False, osc2_saw=False, src1="manual", src2="manual", pw1=128, pw2=128, cutoff=40, reso=80, filter_env=195)
-P[26] = dict(BASS, name="Wow 2", cutoff=30, reso=200, filter_env=225, mod_a=50, mod_d=130, mod_s=40, amp_d=130)
+P[26] = dict(BASS, name="Wow 2", cutoff=30, reso=135, filter_env=225, mod_a=50, mod_d=130, mod_s=40, amp_d=130)
 P[27] = dict(BASS, cutoff=28, reso=180, filter_env=220, mod_a=30, mod_d=160, mod_s=60, lfo_filter=145, lfo_speed=90, mix=135)
 P[28] = dict(LEAD, sync=True, osc2_oct="8", env2=200, mod_d=150, mod_s=60, cutoff=140, reso=40, filter_env=150, mix=200)
 P[29] = dict(LEAD, porta=90, mode="single", osc1_saw=False, osc2_saw=False, src1="manual", src2="lfo",
@@ -84,7 +84,7 @@ P[30] = dict(LEAD, sync=True, env2=128, semi=7 * 21 + 10, mix=210, cutoff=130, r
 P[31] = dict(LEAD, sync=True, env2=128, semi=12 * 21 + 3, mix=215, cutoff=135, reso=60, filter_env=150, lfo2=140)
 P[32] = dict(LEAD, detune=150, mix=200, cutoff=125, reso=60, filter_env=185, amp_s=240, mod_s=110, osc2_oct="16")
 P[33] = dict(LEAD, cutoff=100, reso=100, filter_env=175, lfo1=134, lfo2=134, lfo_speed=165, lfo_delay=150, amp_r=110)
-P[34] = dict(LEAD, cutoff=70, reso=200, filter_env=215, mod_a=40, mod_d=100, mod_s=30, amp_r=60)
+P[34] = dict(LEAD, cutoff=70, reso=170, filter_env=215, mod_a=40, mod_d=100, mod_s=30, amp_r=60)
 P[35] = dict(LEAD, osc1_saw=False, src1="manual", pw1=220, cutoff=95, reso=70, filter_env=205, amp_d=70, amp_s=110, mod_d=50, mod_s=10, amp_vel=100)
 P[36] = dict(LEAD, mix=85, osc1_saw=False, src1="manual", pw1=128, cutoff=60, reso=235, filter_env=140,
              lfo1=136, lfo_delay=140, lfo_speed=170, amp_a=60, amp_r=110)
@@ -144,12 +144,12 @@ P[86] = dict(BASS, cutoff=30, reso=160, filter_env=225, mod_d=55, mod_s=0, amp_d
 P[87] = dict(BASS, cutoff=45, reso=100, filter_env=190, mod_a=60, mod_d=130, mod_s=180, amp_s=240, amp_r=60)
 P[88] = dict(LEAD, cutoff=75, reso=160, filter_env=205, detune=158, mix=200, mod_d=120, mod_s=40, osc2_oct="16")
 P[89] = dict(BASS, cutoff=45, reso=80, filter_env=185, detune=138, osc2_oct="8", mix=160, amp_d=110, amp_s=160, mod_d=90, mod_s=20)
-P[90] = dict(LEAD, cutoff=55, reso=170, filter_env=230, mod_a=90, mod_d=160, mod_s=40, osc2_oct="16", mix=170)
+P[90] = dict(LEAD, cutoff=55, reso=145, filter_env=230, mod_a=90, mod_d=160, mod_s=40, osc2_oct="16", mix=170)
 P[91] = dict(LEAD, env1=60, env2=60, mod_a=0, mod_d=200, mod_s=0, lfo1=140, lfo2=140, lfo_speed=200, lfo_wave="saw",
              cutoff=110, reso=120, filter_env=170, amp_r=90)
 P[92] = dict(LEAD, lfo1=138, lfo2=120, lfo_speed=90, lfo_wave="triangle", detune=170, cutoff=90, reso=80, filter_env=165, amp_r=110)
 P[93] = dict(LEAD, osc1_saw=False, src1="manual", mix=85, pw1=128, cutoff=130, reso=30, filter_env=140, detune=128)
-P[94] = dict(LEAD, cutoff=70, reso=215, filter_env=150, lfo_filter=210, lfo_speed=175, lfo_wave="random", sync_rate=7,
+P[94] = dict(LEAD, cutoff=70, reso=135, filter_env=150, lfo_filter=210, lfo_speed=175, lfo_wave="random", sync_rate=7,
              osc1_saw=False, src1="manual", pw1=150, mix=150)
 P[95] = dict(LEAD, porta=140, mode="single", cutoff=105, reso=90, filter_env=170, detune=148, osc2_oct="4", mix=165)
 P[96] = dict(LEAD, cutoff=95, reso=50, filter_env=155, detune=144, amp_a=20, amp_s=230, mod_a=60, mod_d=150, mod_s=120, lfo1=132, lfo2=132, lfo_delay=170, amp_r=110)
