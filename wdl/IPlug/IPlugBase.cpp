@@ -287,8 +287,8 @@ void IPlugBase::SetParameterFromGUI(int paramIdx, double normalizedValue, const 
 void IPlugBase::AttachGraphics(IGraphics* graphics)
 {
   if (!graphics) return;
+  IMutexLock lock(this);  // the mapping server may already be calling SetParamValue
   mGraphics = graphics;
-  IMutexLock lock(this);
   for (int i = 0; i < NParams(); ++i) mGraphics->SetParameterFromPlug(i, mParams[static_cast<size_t>(i)]->GetNormalized(), true);
   mGraphics->PrepDraw();
 }

@@ -235,6 +235,24 @@ TEST(IPlugBaseEditor, AttachGraphicsOwnsAndPreparesTheEditor)
   EXPECT_TRUE(log.destroyed);
 }
 
+TEST(IPlugBaseOwnership, ResourcesAreDeletedWithThePlugIn)
+{
+  struct CountedResources : IPlugResources
+  {
+    explicit CountedResources(int* deaths) : IPlugResources("/tmp", "X.component", nullptr), mDeaths(deaths) {}
+    ~CountedResources() override { ++*mDeaths; }
+    int* mDeaths;
+  };
+  int deaths = 0;
+  {
+    auto* res = new CountedResources(&deaths);
+    TestPlug p(PlugArgs(), res);
+    EXPECT_EQ(p.GetResources(), res);
+    EXPECT_EQ(deaths, 0);
+  }
+  EXPECT_EQ(deaths, 1);
+}
+
 TEST(IPlugBaseEditor, SetParameterFromGUI)
 {
   TestPlug p;
