@@ -147,7 +147,7 @@ struct IText
   void SetFont(const char* font)
   {
     std::memset(mFont, 0, sizeof(mFont));
-    if (font) std::strncpy(mFont, font, sizeof(mFont) - 1);
+    if (font) std::memcpy(mFont, font, strnlen(font, sizeof(mFont) - 1));
   }
 };
 

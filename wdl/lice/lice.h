@@ -151,6 +151,8 @@ void LICE_Copy(LICE_IBitmap* dest, const LICE_IBitmap* src);
 // Raw bit operation on the stored words of the clipped rectangle: p := (p & andmask) | orbits.
 // (The result may be an invalid premultiplied pixel; that is the caller's business.)
 void LICE_ClearRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel andmask, LICE_pixel orbits);
+// Takes every stored word as a straight colour and stores its premultiplied form (LICE_Premultiply).
+void LICE_PremultiplyAll(LICE_IBitmap* bitmap);
 // Every pixel of the bitmap := the premultiplied colour.
 void LICE_Clear(LICE_IBitmap* dest, LICE_pixel colour);
 

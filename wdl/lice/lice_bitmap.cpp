@@ -124,3 +124,15 @@ LICE_pixel LICE_GetPixel(const LICE_IBitmap* src, int x, int y)
   cairo_surface_flush(src->surface());
   return src->getBits()[size_t(y) * src->getRowSpan() + size_t(x)];
 }
+
+void LICE_PremultiplyAll(LICE_IBitmap* bitmap)
+{
+  if (!bitmap || !bitmap->getBits()) return;
+  cairo_surface_flush(bitmap->surface());
+  for (int y = 0; y < bitmap->getHeight(); ++y)
+  {
+    LICE_pixel* row = bitmap->getBits() + size_t(y) * bitmap->getRowSpan();
+    for (int x = 0; x < bitmap->getWidth(); ++x) row[x] = LICE_Premultiply(row[x]);
+  }
+  cairo_surface_mark_dirty(bitmap->surface());
+}
