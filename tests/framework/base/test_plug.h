@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "wdl/IPlug/IGraphics.h"
+#include "support/graphics_fakes.h"
 #include "wdl/IPlug/IPlugBase.h"
 
 struct EditorLog
@@ -13,13 +13,12 @@ struct EditorLog
   bool destroyed = false;
 };
 
-class TestGraphics : public IGraphics
+class TestGraphics : public TestEditor
 {
 public:
-  TestGraphics(IPlugBase* plug, EditorLog* log) : IGraphics(plug, 300, 200, 0), mLog(log) {}
+  TestGraphics(IPlugBase* plug, EditorLog* log) : TestEditor(plug, 300, 200), mLog(log) {}
   ~TestGraphics() override { mLog->destroyed = true; }
   void PrepDraw() override { ++mLog->prepDraws; }
-  void* OpenWindow(void*) override { return nullptr; }
 
 private:
   EditorLog* mLog;
