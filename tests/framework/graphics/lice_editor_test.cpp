@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 void SetPx(LICE_IBitmap* b, int x, int y, LICE_pixel p) { b->getBits()[y * b->getRowSpan() + x] = p; }
 
