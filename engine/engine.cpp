@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -255,8 +256,7 @@ const char* Thrummel::GetPresetName()
     const char* name = _PresetCurrentName();
     if (name != nullptr)
     {
-      std::strncpy(mNameBuffer, name, sizeof mNameBuffer - 1);
-      mNameBuffer[sizeof mNameBuffer - 1] = '\0';
+      std::snprintf(mNameBuffer, sizeof mNameBuffer, "%.19s", name); // at most 19 characters
     }
   }
   return mNameBuffer;
