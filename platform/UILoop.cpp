@@ -174,8 +174,15 @@ void UILoop::RunOnce(int maxWaitMs) {
   }
 
   DispatchWatches(ready);
+  // The posts of this pass are those queued before its timers are looked at: whoever moved a
+  // clock and then posted finds every timer due by then fired before the post runs.
+  std::deque<std::function<void()>> jobs;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    jobs.swap(mPosts);
+  }
   DispatchTimers();
-  DispatchPosts();
+  DispatchPosts(jobs);
 
   --mDispatchDepth;
   if (outer) mDispatchThread.store(std::thread::id(), std::memory_order_release);
@@ -261,12 +268,7 @@ void UILoop::DispatchTimers() {
   }
 }
 
-void UILoop::DispatchPosts() {
-  std::deque<std::function<void()>> jobs;
-  {
-    std::lock_guard<std::mutex> lock(mMutex);
-    jobs.swap(mPosts);
-  }
+void UILoop::DispatchPosts(std::deque<std::function<void()>>& jobs) {
   for (auto& job : jobs) {
     try {
       job();
@@ -277,11 +279,11 @@ void UILoop::DispatchPosts() {
 
 void UILoop::Post(std::function<void()> fn) {
   if (!fn) return;
-  {
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (Stopped()) return;
-    mPosts.push_back(std::move(fn));
-  }
+  // Woken under the lock: the job may end the loop (the last user leaving), and the loop's
+  // thread frees it only after taking this lock, so nothing here touches a freed loop.
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (Stopped()) return;
+  mPosts.push_back(std::move(fn));
   Wake();
 }
 
@@ -308,8 +310,8 @@ bool UILoop::RunSync(const std::function<void()>& fn) {
       }
       mChanged.notify_all();
     });
+    Wake();
   }
-  Wake();
   std::unique_lock<std::mutex> lock(mMutex);
   mChanged.wait(lock, [&] { return job->done || (Stopped() && mDispatchThread.load() == std::thread::id()); });
   return job->done;
@@ -325,8 +327,8 @@ UILoop::WatchId UILoop::WatchFd(int fd, std::function<void()> onReadable) {
     id = mNextWatchId++;
     w->id = id;
     mWatches.push_back(std::move(w));
+    Wake();  // the loop is sleeping in a poll that does not include fd yet
   }
-  Wake();  // the loop is sleeping in a poll that does not include fd yet
   return id;
 }
 

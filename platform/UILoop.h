@@ -77,7 +77,8 @@ class UILoop {
   void Run();
   // Dispatching thread (or a test's thread standing in for it): one pass. Waits at most
   // maxWaitMs for something to do (0: do not wait; negative: until woken or a timer is due), then
-  // handles readable watched descriptors, due timers and posted functions, in that order.
+  // handles readable watched descriptors, due timers and posted functions, in that order. A
+  // function posted after some clock time was reached runs after every timer due by then.
   void RunOnce(int maxWaitMs);
   // Any thread, the audio thread included: ends Run after its current pass. Never waits.
   void Stop();
@@ -89,11 +90,12 @@ class UILoop {
 
   // Any thread but the audio thread: queues fn to run on the loop's thread and returns at once;
   // never waits for fn, so it is safe while the caller holds any lock. Dropped when the loop has
-  // stopped.
+  // stopped. fn may release the caller's use of the process loop, even the last one.
   void Post(std::function<void()> fn);
   // Any thread: runs fn on the loop's thread and waits until it has run (at once, inline, when
   // called on the dispatching thread). Answers false, without running fn, when the loop stops
-  // first. WAITS: never call it while holding a lock that a loop callback may take.
+  // first. WAITS: never call it while holding a lock that a loop callback may take. The caller
+  // keeps its use of the loop for the whole call (fn must not release the last one).
   bool RunSync(const std::function<void()>& fn);
 
   // Any thread but the audio thread: calls onReadable on the loop's thread whenever fd is
@@ -131,7 +133,7 @@ class UILoop {
   int64_t NextDeadlineLocked() const;
   void DispatchWatches(const std::vector<WatchId>& ready);
   void DispatchTimers();
-  void DispatchPosts();
+  void DispatchPosts(std::deque<std::function<void()>>& jobs);
   void DrainWake();
 
   std::shared_ptr<UILoopClock> mClock;
