@@ -41,7 +41,9 @@ BASS = dict(
     src2="manual", src1="manual", mode="multi", sync=False,
 )
 LEAD = dict(BASS, detune=140, mix=175, cutoff=110, reso=60, filter_env=170, amp_d=120, amp_s=215,
-            amp_r=80, mod_d=130, mod_s=90, osc2_oct="8", lfo_speed=150)
+            amp_r=80, mod_d=130, mod_s=90, osc2_oct="8", lfo_speed=150, family="lead")
+# Leads sit brighter than the cutoffs written below suggest: every lead's cutoff is raised by this.
+LEAD_BRIGHTNESS = 35
 
 # Programs 41..84 (but 43, 54, 59, 74) carry no wheel, breath, aftertouch, bend or sync-rate
 # settings, as on the hardware.
@@ -86,7 +88,7 @@ P[32] = dict(LEAD, detune=150, mix=200, cutoff=125, reso=60, filter_env=185, amp
 P[33] = dict(LEAD, cutoff=100, reso=100, filter_env=175, lfo1=134, lfo2=134, lfo_speed=165, lfo_delay=150, amp_r=110)
 P[34] = dict(LEAD, cutoff=70, reso=170, filter_env=215, mod_a=40, mod_d=100, mod_s=30, amp_r=60)
 P[35] = dict(LEAD, osc1_saw=False, src1="manual", pw1=220, cutoff=95, reso=70, filter_env=205, amp_d=70, amp_s=110, mod_d=50, mod_s=10, amp_vel=100)
-P[36] = dict(LEAD, mix=85, osc1_saw=False, src1="manual", pw1=128, cutoff=60, reso=235, filter_env=140,
+P[36] = dict(LEAD, mix=85, osc1_saw=False, src1="manual", pw1=128, cutoff=60, reso=195, filter_env=140,
              lfo1=136, lfo_delay=140, lfo_speed=170, amp_a=60, amp_r=110)
 P[37] = dict(LEAD, osc1_saw=False, osc2_saw=False, src1="lfo", src2="lfo", pw1=80, pw2=110, cutoff=110, reso=50, filter_env=165, detune=152, mix=170)
 P[38] = dict(LEAD, sync=True, env2=175, mod_a=80, mod_d=170, mod_s=90, semi=3 * 21 + 10, cutoff=140, reso=70, filter_env=150, mix=205)
@@ -211,6 +213,8 @@ def main():
         else:
             settings = dict(P[n])
             settings.pop("name", None)
+            if settings.pop("family", None) == "lead":
+                settings["cutoff"] = min(255, settings["cutoff"] + LEAD_BRIGHTNESS)
             rows.append(pack(settings))
     seen = {}
     for n, r in enumerate(rows):
