@@ -290,3 +290,27 @@ TEST(TimerOnProcessLoop, BeginAndEndRaceTheLoopWithoutLosingTheLastWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The seam for tests of the timers' owners: with a test loop standing in for the process loop,
+// timers built the ordinary way fire when the test dispatches that loop.
+TEST(TimerOnTestLoop, OrdinaryTimersFireOnAStandInProcessLoop) {
+  auto clock = std::make_shared<ManualUILoopClock>();
+  UILoop loop(clock);
+  UILoop::SetProcessLoopForTesting(&loop);
+  {
+    Owner owner(clock.get());
+    Timer startUp(0.5f, false, &OwnerCallback, &owner);
+    EXPECT_EQ(UILoop::ProcessLoopUsers(), 1);
+    EXPECT_FALSE(UILoop::ProcessLoopThreadRunning());
+    startUp.Begin();
+    clock->AdvanceSeconds(0.5);
+    loop.RunOnce(0);
+    EXPECT_EQ(owner.firedAtMs, (std::vector<int64_t>{500}));
+  }
+  EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
+  UILoop::SetProcessLoopForTesting(nullptr);
+}
+
+}  // namespace

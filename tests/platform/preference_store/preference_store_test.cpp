@@ -250,6 +250,23 @@ TEST_F(Store, AnIOErrorAnswersFalseAndKeepsTheChangeForLater) {
   EXPECT_EQ(PreferenceStore(folder.Path(), kDomain).CopyData("Pot Control"), "1");
 }
 
+TEST_F(Store, AReadOnlyFolderAnswersFalseAndKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  {
+    PreferenceStore first(folder.Path(), kDomain);
+    first.SetData("Pot Control", "0");
+    ASSERT_TRUE(first.Synchronize());
+  }
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0500), 0);
+  PreferenceStore store(folder.Path(), kDomain);
+  store.SetData("Pot Control", "1");
+  EXPECT_FALSE(store.Synchronize());
+  EXPECT_EQ(PreferenceStore(folder.Path(), kDomain).CopyData("Pot Control"), "0");
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0700), 0);
+  EXPECT_TRUE(store.Synchronize());
+  EXPECT_EQ(PreferenceStore(folder.Path(), kDomain).CopyData("Pot Control"), "1");
+}
+
 TEST_F(Store, AFolderThatDoesNotExistYetIsCreatedPrivate) {
   const std::string nested = folder / "a/b/config";
   PreferenceStore store(nested, kDomain);
