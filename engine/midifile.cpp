@@ -33,6 +33,7 @@ CMidiFile::CMidiFile(const char* path, PRESET_MANAGER* manager, const char* mode
       mFileSize = size > 0 ? size : 0;
     }
     std::fseek(mFile, 0, SEEK_SET);
+    mPosition = 0;
     mLimit = mFileSize;
   }
 }
@@ -45,7 +46,7 @@ CMidiFile::~CMidiFile() {
 // Low-level access
 
 int CMidiFile::ReadByte() {
-  if (mFile == nullptr || Tell() >= mLimit) {
+  if (mFile == nullptr || mPosition >= mLimit) {
     mAtEnd = true;
     return -1;
   }
@@ -54,16 +55,17 @@ int CMidiFile::ReadByte() {
     mAtEnd = true;
     return -1;
   }
+  ++mPosition;
   return c;
 }
 
-long CMidiFile::Tell() const { return mFile != nullptr ? std::ftell(mFile) : 0; }
+long CMidiFile::Tell() const { return mPosition; }
 
 void CMidiFile::Seek(long position) {
   if (mFile == nullptr) return;
   if (position < 0) position = 0;
   if (position > mFileSize) position = mFileSize;
-  std::fseek(mFile, position, SEEK_SET);
+  if (std::fseek(mFile, position, SEEK_SET) == 0) mPosition = position;
 }
 
 void CMidiFile::WriteByte(int byte) {
@@ -172,9 +174,11 @@ bool CMidiFile::IsMidiFile() {
   mLimit = mFileSize;
   mAtEnd = false;
   char id[4];
-  bool result = false;
-  if (std::fread(id, 1, 4, mFile) == 4) result = std::memcmp(id, "MThd", 4) == 0;
+  bool result = true;
+  for (char& c : id) c = static_cast<char>(ReadByte());
+  if (mAtEnd || std::memcmp(id, "MThd", 4) != 0) result = false;
   Seek(0);
+  mAtEnd = false;
   return result;
 }
 

@@ -69,5 +69,6 @@ class CMidiFile {
   // the file's end).
   long mFileSize = 0;
   long mLimit = 0;
+  long mPosition = 0;  // read position, kept here rather than asked of the file at every byte
   bool mAtEnd = false;
 };
