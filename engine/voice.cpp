@@ -1,5 +1,6 @@
 #include "engine/voice.h"
 
+#include <bit>
 #include <cmath>
 
 #include "engine/fixed_point.h"
@@ -77,7 +78,10 @@ void VOICE::NoteOn(uint8 note, uint8 velocity)
   mAmpEnv->SetVelocityFactor(v * mOwner->mAmpVelocityDepth.load(std::memory_order_relaxed) + 1.0f);
   mModEnv->SetOutputLevel(v * mOwner->mModVelocityDepth.load(std::memory_order_relaxed) + 1.0f);
   if (mAmpTrigger)
+  {
     mAmpEnv->Start();
+    mOwner->_MarkSounding(this);
+  }
   if (mModTrigger)
     mModEnv->Start();
   // Key tracking first, so that a voice that was silent takes the new note's static cutoff at
@@ -656,22 +660,37 @@ float VOICE_MANAGER::CalculateOutput()
 {
   const uint8 old = mFilterCounter;
   mFilterCounter = static_cast<uint8>((old + 1) & 15);
+  uint8 sounding = mMaybeSounding;
   if (old == 0)
   {
     // Cutoffs follow their modulation every 16th sample.
-    for (VOICE& voice : mVoices)
+    for (uint8 bits = sounding; bits != 0; bits = static_cast<uint8>(bits & (bits - 1)))
+    {
+      VOICE& voice = mVoices[std::countr_zero(bits)];
       if (!voice.IsSilent())
         voice.mFilter.UpdateCutoff();
+    }
   }
   float sum = 0.0f;
-  for (VOICE& voice : mVoices)
-    if (!voice.IsSilent())
-      sum += voice.Calculate();
+  for (uint8 bits = sounding; bits != 0; bits = static_cast<uint8>(bits & (bits - 1)))
+  {
+    const int k = std::countr_zero(bits);
+    VOICE& voice = mVoices[k];
+    if (voice.IsSilent())
+      sounding = static_cast<uint8>(sounding & ~(1u << k));
+    else
+      sum += voice.Calculate(); // in voice order, as the sum is not associative
+  }
+  mMaybeSounding = sounding;
   // One LFO, one amplitude envelope and one modulation envelope per sample: each LFO and
-  // amplitude envelope ticks every 16 samples, each modulation envelope every 8.
-  mLfos[mLfoStep].Calculate();
+  // amplitude envelope ticks every 16 samples, each modulation envelope every 8. Only LFOs 0 and
+  // 1 and the even-numbered amplitude envelopes feed a voice; the others would tick without
+  // anything ever reading them, so their turns are skipped (the output is the same).
+  if (mLfoStep < 2)
+    mLfos[mLfoStep].Calculate();
   mLfoStep = static_cast<uint8>((mLfoStep + 1) & 15);
-  mAmpEnvs[mEnvStep].Calculate();
+  if ((mEnvStep & 1) == 0)
+    mAmpEnvs[mEnvStep].Calculate();
   mEnvStep = static_cast<uint8>((mEnvStep + 1) & 15);
   mModEnvs[mEnvStep & 7].Calculate();
   return sum;

@@ -241,6 +241,7 @@ public:
 private:
   friend class VOICE;
 
+  void _MarkSounding(const VOICE* voice) { mMaybeSounding = static_cast<uint8>(mMaybeSounding | (1u << IndexOf(voice))); }
   void _NoteOn(uint8 note, uint8 velocity, long offset);
   void _NoteOff(uint8 note, uint8 velocity, long offset);
   void _CalculatePortamento(uint8 note);
@@ -281,6 +282,10 @@ private:
   uint8 mLfoStep = 0;       // next LFO to tick, 0..15 (audio thread)
   uint8 mEnvStep = 0;       // next amplitude envelope to tick, 0..15 (audio thread)
   uint8 mFilterCounter = 0; // samples modulo 16 (audio thread)
+  // Voices that may be sounding (bit k = voice k). A silent voice stays silent until a voice
+  // start, which sets its bit; the output loop clears the bits of voices it finds silent, so it
+  // never has to look at voices known to be silent. Audio thread (voice starts run there too).
+  uint8 mMaybeSounding = 0;
   std::atomic<float> mLfoSyncRate[2] = {0.0f, 0.0f};
   std::atomic<float> mLfoSpeed[2] = {0.0f, 0.0f};
   std::atomic<int32> mGlideTable[128] = {};

@@ -1,0 +1,99 @@
+// BM_EngineRender/<sounding voices>/<sample rate>: the engine rendering 512-sample blocks with a
+// two-oscillator (sawtooth + pulse), 24 dB patch. One voice: a held note. Several voices: a
+// detached note every 128 samples, so the round robin keeps that many voices sounding in their
+// release tails. Counter ns_per_sample: nanoseconds per output sample.
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/engine.h"
+
+namespace
+{
+class BenchEngine : public Thrummel
+{
+public:
+  double GetTempoFromHost() override { return 120.0; }
+  double GetBeatPosition() override { return 0.0; }
+  bool IsHostPlaying() override { return false; }
+};
+
+void SetUpPatch(Thrummel& engine)
+{
+  VOICE_MANAGER& vm = engine.GetVoiceManager();
+  engine.SetTargetGain(0.25f);
+  vm.SetOscillatorWaveform(1, 1);
+  vm.SetOscillatorPulseWidth(1, 0.3f);
+  vm.SetOscillatorOctave(1, -1);
+  vm.SetOscillatorCents(1, 7);
+  vm.SetOscillatorLevel(0, 0.5f);
+  vm.SetFilterSlope(1.0f);
+  vm.SetFilterCutoff(0.6f);
+  vm.SetFilterResonance(0.5f);
+  vm.SetFilterEnvelopeDepth(0.3f);
+  vm.SetModEnvAttackRate(0.01f);
+  vm.SetModEnvDecayRate(0.5f);
+  vm.SetModEnvSustainLevel(0.3f);
+  vm.SetModEnvReleaseRate(0.5f);
+  vm.SetAmpEnvAttackRate(0.004f);
+  vm.SetAmpEnvDecayRate(1.0f);
+  vm.SetAmpEnvSustainLevel(1.0f);
+  vm.SetAmpEnvReleaseRate(2.0f);
+  vm.SetLfoSpeed(0, 5.0f);
+  vm.SetOscillatorLfo1Depth(0, 0.02f);
+}
+
+int SoundingVoices(Thrummel& engine)
+{
+  int n = 0;
+  for (int i = 0; i < VOICE_MANAGER::kVoiceCount; ++i)
+    n += engine.GetVoiceManager().GetVoice(i).IsSilent() ? 0 : 1;
+  return n;
+}
+
+void BM_EngineRender(benchmark::State& state)
+{
+  const int voices = static_cast<int>(state.range(0));
+  const float rate = static_cast<float>(state.range(1));
+  constexpr int kBlock = 512;
+  constexpr int kNoteSpacing = 64;
+  BenchEngine engine;
+  engine.SetSampleRate(rate);
+  SetUpPatch(engine);
+  std::vector<float> left(kBlock), right(kBlock);
+  float* out[2] = {left.data(), right.data()};
+  uint8 note = 36;
+  auto queueBlock = [&] {
+    if (voices <= 1)
+      return;
+    for (int at = 0; at < kBlock; at += kNoteSpacing)
+    {
+      engine.AddMidiEvent(MidiEvent{0x90, note, 100, at});
+      engine.AddMidiEvent(MidiEvent{0x80, note, 0, at + kNoteSpacing / 2});
+      note = static_cast<uint8>(36 + (note - 35) % 24);
+    }
+  };
+  if (voices <= 1)
+    engine.AddMidiEvent(MidiEvent{0x90, 48, 100, 0});
+  for (int warm = 0; warm < 16; ++warm)
+  {
+    queueBlock();
+    engine.Process(nullptr, out, kBlock);
+  }
+  int minSounding = VOICE_MANAGER::kVoiceCount;
+  for (auto _ : state)
+  {
+    queueBlock();
+    engine.Process(nullptr, out, kBlock);
+    benchmark::DoNotOptimize(left.data());
+    benchmark::ClobberMemory();
+    minSounding = std::min(minSounding, SoundingVoices(engine));
+  }
+  const double samples = static_cast<double>(state.iterations()) * kBlock;
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["min_sounding_voices"] = minSounding;
+}
+
+BENCHMARK(BM_EngineRender)->Args({1, 44100})->Args({8, 44100})->Args({1, 96000})->Args({8, 96000});
+} // namespace
