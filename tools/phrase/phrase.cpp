@@ -30,33 +30,33 @@ struct STEP
   uint8 velocity;
 };
 
-void SetUpPatch(VOICE_MANAGER& vm, Thrummel& engine)
+// Engine parameter values (normalised 0..1) by identifier; the rest keep program 0's values.
+void SetUpPatch(Thrummel& engine)
 {
-  engine.SetTargetGain(0.25f); // master level at its middle position
-  vm.SetOscillatorWaveform(0, 0);   // sawtooth
-  vm.SetOscillatorWaveform(1, 1);   // square
-  vm.SetOscillatorPulseWidth(1, 0.3f);
-  vm.SetOscillatorOctave(1, -1);
-  vm.SetOscillatorCents(1, 7);
-  vm.SetOscillatorLevel(0, 0.45f);
-  vm.SetFilterSlope(1.0f);          // 24 dB
-  vm.SetFilterResonance(0.55f);
-  vm.SetFilterEnvelopeDepth(0.35f);
-  vm.SetModEnvAttackRate(0.005f);
-  vm.SetModEnvDecayRate(0.4f);
-  vm.SetModEnvSustainLevel(0.2f);
-  vm.SetModEnvReleaseRate(0.3f);
-  vm.SetAmpEnvAttackRate(0.004f);
-  vm.SetAmpEnvDecayRate(1.2f);
-  vm.SetAmpEnvSustainLevel(0.7f);
-  vm.SetAmpEnvReleaseRate(0.35f);
-  vm.SetAmpVelocityDepth(0.5f);
-  vm.SetLegatoGlide(false);         // single mode: glide on every note
-  vm.SetAmpRetriggerMode(0);
-  vm.SetModRetriggerMode(0);
-  vm.SetPortamentoTime(0.08f);
-  vm.SetLfoSpeed(0, 5.0f);
-  vm.SetOscillatorLfo1Depth(0, 0.02f);
+  const struct
+  {
+    int id;
+    float value;
+  } patch[] = {
+      {0, 0.5f},   // voice mode: single (glide on every note)
+      {1, 0.0f},   // osc 1 sawtooth
+      {6, 1.0f},   // osc 2 square
+      {7, 0.0f},   // osc 2 one octave down
+      {9, 0.53f},  // osc 2 slightly detuned
+      {13, 0.35f}, // osc 2 pulse width
+      {15, 0.45f}, // mix
+      {17, 0.55f}, // resonance
+      {18, 1.0f},  // 24 dB
+      {19, 0.75f}, // mod env to cutoff
+      {21, 0.1f},  {22, 0.45f}, {23, 0.25f}, {24, 0.4f}, // mod env
+      {26, 0.0f},  {27, 0.6f},  {28, 0.85f}, {29, 0.45f}, // amp env
+      {30, 0.5f},  // amp velocity
+      {32, 0.6f},  {3, 0.55f}, // a little vibrato
+      {35, 0.5f},  // master level
+      {36, 0.25f}, // portamento
+  };
+  for (const auto& p : patch)
+    engine.SetParameter(p.id, p.value);
 }
 
 double ToDb(double x)
@@ -87,8 +87,7 @@ int main(int argc, char** argv)
 
   PhraseEngine engine;
   engine.SetSampleRate(static_cast<float>(kRate));
-  VOICE_MANAGER& vm = engine.GetVoiceManager();
-  SetUpPatch(vm, engine);
+  SetUpPatch(engine);
 
   std::vector<float> left(total, 0.0f), right(total, 0.0f);
   std::size_t next = 0;
@@ -97,7 +96,7 @@ int main(int argc, char** argv)
     const int frames = std::min(kBlock, total - start);
     // A slow filter sweep: closed, open at the middle, half closed at the end.
     const double t = static_cast<double>(start) / total;
-    vm.SetFilterCutoff(static_cast<float>(0.25 + 0.45 * std::sin(3.14159265 * t)));
+    engine.SetParameter(16, static_cast<float>(0.2 + 0.5 * std::sin(3.14159265 * t)));
     while (next < sizeof steps / sizeof steps[0])
     {
       const int at = static_cast<int>(steps[next].beat * kSamplesPerBeat);

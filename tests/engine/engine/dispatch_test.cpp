@@ -141,16 +141,84 @@ TEST_F(DispatchTest, SelectingAProgramStopsSoundsAndNotes)
   EXPECT_EQ(notes.HistoryCount(), 0);
   EXPECT_EQ(vm.GetVoice(0).GetAmpEnvelope().GetStage(), 4); // fast release
   EXPECT_EQ(engine.GetPresetCount(), 100);
-  EXPECT_STREQ(engine.GetPresetName(), ""); // no programs installed
 }
 
 TEST_F(DispatchTest, ParameterIdentifiersOutsideTheEngineAreIgnored)
 {
+  EXPECT_EQ(engine.GetTargetGain(), 0.25f); // master level at 0.5 after construction
   engine.SetParameter(52, 1.0f);
   engine.SetParameter(-1, 1.0f);
   engine.SetParameter(1000, 1.0f);
+  EXPECT_EQ(engine.GetTargetGain(), 0.25f);
+  engine.SetParameter(35, 1.0f); // master level: the square of the value
   EXPECT_EQ(engine.GetTargetGain(), 1.0f);
 }
+
+TEST_F(DispatchTest, MidiIndicatorReportsDarkAfterMidiAndLitOnceQuiet)
+{
+  // The status timer's view: 51 := 1.0 at every call while no MIDI arrives; a burst reports 0.0
+  // at the next call, then nothing while the countdown runs, then 1.0 again from the 7th call.
+  auto midiReports = [&] {
+    std::vector<float> v;
+    for (const auto& r : engine.reports)
+      if (r.first == 51)
+        v.push_back(r.second);
+    engine.reports.clear();
+    return v;
+  };
+  engine.UpdateStatusIndicators();
+  EXPECT_EQ(midiReports(), (std::vector<float>{1.0f}));
+  Send(0xF8, 0, 0);
+  std::vector<float> seen;
+  for (int call = 1; call <= 8; ++call)
+  {
+    engine.UpdateStatusIndicators();
+    const std::vector<float> r = midiReports();
+    if (call == 1)
+      EXPECT_EQ(r, (std::vector<float>{0.0f}));
+    else if (call < 7)
+      EXPECT_TRUE(r.empty()) << call;
+    else
+      EXPECT_EQ(r, (std::vector<float>{1.0f})) << call;
+  }
+}
+
+struct LfoIndicatorCase
+{
+  float hz;
+  float lit; // the value reported for the first half of a cycle
+};
+
+class LfoIndicatorTest : public DispatchTest, public ::testing::WithParamInterface<LfoIndicatorCase>
+{
+};
+
+TEST_P(LfoIndicatorTest, ReportedAtHalfCycleChangesOnly)
+{
+  vm.SetLfoSyncRate(0, 0.0f);
+  vm.SetLfoSpeed(0, GetParam().hz);
+  engine.UpdateStatusIndicators();
+  engine.reports.clear();
+  std::vector<float> values;
+  int calls = 0;
+  while (values.size() < 4 && calls < 20000)
+  {
+    Render(64);
+    engine.UpdateStatusIndicators();
+    ++calls;
+    for (const auto& r : engine.reports)
+      if (r.first == 50)
+        values.push_back(r.second);
+    engine.reports.clear();
+  }
+  ASSERT_EQ(values.size(), 4u);
+  // The phase goes negative (dark), then positive again (lit), and so on.
+  EXPECT_EQ(values, (std::vector<float>{0.0f, GetParam().lit, 0.0f, GetParam().lit}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, LfoIndicatorTest,
+                         ::testing::Values(LfoIndicatorCase{1.0f, 1.0f}, LfoIndicatorCase{3.0f, 1.0f},
+                                           LfoIndicatorCase{5.0f, 0.5f}, LfoIndicatorCase{8.0f, 0.0f}));
 
 TEST_F(DispatchTest, TempoSourceAppliesTheSelectedStoredTempo)
 {

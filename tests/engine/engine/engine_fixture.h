@@ -1,7 +1,8 @@
-// An engine with a plain sustaining patch set through the voice manager, and helpers to queue
-// events and render blocks.
+// An engine (program 0 selected, as after construction) with a plain sustaining amplitude
+// envelope set through the voice manager, and helpers to queue events and render blocks.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,9 +12,12 @@
 class TestEngine : public Thrummel
 {
 public:
+  void OnParamChange(int id, float value) override { reports.emplace_back(id, value); }
   double GetTempoFromHost() override { return 120.0; }
   double GetBeatPosition() override { return 0.0; }
   bool IsHostPlaying() override { return false; }
+
+  std::vector<std::pair<int, float>> reports; // parameter changes the engine reported
 };
 
 inline void SetPlainPatch(VOICE_MANAGER& vm)

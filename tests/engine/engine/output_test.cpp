@@ -51,8 +51,7 @@ TEST(OutputStageTest, GainGlidesFromOneTowardsTheTargetWithA1000SampleTimeConsta
 {
   TestEngine e;
   EXPECT_EQ(e.GetGain(), 1.0f);
-  EXPECT_EQ(e.GetTargetGain(), 1.0f);
-  e.SetTargetGain(0.25f);
+  EXPECT_EQ(e.GetTargetGain(), 0.25f); // master level at its middle after construction
   std::vector<float> l(1000), r(1000);
   float* out[2] = {l.data(), r.data()};
   e.Process(nullptr, out, 1000);

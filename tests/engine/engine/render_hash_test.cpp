@@ -26,38 +26,26 @@ uint64 Hash(const std::vector<float>& samples)
   return h;
 }
 
+// A complete patch: a value for every engine parameter, so no factory program is involved.
+constexpr float kPatch[48] = {
+    0.5f,  0.0f, 0.6f, 0.5f, 0.5f, 0.5f, // 0 voice mode single; osc 1 saw, mod env, lfo1, pwm src, pw
+    1.0f,  0.33f, 0.0f, 0.52f, 0.5f, 0.55f, // 6 osc 2 square, octave, semi, detune, mod env, lfo1
+    1.0f,  0.3f, 1.0f, 0.45f,               // 12 osc 2 pwm source lfo, pw; sync; mix
+    0.4f,  0.55f, 1.0f, 0.7f, 0.6f,          // 16 cutoff, resonance, 24 dB, env depth, lfo depth
+    0.1f,  0.4f, 0.2f, 0.3f, 0.5f,           // 21 mod env a d s r, velocity
+    0.05f, 0.5f, 0.85f, 0.3f, 0.4f,          // 26 amp env a d s r, velocity
+    1.0f,  0.55f, 0.2f, 0.0f,                // 31 lfo triangle, speed, delay, no sync
+    0.5f,  0.15f, 0.17f, 0.3f, 0.4f,         // 35 level, portamento, bend depth, wheel filter, wheel pitch
+    0.2f,  0.3f, 0.4f, 0.5f, 0.6f, 0.7f,     // 40 breath/aftertouch bias, pitch and filter depths
+    0.55f, 1.0f,                             // 46 master tune, clock source
+};
+
 std::vector<float> RenderPhrase(float rate)
 {
   TestEngine e;
   e.SetSampleRate(rate);
-  VOICE_MANAGER& vm = e.GetVoiceManager();
-  e.SetTargetGain(0.25f);
-  vm.SetOscillatorWaveform(1, 1);
-  vm.SetOscillatorPulseWidth(1, 0.3f);
-  vm.SetOscillatorPwmModSource(1, 2);
-  vm.SetOscillatorOctave(1, -1);
-  vm.SetOscillatorCents(1, 7);
-  vm.SetOscillatorLevel(0, 0.45f);
-  vm.SetOscillatorResync(true);
-  vm.SetFilterSlope(1.0f);
-  vm.SetFilterCutoff(0.4f);
-  vm.SetFilterResonance(0.55f);
-  vm.SetFilterEnvelopeDepth(0.35f);
-  vm.SetFilterLFO2Mod(0.2f);
-  vm.SetModEnvAttackRate(0.005f);
-  vm.SetModEnvDecayRate(0.2f);
-  vm.SetModEnvSustainLevel(0.2f);
-  vm.SetModEnvReleaseRate(0.1f);
-  vm.SetAmpEnvAttackRate(0.004f);
-  vm.SetAmpEnvDecayRate(0.5f);
-  vm.SetAmpEnvSustainLevel(0.7f);
-  vm.SetAmpEnvReleaseRate(0.05f);
-  vm.SetLegatoGlide(false);
-  vm.SetAmpRetriggerMode(0);
-  vm.SetModRetriggerMode(0);
-  vm.SetPortamentoTime(0.03f);
-  vm.SetLfoSpeed(0, 6.0f);
-  vm.SetOscillatorLfo1Depth(0, 0.05f);
+  for (int id = 0; id < 48; ++id)
+    e.SetParameter(id, kPatch[id]);
   const MidiEvent events[] = {{0x90, 36, 110, 10}, {0x90, 43, 90, 900},  {0x80, 36, 0, 1300},
                               {0x80, 43, 0, 2100}, {0x90, 48, 127, 2300}, {0xE0, 0, 0x50, 2500},
                               {0xB0, 1, 90, 2600}, {0x80, 48, 0, 3500}};
@@ -86,8 +74,8 @@ TEST(RenderHashTest, PhraseRendersBitIdentically)
   for (float v : at44)
     peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.05f); // the phrase is not silence
-  EXPECT_EQ(Hash(at44), 0x160cf0412d8958dfull);
-  EXPECT_EQ(Hash(at96), 0x0e72f905e71cbb6cull);
+  EXPECT_EQ(Hash(at44), 0xac5095d7efd96a69ull);
+  EXPECT_EQ(Hash(at96), 0x66a4e1b679b44b51ull);
   EXPECT_EQ(RenderPhrase(44100.0f), at44); // and the same again
 }
 } // namespace
