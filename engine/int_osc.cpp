@@ -38,8 +38,8 @@ std::unique_ptr<OSCILLATOR::WAVE_TABLES> BuildWaveTables() {
 }  // namespace
 
 const OSCILLATOR::WAVE_TABLES& OSCILLATOR::WaveTables() {
-  // Function-local static: built exactly once, never seen half built.
-  static const std::unique_ptr<WAVE_TABLES> tables = BuildWaveTables();
+  // Function-local static: built exactly once, never seen half built, never freed.
+  static const WAVE_TABLES* const tables = BuildWaveTables().release();
   return *tables;
 }
 

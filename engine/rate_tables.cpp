@@ -12,6 +12,8 @@ std::unique_ptr<const RATE_TABLES> RATE_TABLES::Create(float sampleRate) {
 }
 
 const RATE_TABLES& RATE_TABLES::Default() {
-  static const std::unique_ptr<const RATE_TABLES> tables = Create(44100.0f);
+  // Built once, on first use, and never freed: objects torn down late in the process may still
+  // point at it.
+  static const RATE_TABLES* const tables = Create(44100.0f).release();
   return *tables;
 }
