@@ -14,6 +14,9 @@
 // share with Process() is a relaxed atomic, loaded once per call.
 
 #include <algorithm>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/dsp_inline.h"
 #include "engine/relaxed.h"
@@ -38,9 +41,14 @@ class FILTER_BASE {
   // Gain compensation c: input gain := 1 - r c.
   void SetGainCompensation(float c);
 
-  // The input stage: cubic soft clip to +-1, then the input gain.
-  static float SoftClip(float x) {
-    x = std::min(std::max(x, -1.0f), 1.0f);  // the cubic gives exactly +-1 at +-1
+  // The input stage: cubic soft clip to +-1. Clamping first and running the cubic on the clamped
+  // value gives exactly +-1 outside (the cubic is exactly +-1 at +-1), without a branch.
+  DSP_INLINE static float SoftClip(float x) {
+#if defined(__SSE__)
+    x = _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_set_ss(-1.0f)), _mm_set_ss(1.0f)));
+#else
+    x = std::min(std::max(x, -1.0f), 1.0f);
+#endif
     return (-0.5f * x) * x * x + 1.5f * x;
   }
 
@@ -103,11 +111,13 @@ DSP_INLINE float TWO_POLE_FILTER::Process(float x) {
   if (mDrive) x = SoftClip(x);
   x = x * mInputGain.Get();
   float low = mLow, band = mBand, high = mHigh;
-  for (int pass = 0; pass < 2; ++pass) {
-    low = low + f * band;
-    high = x - low - q * band;
-    band = band + f * high;
-  }
+  // Run twice per sample.
+  low = low + f * band;
+  high = x - low - q * band;
+  band = band + f * high;
+  low = low + f * band;
+  high = x - low - q * band;
+  band = band + f * high;
   mLow = low;
   mBand = band;
   mHigh = high;
@@ -121,14 +131,17 @@ DSP_INLINE float FOUR_POLE_FILTER::Process(float x) {
   x = x * mInputGain.Get();
   float low = mLow, band = mBand, high = mHigh;
   float low2 = mLow2, band2 = mBand2, high2 = mHigh2;
-  for (int pass = 0; pass < 2; ++pass) {
+  // Run twice per sample; the second stage reads the first stage's low output of the same run.
+  const auto run = [&] {
     low = low + f * band;
     low2 = low2 + f * band2;
     high2 = low - low2 - q * band2;
     band2 = band2 + f * high2;
     high = x - low - q * band;
     band = band + f * high;
-  }
+  };
+  run();
+  run();
   mLow = low;
   mBand = band;
   mHigh = high;

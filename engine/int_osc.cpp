@@ -17,11 +17,15 @@ std::unique_ptr<OSCILLATOR::WAVE_TABLES> BuildWaveTables() {
   double sine[n];
   for (int m = 0; m < n; ++m) sine[m] = std::sin(2.0 * std::numbers::pi * m / n);
   const double scale = 2.0 / (std::numbers::pi * kSawPeak);
-  for (int k = 0; k < OSCILLATOR::kWaveTables; ++k) {
-    const int harmonics = n >> k;
-    for (int i = 0; i < n; ++i) {
-      double sum = 0.0;
-      for (int j = 1; j <= harmonics; ++j) sum += sine[(i * j) & (n - 1)] / j;
+  for (int i = 0; i < n; ++i) {
+    // Table k sums harmonics 1 .. 2048 >> k. Walking from the thinnest table to the richest adds
+    // the harmonics in ascending order, so each table's sum is the plain sum of its terms.
+    double sum = 0.0;
+    int done = 0;
+    for (int k = OSCILLATOR::kWaveTables - 1; k >= 0; --k) {
+      const int harmonics = n >> k;
+      for (int j = done + 1; j <= harmonics; ++j) sum += sine[(i * j) & (n - 1)] / j;
+      done = harmonics;
       // Stored rounded to six decimal places.
       w->SawTooth[k][i] = static_cast<float>(std::round(scale * sum * 1e6) / 1e6);
     }
