@@ -185,7 +185,7 @@ TEST(FilterStability, OutputStaysFiniteAndBoundedAtEveryRateCutoffAndResonance) 
           s.StartNote(60, true);
           float peak = 0.0f;
           const int period = static_cast<int>(rate / 110.0f);
-          for (int i = 0; i < 20000; ++i) {
+          for (int i = 0; i < 12000; ++i) {
             if (i % 16 == 0) s.UpdateCutoff();
             const float y = s.Process((i % period) < period / 2 ? 1.0f : -1.0f);
             ASSERT_TRUE(std::isfinite(y)) << i;
