@@ -202,6 +202,19 @@ TEST(ParameterLaws, TuningSteps) {
   EXPECT_EQ(PotTable[251], 255);
 }
 
+TEST(ParameterTargets, TheConstructedEngineIsVoicedWithProgramZero) {
+  TestEngine engine;
+  VOICE_MANAGER& vm = engine.GetVoiceManager();
+  // Program 0: portamento byte 3, LFO speed byte 0x9E, triangle LFO, multi mode, no sync rate.
+  EXPECT_EQ(vm.GetPortamentoTime(), static_cast<int32_t>(ParameterLaw::PortamentoSeconds(3 / 255.0f) * 44100.0f));
+  EXPECT_FLOAT_EQ(vm.GetLfoSpeed(0), ParameterLaw::LfoSpeedHz(0x9E / 255.0f));
+  EXPECT_EQ(vm.GetLfoSyncRate(0), 0.0f);
+  EXPECT_FALSE(vm.GetLegatoGlide());
+  EXPECT_EQ(vm.GetAmpRetriggerMode(), 1);
+  const float mix = static_cast<float>(static_cast<int>(1.5 * (0xAF - 85))) / 255.0f;
+  EXPECT_FLOAT_EQ(vm.GetVoice(0).GetOscillatorLevel(1), std::sin(mix * 3.14159265f / 2.0f));
+}
+
 TEST(ParameterTargets, ReachTheVoiceManagerAndTheEngine) {
   TestEngine engine;
   VOICE_MANAGER& vm = engine.GetVoiceManager();
@@ -221,6 +234,10 @@ TEST(ParameterTargets, ReachTheVoiceManagerAndTheEngine) {
   EXPECT_FLOAT_EQ(vm.GetLfoSpeed(0), 1.0f / (3 * 0.004f));
   pm.SetValue(34, 10.0f / 15.0f);
   EXPECT_EQ(vm.GetLfoSyncRate(0), 1.0f);
+  // A synced LFO runs at 120 beats per minute; sync off brings the free speed back.
+  EXPECT_FLOAT_EQ(vm.GetLfo(0).GetFrequency(), 120.0f * 0.016666668f / 1.0f);
+  pm.SetValue(34, 0.0f);
+  EXPECT_FLOAT_EQ(vm.GetLfo(0).GetFrequency(), 1.0f / (3 * 0.004f));
   pm.SetValue(35, 0.5f);
   EXPECT_EQ(engine.GetTargetGain(), 0.25f);
   pm.SetValue(35, 0.8f);
