@@ -479,17 +479,13 @@ void PRESET_MANAGER::ExportPreset(const char* path, eDumpType dumpType, eProduct
 }
 
 void PRESET_MANAGER::ImportPreset(const char* path) {
-  char status[CMidiFile::kStatusSize];
-  {
-    CMidiFile file(path, this, "rb");
-    if (file.IsMidiFile())
-      file.ProcessMidi();
-    else if (file.IsQuillmarSysEx())
-      file.ProcessRawSysEx();
-    std::snprintf(status, sizeof status, "%s", file.GetStatus());
-  }
-  if (mEngine != nullptr) mEngine->OnImportPreset(status);
-}
+  CMidiFile file(path, this, "rb");
+  if (file.IsMidiFile())
+    file.ProcessMidi();
+  else if (file.IsQuillmarSysEx())
+    file.ProcessRawSysEx();
+  if (mEngine != nullptr) mEngine->OnImportPreset(file.GetStatus());
+}  // the file closes here
 
 unsigned char* PRESET_MANAGER::GetCurrentPresetData(unsigned int* size, eProductType layout) {
   if (size != nullptr) *size = kTransferSize;
