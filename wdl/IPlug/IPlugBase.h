@@ -12,6 +12,7 @@
 // - the editor's thread: SetParameterFromGUI, OnKeyDown, Begin/EndInformHostOfParamChange;
 // - the mapping server's threads: the Linkweave::Client operations. SetParamValue takes the
 //   instance mutex; the read-only queries (names, GetParamInfo, GetParamValue) take none.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -241,8 +242,9 @@ protected:
   int mMfrID;
   int mVersion;
   IPlugGUID mGUID;
-  int mHost = -1;
-  int mHostVersion = 0;
+  // Set by the wrapper on a host thread, read by the editor's thread too.
+  std::atomic<int> mHost{-1};
+  std::atomic<int> mHostVersion{0};
   bool mStateChunks;
   bool mHasSideChain = false;
   int mBlockSize = 0;
