@@ -61,9 +61,13 @@ TEST_F(ThreeParams, UnserializeParamsClampsAndStopsAtTheEnd)
   EXPECT_EQ(p.GetParam(1)->Value(), 1.0);
   EXPECT_EQ(p.GetParam(2)->Value(), -3.0);
 
-  // A failed earlier read hands -1 on: the first parameter becomes 0 clamped, nothing else moves.
+  // A failed earlier read hands -1 on: no parameter is read or changed.
+  p.paramChanges.clear();
   EXPECT_EQ(p.UnserializeParams(&c, -1), -1);
   EXPECT_EQ(p.GetParam(0)->Value(), 0.25);
+  EXPECT_EQ(p.GetParam(1)->Value(), 1.0);
+  EXPECT_EQ(p.GetParam(2)->Value(), -3.0);
+  EXPECT_EQ(p.paramChanges, (std::vector<int>{0, 1, 2}));  // the reset still runs
 }
 
 TEST_F(ThreeParams, StateHooks)
