@@ -99,7 +99,7 @@ struct IColor
 // How a bitmap or shape is combined with what lies below it, at what weight (0 to 1).
 struct IChannelBlend
 {
-  enum EBlendMethod
+  enum EBlendMethod : int  // any int may arrive from a description; unknown ones copy with alpha
   {
     kBlendNone = 0,
     kBlendClobber = 1,
