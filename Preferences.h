@@ -153,9 +153,11 @@ class CCPreferenceManager {
 // What a plug-in instance offers its preference manager: the engine's report of a parameter
 // value, which the plug-in turns into its parameter, its controls and its modes.
 //
-// Called on the broadcasting thread (the editor's thread, the UI loop, a host thread), with the
-// process-wide manager list locked, for every instance including ones not yet initialised
-// (which ignore it). It must not take an instance mutex, nor wait for another thread.
+// Called on the thread that changed or read the preference (the editor's thread, the UI loop's
+// deferred start-up, a host thread): during a broadcast with the process-wide manager list
+// locked, for every instance including ones not yet initialised (which ignore it); for a value
+// missing from the store, on its own instance only. It must not take an instance mutex, nor wait
+// for another thread that might hold one.
 class PreferenceReceiver {
  public:
   // id: the preference's identifier (55, 56, 57, 67); value: its integer value as a float.
