@@ -16,7 +16,7 @@ typedef intptr_t VstIntPtr;
 
 struct AEffect;
 
-extern "C" {
+// Plain function-pointer types (the calling convention is the platform's C one either way).
 typedef VstIntPtr (*audioMasterCallback)(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                          VstIntPtr value, void* ptr, float opt);
 typedef VstIntPtr (*AEffectDispatcherProc)(AEffect* effect, VstInt32 opcode, VstInt32 index,
@@ -29,7 +29,6 @@ typedef void (*AEffectSetParameterProc)(AEffect* effect, VstInt32 index, float p
 typedef float (*AEffectGetParameterProc)(AEffect* effect, VstInt32 index);
 // The plug-in file's one exported function.
 typedef AEffect* (*VstPluginMainProc)(audioMasterCallback host);
-}
 
 // Four-character codes are packed big-endian: 'WqEf' = 0x57714566.
 constexpr VstInt32 VstFourCC(char a, char b, char c, char d) {

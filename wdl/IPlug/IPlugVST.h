@@ -1,0 +1,109 @@
+#pragma once
+// The VST 2.4 wrapper: turns an IPlugBase into a VST 2.4 plug-in. The effect record is embedded in
+// the object and its object field points back at it; every host call arrives through the record's
+// function pointers, takes the instance mutex and is carried into the base. The operations that
+// the base leaves to a host wrapper are implemented here by calling the host back. This is the
+// only file of the framework that speaks VST.
+//
+// Threads: the host may call the dispatcher, the parameter entries and the process entries from
+// any thread; each request and each whole process block runs under the instance mutex, so the
+// audio thread waits while a dispatcher request, a parameter change or an editor change holds it.
+// No exception leaves an entry function: a request that throws answers 0, a block that throws
+// leaves the host's buffers as they are.
+//
+// The saved state is framed by an eight-byte header: int32 0x70666674, int32 0x00010000, both
+// little-endian, then what SerializeState(chunk, true) appends. A chunk without the header is read
+// as a bare state from its first byte.
+#include <cstdint>
+
+#include "platform/VstAbi.h"
+#include "wdl/IPlug/IPlugBase.h"
+
+constexpr int32_t kVSTChunkMagic = 0x70666674;    // the bytes 74 66 66 70
+constexpr int32_t kVSTChunkVersion = 0x00010000;  // the bytes 00 00 01 00
+
+// Empties the chunk and writes the header.
+void InitializeVSTChunk(ByteChunk* chunk);
+// Reads the header at *pos: answers its version and moves *pos behind it. Without the magic (or
+// with fewer than 4 bytes, or a negative *pos) answers 0 and leaves *pos; with the magic but fewer
+// than 8 bytes answers 0 and sets *pos to -1.
+int GetIPlugVerFromChunk(const ByteChunk* chunk, int* pos);
+
+class IPlugVST : public IPlugBase
+{
+public:
+  // The instance information (holding the host callback), then exactly the IPlugBase arguments.
+  IPlugVST(IPlugInstanceInfo instanceInfo, const IPlugResources* resources, int nParams,
+           const char* channelIOStr, int nPresets, const char* effectName, const char* productName,
+           const char* mfrName, const char* mfrWeb, const char* mfrSupport, int vendorVersion,
+           int uniqueID, int mfrID, IPlugGUID guid, int latency, bool plugDoesMidi,
+           bool plugDoesChunks, const char* plugType, bool useMapping);
+  ~IPlugVST() override;
+
+  // --- IPlugBase operations that talk to the host ---
+  // The three edit messages go to the host only for parameters that can be automated.
+  void BeginInformHostOfParamChange(int paramIdx) override;
+  void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+  void EndInformHostOfParamChange(int paramIdx) override;
+  void InformHostOfProgramChange() override;
+  // Host time: 0 (or false) when the host gives no time information.
+  int GetSamplePos() override;  // limited to 0 .. INT_MAX
+  double GetTempo() override;
+  double GetCurrentBeat() override;
+  bool IsPlaying() override;
+  void GetTimeSig(int* numerator, int* denominator) override;
+  // Asks the host once (product string, vendor version), then answers the stored identifier.
+  int GetHost() override;
+  void ResizeGraphics(int w, int h) override;
+  // Once per object, on the first effOpen.
+  void HostSpecificInit() override;
+  void AttachGraphics(IGraphics* graphics) override;
+  void SetLatency(int samples) override;
+  // One MIDI event to the host (from any thread that holds the instance mutex: the audio thread
+  // during effProcessEvents or a block, or the editor's thread); true when the host answers 1.
+  bool SendMidiMsg(IMidiMsg* msg) override;
+  bool SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs) override;
+
+  virtual void UpdateHostAutomatableParameters() {}
+
+  // The record the entry point hands the host.
+  AEffect* GetAEffect() { return &mAEffect; }
+  bool DoesMIDI() const { return mDoesMIDI; }
+
+protected:
+  // Calls the host back; 0 without a host callback.
+  VstIntPtr HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+
+private:
+  static VstIntPtr VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx, VstIntPtr value,
+                                 void* ptr, float opt);
+  static void VSTProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 nFrames);
+  static void VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 nFrames);
+  static void VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs,
+                                        VstInt32 nFrames);
+  static float VSTGetParameter(AEffect* effect, VstInt32 idx);
+  static void VSTSetParameter(AEffect* effect, VstInt32 idx, float value);
+
+  // Dispatcher requests under the instance mutex; effClose is handled by the caller.
+  VstIntPtr Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt);
+  VstIntPtr GetChunk(VstInt32 idx, void* ptr);
+  VstIntPtr SetChunk(VstInt32 idx, VstIntPtr size, void* ptr);
+  VstIntPtr ProcessEvents(const VstEvents* events);
+  VstIntPtr CanDo(const char* text) const;
+  VstIntPtr GetPinProperties(bool input, VstInt32 idx, VstPinProperties* pin) const;
+  void SetSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out);
+  // The host's time information with the given request flags, or null.
+  const VstTimeInfo* GetTimeInfo(VstInt32 flags);
+  void WantMIDI();
+  void UpdateEditRect();
+
+  ERect mEditRect{};
+  audioMasterCallback mHostCallback;
+  VstSpeakerArrangement mInputSpkrArr{};
+  VstSpeakerArrangement mOutputSpkrArr{};
+  bool mHostSpecificInitDone = false;
+  bool mDoesMIDI;
+  ByteChunk mState;      // program chunk: effGetChunk/effSetChunk with an index other than 0
+  ByteChunk mBankState;  // bank chunk: index 0
+  AEffect mAEffect{};
+};
