@@ -448,7 +448,8 @@ int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos)
     IParam* p = mParams[i];
     double v = 0.0;
     pos = chunk->ReadValue(&v, pos);
-    if (pos < 0) v = 0.0;
+    // A value that cannot be read, or is no number (NaN in a corrupt chunk), counts as 0.
+    if (pos < 0 || std::isnan(v)) v = 0.0;
     p->Set(std::clamp(v, p->GetMin(), p->GetMax()));
   }
   OnParamReset();

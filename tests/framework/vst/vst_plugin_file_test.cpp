@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -427,6 +428,10 @@ TEST_F(PluginFile, StateChunks)
   };
   std::vector<unsigned char> bare(bank.begin() + 8, bank.end());
   std::vector<unsigned char> shortState(bank.begin(), bank.begin() + 24);
+  // Not a number for the gain, infinity for the mode: 0 and the mode's maximum.
+  std::vector<unsigned char> odd(bank);
+  const double oddValues[3] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0.0};
+  std::memcpy(odd.data() + 8, oddValues, 24);
   const Case cases[] = {
     {"whole chunk", bank, -1, 1, 0.75f},
     {"program chunk", program, -1, 1, 0.75f},
@@ -435,6 +440,7 @@ TEST_F(PluginFile, StateChunks)
     {"header cut to 4 bytes", std::vector<unsigned char>(header, header + 4), -1, 0, 0.0f},
     {"header cut to 7 bytes", std::vector<unsigned char>(header, header + 7), -1, 0, 0.0f},
     {"state cut short", shortState, -1, 0, 0.75f},
+    {"values out of every range", odd, -1, 1, 0.0f},
     {"negative size", bank, -5, 0, 0.0f},
     {"empty", {0}, 0, 0, 0.0f},
   };
@@ -446,6 +452,7 @@ TEST_F(PluginFile, StateChunks)
     EXPECT_EQ(Call(effSetChunk, 0, size, bytes.data()), c.answer) << c.what;
     EXPECT_EQ(e->getParameter(e, 0), c.gainAfter) << c.what;
   }
+  EXPECT_EQ(e->getParameter(e, 1), 1.0f);
   EXPECT_EQ(Call(effSetChunk, 0, 32, nullptr), 0);
   EXPECT_EQ(Call(effGetChunk, 0, 0, nullptr), 0);
 }
