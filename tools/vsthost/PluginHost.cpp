@@ -120,8 +120,7 @@ bool PluginHost::Load(const std::string& path, std::string& error) {
             std::to_string(effect->numOutputs) + " outputs; this host handles 0 to " +
             std::to_string(kMaxChannels);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-    dlclose(mLibrary);
-    mLibrary = nullptr;
+    mLibrary = nullptr;  // stays loaded, as after every effect (see Close)
     return false;
   }
   mEffect = effect;
@@ -161,10 +160,10 @@ void PluginHost::Close() {
     mEffect = nullptr;
     mOpen = false;
   }
-  if (mLibrary) {
-    dlclose(mLibrary);
-    mLibrary = nullptr;
-  }
+  // The file stays loaded until the process ends: libraries a plug-in pulls in may keep global
+  // state that does not survive being unloaded (pixman's implementation tables, for one), and
+  // unloading it would only leak that state.
+  mLibrary = nullptr;
 }
 
 VstIntPtr PluginHost::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,

@@ -50,7 +50,7 @@ class PluginHost {
   // effMainsChanged(1)/(0) around rendering.
   void Resume();
   void Suspend();
-  // effClose and dlclose; safe to call twice.
+  // effClose; safe to call twice. The plug-in file stays loaded until the process ends.
   void Close();
 
   AEffect* Effect() const { return mEffect; }
