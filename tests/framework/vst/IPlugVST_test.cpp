@@ -13,7 +13,7 @@
 
 #include "framework/vst/FakeHost.h"
 #include "framework/vst/TestPlug.h"
-#include "wdl/IPlug/IGraphics.h"
+#include "support/graphics_fakes.h"
 
 namespace
 {
@@ -399,17 +399,26 @@ TEST(VSTWrapper, NoMidiMeansNoMidiCanDoAndNoWantMidi)
   EXPECT_EQ(l, std::vector<float>(4, 0.5f));
 }
 
-class FakeEditor : public IGraphics
+// An editor without a real window: OpenWindow answers a view only when told to.
+class FakeEditor : public TestEditor
 {
 public:
-  FakeEditor(IPlugBase* plug, bool opens) : IGraphics(plug, 640, 480, 24), mOpens(opens) {}
-  void PrepDraw() override { ++mPrepared; }
+  FakeEditor(IPlugBase* plug, bool opens) : TestEditor(plug, 640, 480), mOpens(opens) {}
+  void PrepDraw() override
+  {
+    ++mPrepared;
+    TestEditor::PrepDraw();
+  }
   void* OpenWindow(void* parent) override
   {
     mParent = parent;
     return mOpens ? this : nullptr;
   }
-  void RemoveExternalParameterEventHandler() override { ++*mRemoved; }
+  void RemoveExternalParameterEventHandler() override
+  {
+    ++*mRemoved;
+    TestEditor::RemoveExternalParameterEventHandler();
+  }
   int mPrepared = 0;
   void* mParent = nullptr;
   bool mOpens;
