@@ -273,6 +273,38 @@ TEST(VSTWrapper, SendMidiReportsRefusalButSendsEverything)
 
 std::vector<unsigned char> Header() { return {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00}; }
 
+std::vector<unsigned char> Cat(std::vector<unsigned char> a, const std::vector<unsigned char>& b)
+{
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(VSTWrapper, NamesAreHandedOutWithinTheProtocolsBounds)
+{
+  FakeHost host;
+  const std::string longText(120, 'n');
+  TestPlugConfig config;
+  config.effectName = longText.c_str();
+  config.mfrName = longText.c_str();
+  config.productName = longText.c_str();
+  Plug plug(config);
+  const struct
+  {
+    VstInt32 opcode;
+    size_t bound;  // bytes written, the terminator included
+  } cases[] = {{effGetEffectName, kVstMaxEffectNameLen},
+               {effGetVendorString, kVstMaxVendorStrLen},
+               {effGetProductString, kVstMaxProductStrLen}};
+  for (const auto& c : cases)
+  {
+    char buffer[256];
+    std::memset(buffer, '#', sizeof(buffer));
+    EXPECT_EQ(plug.Call(c.opcode, 0, 0, buffer), 1) << c.opcode;
+    EXPECT_EQ(std::string(buffer), std::string(c.bound - 1, 'n')) << c.opcode;
+    EXPECT_EQ(buffer[c.bound], '#') << c.opcode;
+  }
+}
+
 TEST(VSTWrapper, SetChunkNeverHandsTheReaderANegativePosition)
 {
   FakeHost host;
@@ -293,6 +325,8 @@ TEST(VSTWrapper, SetChunkNeverHandsTheReaderANegativePosition)
     {"size beyond any chunk", Header(), VstIntPtr(INT_MAX) + 1, false, 0, 0, {}, 0},
     {"bank with header, refused", Header(), -1, true, 0, 0, {8}, 0},
     {"program with header, refused", Header(), -1, true, 1, 0, {8}, 1},
+    {"bank with header", Cat(Header(), std::vector<unsigned char>(24, 0)), -1, false, 0, 1, {8}, 0},
+    {"program with header", Cat(Header(), std::vector<unsigned char>(24, 0)), -1, false, 1, 1, {8}, 1},
     {"bare state, refused", std::vector<unsigned char>(24, 0), -1, true, 0, 0, {0}, 1},
     {"bare state", std::vector<unsigned char>(24, 0), -1, false, 0, 1, {0}, 1},
     {"three bytes", {1, 2, 3}, -1, false, 0, 0, {0}, 1},
