@@ -288,7 +288,6 @@ void CMidiFile::ProcessSysEx(bool inTrack) {
   GetQuillmarMessage();
   if (mRecognised) {
     const int nibbles = NibbleCount(mLayout);
-    const int patchBytes = nibbles / 2;
     const int patches = mDumpType == DUMP_SINGLE ? 1 : BankCount(mLayout);
     // The whole dump is read before anything is imported: a dump cut short changes nothing.
     std::vector<uint8_t> packed(static_cast<size_t>(patches) * PRESET_MANAGER::kPresetSize, 0);
@@ -307,7 +306,6 @@ void CMidiFile::ProcessSysEx(bool inTrack) {
           patch[i / 2] = static_cast<uint8_t>(patch[i / 2] | (c & 0x0F));
       }
     }
-    (void)patchBytes;
     if (complete) {
       const eProductType layout = mLayout == PRODUCT_KEYBOARD ? PRODUCT_KEYBOARD : PRODUCT_RACK;
       if (mDumpType == DUMP_SINGLE) {
