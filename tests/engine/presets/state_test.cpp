@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/presets/test_engine.h"
@@ -25,6 +26,12 @@ TEST(StateBlock, FreshEngineLayout) {
   EXPECT_EQ(std::memcmp(&s[3401], "Brax Bass\0\0\0\0\0\0\0\0\0\0\0\0", 21), 0);
   EXPECT_EQ(std::memcmp(&s[3401 + 10 * 21], "TB303 Autoglide Bas\0\0", 21), 0);
   EXPECT_EQ(std::memcmp(&s[3401 + 99 * 21], "Use it up Bass\0\0\0\0\0\0\0", 21), 0);
+  for (int n = 0; n < 100; ++n) {
+    const std::string expected = std::string(PRESET_MANAGER::DefaultPresetName[n]).substr(0, 19);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&s[3401 + n * 21])), expected) << n;
+    for (size_t i = expected.size(); i < 21; ++i) EXPECT_EQ(s[3401 + n * 21 + i], 0) << n << " " << i;
+    EXPECT_EQ(std::vector<unsigned char>(s.begin() + 1 + n * 34, s.begin() + 35 + n * 34), FactoryBytes(n)) << n;
+  }
   EXPECT_EQ(s[5501], 0);     // current program
   EXPECT_EQ(s[5502], 0x01);  // MIDI clock source: external
   EXPECT_EQ(s[5503], 0x7F);  // master tune centred
