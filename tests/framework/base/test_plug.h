@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/graphics_fakes.h"
+#include "tests/support/graphics_fakes.h"
 #include "wdl/IPlug/IPlugBase.h"
 
 struct EditorLog

@@ -2,7 +2,7 @@
 // on-ranges.
 #include <gtest/gtest.h>
 
-#include "support/graphics_fakes.h"
+#include "tests/support/graphics_fakes.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "support/graphics_fakes.h"
+#include "tests/support/graphics_fakes.h"
 
 namespace
 {

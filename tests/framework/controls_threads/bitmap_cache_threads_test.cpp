@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "lice/png/png_writer.h"
-#include "support/graphics_fakes.h"
+#include "tests/lice/png/png_writer.h"
+#include "tests/support/graphics_fakes.h"
 
 TEST(ConcurrentBitmapStores, TwoEditorsLoadCropAndScaleTogether)
 {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "support/graphics_fakes.h"
+#include "tests/support/graphics_fakes.h"
 #include "wdl/lice/lice.h"
 
 namespace

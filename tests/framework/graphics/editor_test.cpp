@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "support/graphics_fakes.h"
+#include "tests/support/graphics_fakes.h"
 
 namespace
 {

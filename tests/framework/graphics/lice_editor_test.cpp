@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "lice/png/png_writer.h"
-#include "support/graphics_fakes.h"
+#include "tests/lice/png/png_writer.h"
+#include "tests/support/graphics_fakes.h"
 #include "wdl/lice/lice.h"
 
 namespace
