@@ -1,6 +1,7 @@
 // Parameter chunks, state hooks and the base preset store.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -50,6 +51,15 @@ TEST_F(ThreeParams, UnserializeParamsClampsAndStopsAtTheEnd)
   EXPECT_EQ(p.GetParam(2)->Value(), -3.0);
   EXPECT_EQ(p.paramChanges, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(p.resets, 1);
+
+  // A value that is no number counts as 0 (then clamped); infinities clamp to the bounds.
+  ByteChunk odd = Doubles({std::nan(""), HUGE_VAL, -HUGE_VAL});
+  EXPECT_EQ(p.UnserializeParams(&odd, 0), 24);
+  EXPECT_EQ(p.GetParam(0)->Value(), 0.0);
+  EXPECT_EQ(p.GetParam(1)->Value(), 5.0);
+  EXPECT_EQ(p.GetParam(2)->Value(), -10.0);
+  c = Doubles({9.0, 4.0, -3.0});
+  p.UnserializeParams(&c, 0);
 
   // 12 bytes for three parameters: the first takes its value, the second becomes 0 clamped to its
   // range, the third stays.
