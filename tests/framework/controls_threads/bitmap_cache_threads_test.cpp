@@ -9,7 +9,7 @@
 TEST(ConcurrentBitmapStores, TwoEditorsLoadCropAndScaleTogether)
 {
   TempDir dir;
-  PngSpec s;
+  PngFixture s;
   s.width = 8;
   s.height = 8;
   s.colourType = PNG_COLOR_TYPE_RGB;

@@ -20,7 +20,7 @@ void SetPx(LICE_IBitmap* b, int x, int y, LICE_pixel p) { b->getBits()[y * b->ge
 // Solid RGB PNG of w x h with colour (r, g, b).
 void WriteSolidPng(const std::string& path, int w, int h, int r, int g, int b)
 {
-  PngSpec s;
+  PngFixture s;
   s.width = w;
   s.height = h;
   s.colourType = PNG_COLOR_TYPE_RGB;

@@ -17,7 +17,7 @@ std::vector<LICE_pixel> Row0(const LICE_IBitmap& b)
 struct FormatCase
 {
   const char* name;
-  PngSpec spec;
+  PngFixture fixture;
   std::vector<LICE_pixel> expected;  // row 0, stored premultiplied words
 };
 
@@ -25,20 +25,20 @@ std::vector<FormatCase> FormatCases()
 {
   std::vector<FormatCase> cases;
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 2;
     s.rows = {{255, 0, 0, 128, 10, 20, 30, 255}};
     cases.push_back({"RGBA 8-bit is premultiplied", s, {0x80800000, 0xFF0A141E}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 2;
     s.colourType = PNG_COLOR_TYPE_RGB;
     s.rows = {{10, 20, 30, 250, 251, 252}};
     cases.push_back({"RGB 8-bit is opaque", s, {0xFF0A141E, 0xFFFAFBFC}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 3;
     s.colourType = PNG_COLOR_TYPE_PALETTE;
     s.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
@@ -47,7 +47,7 @@ std::vector<FormatCase> FormatCases()
     cases.push_back({"palette with tRNS", s, {0x40400000, 0xFF00FF00, 0xFF0000FF}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 4;
     s.colourType = PNG_COLOR_TYPE_PALETTE;
     s.bitDepth = 2;
@@ -56,14 +56,14 @@ std::vector<FormatCase> FormatCases()
     cases.push_back({"2-bit palette", s, {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 2;
     s.colourType = PNG_COLOR_TYPE_GRAY;
     s.rows = {{0x80, 0x00}};
     cases.push_back({"grey 8-bit to RGB", s, {0xFF808080, 0xFF000000}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 3;
     s.colourType = PNG_COLOR_TYPE_GRAY;
     s.bitDepth = 1;
@@ -71,7 +71,7 @@ std::vector<FormatCase> FormatCases()
     cases.push_back({"grey 1-bit expands to 0 and 255", s, {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 2;
     s.colourType = PNG_COLOR_TYPE_GRAY;
     s.trnsColour = true;
@@ -80,14 +80,14 @@ std::vector<FormatCase> FormatCases()
     cases.push_back({"grey with a transparent key", s, {0x00000000, 0xFF202020}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 1;
     s.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
     s.rows = {{0x80, 0x80}};
     cases.push_back({"grey with alpha", s, {0x80404040}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 2;
     s.colourType = PNG_COLOR_TYPE_RGB;
     s.trnsColour = true;
@@ -98,7 +98,7 @@ std::vector<FormatCase> FormatCases()
     cases.push_back({"RGB with a transparent key", s, {0x00000000, 0xFF010204}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 1;
     s.colourType = PNG_COLOR_TYPE_RGB;
     s.bitDepth = 16;
@@ -107,14 +107,14 @@ std::vector<FormatCase> FormatCases()
     cases.push_back({"RGB 16-bit reduced to 8", s, {0xFFFE1201}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 1;
     s.bitDepth = 16;
     s.rows = {{0xFF, 0xFF, 0, 0, 0, 0, 0x80, 0x00}};
     cases.push_back({"RGBA 16-bit", s, {0x80800000}});
   }
   {
-    PngSpec s;
+    PngFixture s;
     s.width = 1;
     s.colourType = PNG_COLOR_TYPE_GRAY;
     s.bitDepth = 16;
@@ -132,10 +132,10 @@ TEST(LicePng, EveryFormatBecomesPremultipliedARGB)
   for (auto& c : FormatCases())
   {
     const std::string path = dir.File("case" + std::to_string(i++) + ".png");
-    ASSERT_TRUE(WritePng(path, c.spec)) << c.name;
+    ASSERT_TRUE(WritePng(path, c.fixture)) << c.name;
     std::unique_ptr<LICE_IBitmap> b(LICE_LoadPNG(path.c_str()));
     ASSERT_NE(b, nullptr) << c.name;
-    EXPECT_EQ(b->getWidth(), c.spec.width) << c.name;
+    EXPECT_EQ(b->getWidth(), c.fixture.width) << c.name;
     EXPECT_EQ(b->getHeight(), 1) << c.name;
     EXPECT_EQ(Row0(*b), c.expected) << c.name;
   }
@@ -144,7 +144,7 @@ TEST(LicePng, EveryFormatBecomesPremultipliedARGB)
 TEST(LicePng, InterlacedImageReadsLikeAPlainOne)
 {
   TempDir dir;
-  PngSpec s;
+  PngFixture s;
   s.width = 9;
   s.height = 9;
   s.colourType = PNG_COLOR_TYPE_RGB;
@@ -165,7 +165,7 @@ TEST(LicePng, InterlacedImageReadsLikeAPlainOne)
 TEST(LicePng, MissingOrDamagedFilesAnswerNull)
 {
   TempDir dir;
-  PngSpec s;
+  PngFixture s;
   s.width = 32;
   s.height = 32;
   s.colourType = PNG_COLOR_TYPE_RGB;
@@ -229,7 +229,7 @@ TEST(LicePng, MissingOrDamagedFilesAnswerNull)
 TEST(LicePng, IconIsScaledToTheAskedSize)
 {
   TempDir dir;
-  PngSpec s;
+  PngFixture s;
   s.width = 4;
   s.height = 4;
   s.colourType = PNG_COLOR_TYPE_RGB;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-struct PngSpec
+struct PngFixture
 {
   int width = 1, height = 1;
   int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -24,7 +24,7 @@ struct PngSpec
   std::vector<std::vector<png_byte>> rows;  // packed sample bytes as PNG stores them
 };
 
-inline bool WritePng(const std::string& path, const PngSpec& spec)
+inline bool WritePng(const std::string& path, const PngFixture& fixture)
 {
   FILE* fp = std::fopen(path.c_str(), "wb");
   if (!fp) return false;
@@ -37,16 +37,16 @@ inline bool WritePng(const std::string& path, const PngSpec& spec)
     return false;
   }
   png_init_io(png, fp);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, fixture.width, fixture.height, fixture.bitDepth, fixture.colourType,
+               fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-  if (!spec.trnsAlpha.empty())
-    png_set_tRNS(png, info, spec.trnsAlpha.data(), int(spec.trnsAlpha.size()), nullptr);
-  if (spec.trnsColour) png_set_tRNS(png, info, nullptr, 0, &spec.trnsKey);
+  if (!fixture.palette.empty()) png_set_PLTE(png, info, fixture.palette.data(), int(fixture.palette.size()));
+  if (!fixture.trnsAlpha.empty())
+    png_set_tRNS(png, info, fixture.trnsAlpha.data(), int(fixture.trnsAlpha.size()), nullptr);
+  if (fixture.trnsColour) png_set_tRNS(png, info, nullptr, 0, &fixture.trnsKey);
   png_write_info(png, info);
   std::vector<png_bytep> rows;
-  for (const auto& r : spec.rows) rows.push_back(const_cast<png_bytep>(r.data()));
+  for (const auto& r : fixture.rows) rows.push_back(const_cast<png_bytep>(r.data()));
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
