@@ -76,13 +76,10 @@ bool PluginHost::Load(const std::string& path, std::string& error) {
     error = path + " is not a loadable plug-in file: " + (why ? why : "unknown reason");
     return false;
   }
-  // VSTPluginMain is the VST 2.4 entry; older Linux plug-ins export it as "main" only.
+  // Only the VST 2.4 entry is called. (Some older Linux plug-ins export it as "main" alone; a
+  // file's "main" may be anything, and calling it with a callback could crash the host.)
   const char* entryName = "VSTPluginMain";
   void* sym = dlsym(mLibrary, entryName);
-  if (!sym) {
-    entryName = "main";
-    sym = dlsym(mLibrary, entryName);
-  }
   // dlsym also searches the file's dependencies: the entry must be the file's own.
   if (sym) {
     Dl_info info{};

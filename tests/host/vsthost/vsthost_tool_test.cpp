@@ -40,6 +40,8 @@ TEST(VstHostTool, WrongInputFailsWithOneClearLine) {
       {{dir / "text.so"}, 1, "thrummel_vsthost: " + (dir / "text.so") + " is not a loadable plug-in file: ..."},
       {{FIXTURE_NOENTRY}, 1,
        "thrummel_vsthost: " + std::string(FIXTURE_NOENTRY) + " is not a VST 2.4 plug-in: it exports no VSTPluginMain\n"},
+      {{FIXTURE_LEGACYMAIN}, 1,
+       "thrummel_vsthost: " + std::string(FIXTURE_LEGACYMAIN) + " is not a VST 2.4 plug-in: it exports no VSTPluginMain\n"},
       {{FIXTURE_NULL}, 1,
        "thrummel_vsthost: " + std::string(FIXTURE_NULL) + ": VSTPluginMain returned no effect record\n"},
       {{FIXTURE_SYNTH, "--midi", dir / "bad.mid"}, 1,
