@@ -75,6 +75,7 @@ void IParam::SetParamLaw(EParamLaw law)
 
 void IParam::ReComputeLawValues()
 {
+  mLawOutOfDomain = false;
   switch (mLaw)
   {
     case kParamLawLog:
@@ -121,6 +122,8 @@ void IParam::ReComputeLawValues()
     default:
       break;
   }
+  if (mLaw >= kParamLawLog && mLaw <= kParamLawPower10)
+    mLawOutOfDomain = !std::isfinite(mLawMin) || !std::isfinite(mLawMax);
 }
 
 void IParam::ReComputeDBScale(double p)
@@ -211,7 +214,8 @@ double IParam::ByTypePlain(double n) const
 
 double IParam::GetNormalized(double x) const
 {
-  switch (mLaw)
+  const EParamLaw law = mLawOutOfDomain ? kParamLawLinear : mLaw;
+  switch (law)
   {
     case kParamLawLinear:
       x = Clamp(x);
@@ -232,7 +236,8 @@ double IParam::GetNormalized(double x) const
 
 double IParam::GetPlain(double n) const
 {
-  switch (mLaw)
+  const EParamLaw law = mLawOutOfDomain ? kParamLawLinear : mLaw;
+  switch (law)
   {
     case kParamLawLinear: return mMin + (mMax - mMin) * Clamp01(n);
     case kParamLawLog: return std::exp(mLawMin + (mLawMax - mLawMin) * Clamp01(n));

@@ -168,6 +168,9 @@ private:
   std::atomic<double> mValue{0.0};
   double mMin = 0.0, mMax = 1.0, mStep = 1.0, mDefault = 0.0;
   double mLawMin = 0.0, mLawMax = 0.0;  // the bounds transformed by the law
+  // Laws 2 to 7 with a bound outside their domain (log of 0 or less, a power that overflows)
+  // map linearly instead of producing NaN.
+  bool mLawOutOfDomain = false;
   double mInvLn2 = 0.0;                 // 1 / ln 2 (power2 law)
   int mDiscreteCount = 1;
   // Decibel law: k, 1/k, k - 1, 1/(k - 1), 1/ln k, range, 1/range.

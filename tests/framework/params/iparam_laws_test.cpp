@@ -70,6 +70,30 @@ TEST(IParamLaws, TransformedBoundsEqualGiveOne)
   }
 }
 
+TEST(IParamLaws, BoundsOutsideTheLawsDomainMapLinearly)
+{
+  struct
+  {
+    EParamLaw law;
+    double min, max;
+  } cases[] = {{kParamLawLog, 0.0, 10.0},   {kParamLawLog2, -5.0, 5.0},      {kParamLawLog10, 0.0, 10.0},
+               {kParamLawExp, 0.0, 1000.0}, {kParamLawPower2, 0.0, 2000.0}, {kParamLawPower10, -1.0, 400.0}};
+  for (auto& c : cases)
+  {
+    IParam p;
+    p.InitDouble("p", c.min, c.min, c.max, 1.0);
+    p.SetParamLaw(c.law);
+    const double mid = 0.5 * (c.min + c.max);
+    EXPECT_EQ(p.GetNormalized(mid), 0.5) << c.law;
+    EXPECT_EQ(p.GetPlain(0.25), c.min + 0.25 * (c.max - c.min)) << c.law;
+  }
+  // Back inside the domain the law applies again.
+  IParam p;
+  p.InitDouble("p", 1.0, 1.0, 100.0, 1.0);
+  p.SetParamLaw(kParamLawLog10);
+  EXPECT_NEAR(p.GetNormalized(10.0), 0.5, 1e-15);
+}
+
 TEST(IParamLaws, DiscreteUsesPowerOfTwoCountAndMayExceedMax)
 {
   IParam p;
