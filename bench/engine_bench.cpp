@@ -2,6 +2,8 @@
 // two-oscillator (sawtooth + pulse), 24 dB patch. One voice: a held note. Several voices: a
 // detached note every 128 samples, so the round robin keeps that many voices sounding in their
 // release tails. Counter ns_per_sample: nanoseconds per output sample.
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -81,17 +83,19 @@ void BM_EngineRender(benchmark::State& state)
     engine.Process(nullptr, out, kBlock);
   }
   int minSounding = VOICE_MANAGER::kVoiceCount;
+  double renderNs = 0.0; // time inside Process only
   for (auto _ : state)
   {
     queueBlock();
+    const auto start = std::chrono::steady_clock::now();
     engine.Process(nullptr, out, kBlock);
+    renderNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(left.data());
     benchmark::ClobberMemory();
     minSounding = std::min(minSounding, SoundingVoices(engine));
   }
   const double samples = static_cast<double>(state.iterations()) * kBlock;
-  state.counters["ns_per_sample"] =
-      benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_sample"] = renderNs / samples;
   state.counters["min_sounding_voices"] = minSounding;
 }
 
