@@ -40,6 +40,18 @@ void VOICE::Wire(VOICE_MANAGER* owner, ENVELOPE* ampEnv, INT_ENV* modEnv, INT_LF
   mFilter.SetModulationSources(lfo1, modEnv);
 }
 
+void VOICE::_Recalculate()
+{
+  const uint8 what = mRecalculate.exchange(0, std::memory_order_acquire);
+  if ((what & kRetune) != 0)
+  {
+    mOsc1._CalculateStaticTuning();
+    mOsc2._CalculateStaticTuning();
+  }
+  if ((what & kRecut) != 0)
+    mFilter._CalculateStaticCutoff();
+}
+
 void VOICE::SetupPortamento(int32 startOffset, int32 increment)
 {
   mGlideStart = startOffset;
@@ -468,6 +480,7 @@ void VOICE_MANAGER::SetOscillatorOctave(uint8 osc, int8 octave)
   {
     voice.GetOscillator(osc).SetOctave(octave);
     voice.GetOscillator(osc)._CalculateStaticTuning();
+    voice.RequestRecalculation(VOICE::kRetune);
   }
 }
 
@@ -477,6 +490,7 @@ void VOICE_MANAGER::SetOscillatorSemitone(uint8 osc, int8 semitone)
   {
     voice.GetOscillator(osc).SetSemitone(semitone);
     voice.GetOscillator(osc)._CalculateStaticTuning();
+    voice.RequestRecalculation(VOICE::kRetune);
   }
 }
 
@@ -486,6 +500,7 @@ void VOICE_MANAGER::SetOscillatorCents(uint8 osc, int16 cents)
   {
     voice.GetOscillator(osc).SetDetune(cents);
     voice.GetOscillator(osc)._CalculateStaticTuning();
+    voice.RequestRecalculation(VOICE::kRetune);
   }
 }
 
@@ -513,6 +528,7 @@ void VOICE_MANAGER::SetOscillatorPitchBendRange(uint8 osc, int8 semitones)
   {
     voice.GetOscillator(osc).SetBendRange(static_cast<int32>(semitones) * 128);
     voice.GetOscillator(osc)._CalculateStaticTuning();
+    voice.RequestRecalculation(VOICE::kRetune);
   }
 }
 
@@ -524,13 +540,17 @@ void VOICE_MANAGER::SetMasterTune(int8 cents)
     voice.mOsc1._CalculateStaticTuning();
     voice.mOsc2.SetMasterTune(cents);
     voice.mOsc2._CalculateStaticTuning();
+    voice.RequestRecalculation(VOICE::kRetune);
   }
 }
 
 void VOICE_MANAGER::SetFilterCutoff(float cutoff)
 {
   for (VOICE& voice : mVoices)
+  {
     voice.mFilter.SetCutoff(cutoff);
+    voice.RequestRecalculation(VOICE::kRecut);
+  }
 }
 
 void VOICE_MANAGER::SetFilterResonance(float resonance)

@@ -87,6 +87,8 @@ public:
   // the amplitude smoothing and the glide.
   float Calculate()
   {
+    if (mRecalculate.load(std::memory_order_relaxed) != 0)
+      _Recalculate();
     const float o1 = mOsc1.Calculate(); // oscillator 1 first: it restarts its sync slave
     const float o2 = mOsc2.Calculate();
     const float y = mFilter.Process(o1 * mOsc1Level.Get() + o2 * mOsc2Level.Get());
@@ -95,9 +97,18 @@ public:
     return y * s;
   }
 
+  // Any thread, after changing a tuning input (kRetune) or the cutoff (kRecut): the audio thread
+  // recomputes the static pitch of both oscillators, or the static cutoff, before its next
+  // sample. A setter computes them on its own thread too, but it may have read an input (the
+  // note, a bend, a key offset) that the audio thread changed meanwhile; the recomputation makes
+  // the latest inputs win instead of leaving a stale pitch or cutoff until the next change.
+  enum : uint8 { kRetune = 1, kRecut = 2 };
+  void RequestRecalculation(uint8 what) { mRecalculate.fetch_or(what, std::memory_order_release); }
+
 private:
   friend class VOICE_MANAGER;
 
+  void _Recalculate();
   void Wire(VOICE_MANAGER* owner, ENVELOPE* ampEnv, INT_ENV* modEnv, INT_LFO* lfo1, INT_LFO* lfo2);
 
   VOICE_MANAGER* mOwner = nullptr;
@@ -119,6 +130,7 @@ private:
   RELAXED<float> mOsc2Level{0.0f};
   INT_LFO* mLfo1 = nullptr;
   INT_LFO* mLfo2 = nullptr;
+  std::atomic<uint8> mRecalculate{0};
 
 public:
   LIST_NODE mNode; // place in the voice manager's free or used list

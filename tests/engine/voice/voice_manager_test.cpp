@@ -330,3 +330,43 @@ TEST_F(VoiceManagerTest, SettersReachEveryVoice)
   EXPECT_EQ(Voice(2).GetFilterSection().GetFilterType(), FILTER_SECTION::k12dB);
 }
 } // namespace
+
+namespace
+{
+TEST_F(VoiceManagerTest, StaleTuningFromAnotherThreadIsRecomputedBeforeTheNextSample)
+{
+  // A tuning setter on another thread reads the note while the audio thread changes it, and may
+  // store the pitch of the old note after the audio thread tuned the new one. Emulated here:
+  // the oscillator holds note 67 but the static pitch of note 60.
+  Press(67);
+  OSCILLATOR& osc = vm.GetVoice(0).GetOscillator(1);
+  osc.SetOctave(1);
+  osc.SetNote(60);
+  osc._CalculateStaticTuning();
+  osc.SetNote(67);
+  ASSERT_EQ(osc.GetStaticPitchInt(), 72 * 128); // stale: 60 + 12
+  Render(1);
+  EXPECT_EQ(osc.GetStaticPitchInt(), 72 * 128); // nothing asked for a recomputation
+  vm.GetVoice(0).RequestRecalculation(VOICE::kRetune); // what every tuning setter does last
+  Render(1);
+  EXPECT_EQ(osc.GetStaticPitchInt(), 79 * 128);
+  // The setters themselves.
+  vm.SetOscillatorOctave(1, 0);
+  Render(1);
+  EXPECT_EQ(osc.GetStaticPitchInt(), 67 * 128);
+}
+
+TEST_F(VoiceManagerTest, StaleCutoffIsRecomputedAfterACutoffChange)
+{
+  vm.SetFilterSlope(1.0f); // key tracking on
+  Press(60);               // key offset 24
+  FILTER_SECTION& f = vm.GetVoice(0).GetFilterSection();
+  f.SetKey(0.0f);
+  f.SetCutoff(0.5f); // computed with a key offset the audio thread has since changed
+  f.SetKey(24.0f);
+  ASSERT_EQ(f.GetStaticCutoff(), 63.5f);
+  vm.GetVoice(0).RequestRecalculation(VOICE::kRecut);
+  Render(1);
+  EXPECT_EQ(f.GetStaticCutoff(), 63.5f + 24.0f);
+}
+} // namespace
