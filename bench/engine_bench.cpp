@@ -20,6 +20,19 @@ public:
   bool IsHostPlaying() override { return false; }
 };
 
+// The lightest sound: oscillator 1's sawtooth alone into the 12 dB filter.
+void SetUpLightPatch(Thrummel& engine)
+{
+  VOICE_MANAGER& vm = engine.GetVoiceManager();
+  engine.SetTargetGain(0.25f);
+  vm.SetOscillatorWaveform(0, 0);
+  vm.SetOscillatorLevel(0, 0.0f);
+  vm.SetFilterSlope(0.0f);
+  vm.SetFilterCutoff(0.6f);
+  vm.SetAmpEnvAttackRate(0.004f);
+  vm.SetAmpEnvSustainLevel(1.0f);
+}
+
 void SetUpPatch(Thrummel& engine)
 {
   VOICE_MANAGER& vm = engine.GetVoiceManager();
@@ -53,7 +66,7 @@ int SoundingVoices(Thrummel& engine)
   return n;
 }
 
-void BM_EngineRender(benchmark::State& state)
+void Render(benchmark::State& state, void (*setUp)(Thrummel&))
 {
   const int voices = static_cast<int>(state.range(0));
   const float rate = static_cast<float>(state.range(1));
@@ -61,7 +74,7 @@ void BM_EngineRender(benchmark::State& state)
   constexpr int kNoteSpacing = 64;
   BenchEngine engine;
   engine.SetSampleRate(rate);
-  SetUpPatch(engine);
+  setUp(engine);
   std::vector<float> left(kBlock), right(kBlock);
   float* out[2] = {left.data(), right.data()};
   uint8 note = 36;
@@ -99,5 +112,17 @@ void BM_EngineRender(benchmark::State& state)
   state.counters["min_sounding_voices"] = minSounding;
 }
 
+void BM_EngineRender(benchmark::State& state)
+{
+  Render(state, SetUpPatch);
+}
+
+// For comparison: one sawtooth oscillator through the 12 dB filter.
+void BM_EngineRenderLight(benchmark::State& state)
+{
+  Render(state, SetUpLightPatch);
+}
+
 BENCHMARK(BM_EngineRender)->Args({1, 44100})->Args({8, 44100})->Args({1, 96000})->Args({8, 96000});
+BENCHMARK(BM_EngineRenderLight)->Args({1, 44100});
 } // namespace
