@@ -1,7 +1,8 @@
 // BM_EngineRender/<sounding voices>/<sample rate>: the engine rendering 512-sample blocks with a
-// two-oscillator (sawtooth + pulse), 24 dB patch. One voice: a held note. Several voices: a
-// detached note every 128 samples, so the round robin keeps that many voices sounding in their
-// release tails. Counter ns_per_sample: nanoseconds per output sample.
+// two-oscillator (sawtooth + pulse), 24 dB patch. One voice: a held note. Several voices: that
+// many voices in their release tails (long release, restarted every 3 seconds of audio, outside
+// the timing), as round-robin voices are after detached notes. Counter ns_per_sample:
+// nanoseconds per output sample, timed around Process.
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -53,7 +54,7 @@ void SetUpPatch(Thrummel& engine)
   vm.SetAmpEnvAttackRate(0.004f);
   vm.SetAmpEnvDecayRate(1.0f);
   vm.SetAmpEnvSustainLevel(1.0f);
-  vm.SetAmpEnvReleaseRate(2.0f);
+  vm.SetAmpEnvReleaseRate(11.0f);
   vm.SetLfoSpeed(0, 5.0f);
   vm.SetOscillatorLfo1Depth(0, 0.02f);
 }
@@ -71,35 +72,38 @@ void Render(benchmark::State& state, void (*setUp)(Thrummel&))
   const int voices = static_cast<int>(state.range(0));
   const float rate = static_cast<float>(state.range(1));
   constexpr int kBlock = 512;
-  constexpr int kNoteSpacing = 64;
   BenchEngine engine;
   engine.SetSampleRate(rate);
   setUp(engine);
   std::vector<float> left(kBlock), right(kBlock);
   float* out[2] = {left.data(), right.data()};
-  uint8 note = 36;
-  auto queueBlock = [&] {
-    if (voices <= 1)
-      return;
-    for (int at = 0; at < kBlock; at += kNoteSpacing)
-    {
-      engine.AddMidiEvent(MidiEvent{0x90, note, 100, at});
-      engine.AddMidiEvent(MidiEvent{0x80, note, 0, at + kNoteSpacing / 2});
-      note = static_cast<uint8>(36 + (note - 35) % 24);
-    }
-  };
   if (voices <= 1)
     engine.AddMidiEvent(MidiEvent{0x90, 48, 100, 0});
+  // Voice starts and releases as the note manager makes them; single-threaded, so no lock.
+  auto startTails = [&] {
+    VOICE_MANAGER& vm = engine.GetVoiceManager();
+    if (voices <= 1)
+      return;
+    for (int k = 0; k < voices; ++k)
+      vm.GetVoice(k).NoteOn(static_cast<uint8>(36 + 5 * k), 100);
+    engine.Process(nullptr, out, kBlock); // through the attack
+    for (int k = 0; k < voices; ++k)
+      vm.GetVoice(k).NoteOff(vm.GetVoice(k).GetNoteNumber());
+  };
+  startTails();
   for (int warm = 0; warm < 16; ++warm)
-  {
-    queueBlock();
     engine.Process(nullptr, out, kBlock);
-  }
   int minSounding = VOICE_MANAGER::kVoiceCount;
   double renderNs = 0.0; // time inside Process only
+  long iteration = 0;
   for (auto _ : state)
   {
-    queueBlock();
+    if (++iteration % 256 == 0)
+    {
+      state.PauseTiming();
+      startTails();
+      state.ResumeTiming();
+    }
     const auto start = std::chrono::steady_clock::now();
     engine.Process(nullptr, out, kBlock);
     renderNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
