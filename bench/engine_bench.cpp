@@ -104,6 +104,8 @@ void Render(benchmark::State& state, void (*setUp)(Thrummel&))
       startTails();
       state.ResumeTiming();
     }
+    std::fill(left.begin(), left.end(), 0.0f); // the caller clears; not part of the timing
+    std::fill(right.begin(), right.end(), 0.0f);
     const auto start = std::chrono::steady_clock::now();
     engine.Process(nullptr, out, kBlock);
     renderNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
