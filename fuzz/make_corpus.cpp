@@ -1,4 +1,4 @@
-// Writes the seed corpora of the patch-import and state-block fuzz targets from real exports and
+// Writes the starting corpora of the patch-import and state-block fuzz targets from real exports and
 // state blocks of the engine. Not part of the build; run by hand after a format change:
 //   g++ -std=c++20 -I. fuzz/make_corpus.cpp build/engine/libthrummel_engine.a \
 //       build/synth/libthrummel_synth.a -lpthread -o /tmp/make_corpus && /tmp/make_corpus fuzz
