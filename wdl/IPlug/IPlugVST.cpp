@@ -100,6 +100,10 @@ IPlugVST::IPlugVST(IPlugInstanceInfo instanceInfo, const IPlugResources* resourc
   SetOutputChannelConnections(0, NOutChannels(), true);
   SetSideChainChannelConnections(0, NSideChainChannels(), false);
   SetBlockSize(kDefaultBlockSize);
+  // The channel counts never change after construction: the piece pointers are sized once here
+  // so that no block allocates.
+  mInPieces.assign(static_cast<size_t>(NInChannels()), nullptr);
+  mOutPieces.assign(static_cast<size_t>(NOutChannels()), nullptr);
 }
 
 IPlugVST::~IPlugVST() = default;
@@ -620,9 +624,28 @@ void IPlugVST::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, doubl
   {
     IMutexLock lock(plug);
     plug->WantMIDI();
-    plug->AttachInputBuffers(0, plug->NInChannels(), inputs, nFrames);
-    plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs);
-    plug->ProcessBuffers(0.0, nFrames);
+    const int blockSize = plug->GetBlockSize();
+    if (nFrames <= blockSize)
+    {
+      plug->AttachInputBuffers(0, plug->NInChannels(), inputs, nFrames);
+      plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs);
+      plug->ProcessBuffers(0.0, nFrames);
+      return;
+    }
+    // Channels that are not connected render from and into scratch buffers of the block size, so
+    // a host block longer than that is rendered in pieces of at most the block size (as the
+    // single-precision entries do), each through host pointers moved on by the piece's offset.
+    for (int offset = 0; offset < nFrames; offset += blockSize)
+    {
+      const int n = std::min(blockSize, nFrames - offset);
+      for (size_t c = 0; c < plug->mInPieces.size(); ++c)
+        plug->mInPieces[c] = (inputs && inputs[c]) ? inputs[c] + offset : nullptr;
+      for (size_t c = 0; c < plug->mOutPieces.size(); ++c)
+        plug->mOutPieces[c] = (outputs && outputs[c]) ? outputs[c] + offset : nullptr;
+      plug->AttachInputBuffers(0, plug->NInChannels(), inputs ? plug->mInPieces.data() : nullptr, n);
+      plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs ? plug->mOutPieces.data() : nullptr);
+      plug->ProcessBuffers(0.0, n);
+    }
   }
   catch (...)
   {

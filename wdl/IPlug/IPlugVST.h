@@ -15,6 +15,7 @@
 // little-endian, then what SerializeState(chunk, true) appends. A chunk without the header is read
 // as a bare state from its first byte.
 #include <cstdint>
+#include <vector>
 
 #include "platform/VstAbi.h"
 #include "wdl/IPlug/IPlugBase.h"
@@ -106,4 +107,8 @@ private:
   ByteChunk mState;      // program chunk: effGetChunk/effSetChunk with an index other than 0
   ByteChunk mBankState;  // bank chunk: index 0
   AEffect mAEffect{};
+  // Audio thread, under the instance mutex: the host's double-precision buffers moved on by the
+  // offset of the piece being rendered (blocks longer than the block size), one per channel.
+  std::vector<double*> mInPieces;
+  std::vector<double*> mOutPieces;
 };

@@ -532,6 +532,40 @@ TEST(VSTWrapper, EveryBlockHoldsTheInstanceMutex)
   EXPECT_TRUE(plug.p->TryLockFromOtherThread());
 }
 
+// A double-precision host block longer than the block size, with a channel the host left
+// unconnected: that channel renders into a scratch buffer of the block size, so the block is
+// rendered in pieces of at most the block size (a whole one would write past the scratch buffer).
+TEST(VSTWrapper, LongDoubleBlocksAreRenderedInPiecesOfTheBlockSize)
+{
+  FakeHost host;
+  TestPlugConfig config;
+  config.channelIO = "2-2";
+  config.category = "Effect";
+  Plug plug(config);
+  plug.Call(effSetBlockSize, 0, 8);
+  VstSpeakerArrangement in{}, out{};
+  in.numChannels = 1;
+  out.numChannels = 1;
+  ASSERT_EQ(plug.Call(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out), 1);
+  const double gain = plug.p->GetParam(0)->Value();
+  const struct
+  {
+    int frames, calls;
+  } cases[] = {{8, 1}, {9, 2}, {20, 3}, {24, 3}, {3, 1}};
+  for (const auto& c : cases)
+  {
+    std::vector<double> il(c.frames, 0.25), ir(c.frames, 0.25), ol(c.frames, 9.0), orr(c.frames, 9.0);
+    double* ins[2] = {il.data(), ir.data()};
+    double* outs[2] = {ol.data(), orr.data()};
+    plug.p->mProcessCalls = 0;
+    plug.e->processDoubleReplacing(plug.e, ins, outs, c.frames);
+    EXPECT_EQ(plug.p->mProcessCalls, c.calls) << c.frames;
+    // The connected output got every frame; the unconnected one is left as the host gave it.
+    EXPECT_EQ(ol, std::vector<double>(c.frames, gain)) << c.frames;
+    EXPECT_EQ(orr, std::vector<double>(c.frames, 9.0)) << c.frames;
+  }
+}
+
 TEST(VSTWrapper, RecordWithoutObjectAnswersNothing)
 {
   FakeHost host;
