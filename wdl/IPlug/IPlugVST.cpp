@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -677,7 +678,8 @@ void IPlugVST::VSTSetParameter(AEffect* effect, VstInt32 idx, float value)
     IMutexLock lock(plug);
     IParam* p = plug->GetParam(idx);
     if (!p) return;
-    p->SetNormalized(value);
+    // A value that is no number counts as 0 (as in a state chunk), never as the parameter's value.
+    p->SetNormalized(std::isnan(value) ? 0.0 : value);
     plug->OnParamChange(idx);
     if (IGraphics* g = plug->GetGUI()) g->SetParameterFromPlug(idx, p->GetNormalized(), true);
   }

@@ -255,6 +255,26 @@ TEST_F(PluginFile, ParametersGetAndSetWithoutInformingTheHost)
   EXPECT_EQ(e->getParameter(e, 3), 0.0f);
   EXPECT_EQ(e->getParameter(e, -1), 0.0f);
   EXPECT_EQ(e->getParameter(e, 0), 0.25f);
+  // A value that is no number counts as 0, as in a state chunk; out-of-range values are clamped.
+  const struct
+  {
+    float in, out;
+    const char* display;
+  } values[] = {
+    {std::numeric_limits<float>::quiet_NaN(), 0.0f, "0"},
+    {-std::numeric_limits<float>::quiet_NaN(), 0.0f, "0"},
+    {2.0f, 1.0f, "1.00"},
+    {-std::numeric_limits<float>::infinity(), 0.0f, "0"},
+    {0.75f, 0.75f, "0.75"},
+  };
+  for (const auto& v : values)
+  {
+    e->setParameter(e, 0, v.in);
+    EXPECT_EQ(e->getParameter(e, 0), v.out) << v.in;
+    Call(effGetParamDisplay, 0, 0, text);
+    EXPECT_STREQ(text, v.display) << v.in;
+  }
+  e->setParameter(e, 0, 0.25f);
   EXPECT_EQ(host.Count(audioMasterAutomate), 0);
   EXPECT_EQ(host.Count(audioMasterBeginEdit), 0);
 }
