@@ -94,7 +94,7 @@ P[37] = dict(LEAD, osc1_saw=False, osc2_saw=False, src1="lfo", src2="lfo", pw1=8
 P[38] = dict(LEAD, sync=True, env2=175, mod_a=80, mod_d=170, mod_s=90, semi=3 * 21 + 10, cutoff=140, reso=70, filter_env=150, mix=205)
 P[39] = dict(LEAD, cutoff=70, reso=225, filter_env=200, mod_d=140, mod_s=50, mix=160)
 P[42] = dict(BASS, **PLAIN, cutoff=45, reso=60, filter_env=205, amp_d=110, amp_s=150, mod_d=85, mod_s=20, mix=170, detune=138)
-P[43] = dict(LEAD, pitch_wheel=5, bend=2, paft=3, faft=5, bias_aft=10, cutoff=80, reso=80, filter_env=160, amp_s=200)
+P[43] = dict(LEAD, pitch_wheel=5, bend=2, pmod_aft=3, fmod_aft=5, bias_aft=10, cutoff=80, reso=80, filter_env=160, amp_s=200)
 P[44] = dict(LEAD, **PLAIN, cutoff=105, reso=80, filter_env=175, detune=145, mix=185, osc2_oct="4", mod_d=120, mod_s=60)
 P[45] = dict(LEAD, **PLAIN, osc1_saw=False, src1="manual", pw1=160, cutoff=120, reso=110, filter_env=180, osc2_oct="2", mix=140, amp_d=90, amp_s=150)
 P[46] = dict(BASS, **PLAIN, cutoff=50, reso=20, filter_env=145, mod_d=90, mod_s=60, amp_d=120, mix=130, amp_vel=20)
@@ -161,6 +161,10 @@ P[99] = dict(BASS, cutoff=38, reso=105, filter_env=200, mod_a=20, mod_d=100, mod
 
 
 def pack(s):
+    # A misspelt setting would otherwise be dropped silently and the template's value kept.
+    unknown = set(s) - set(BASS)
+    assert not unknown, unknown
+
     def byte(v):
         assert 0 <= v <= 255, v
         return v

@@ -64,7 +64,10 @@ TEST(FactoryBank, ProgramsSoundLikeTheirNames) {
       EXPECT_EQ(p[32] & 0x80, 0) << n;  // osc 1 square
     }
     if (NameHas(n, "aftertouch")) {
-      EXPECT_NE(p[27] | p[28] | p[29], 0) << n;
+      // Aftertouch reaches pitch, filter and envelope bias (the high fields of bytes 27..29).
+      EXPECT_EQ((p[27] >> 4) & 0x07, 3) << n;
+      EXPECT_EQ((p[28] >> 4) & 0x07, 5) << n;
+      EXPECT_EQ(p[29] >> 4, 10) << n;
     }
     if (NameHas(n, "takebreath")) {
       EXPECT_EQ(p[27] & 0x0F, 0) << n;
