@@ -152,7 +152,10 @@ void OSC_VOICE_MODE::Format(char* text, bool useGiven, unsigned char given) {
 void OSC_VOICE_MODE::_Decode() {
   static constexpr uint8_t kStored[3] = {2, 1, 0};  // autoglide, single, multi
   const unsigned mode = _FloatToByte(GetValue(), 2);
-  SetEncoded(static_cast<uint8_t>((kStored[ClampIndex(static_cast<int>(mode), 2)] << mShift) & 0xFF));
+  // Any other mode (1.5 from controller 34 above 2) plays like single, with neither legato-only
+  // glide nor retrigger, so it is stored as single and reloads as it sounded.
+  const unsigned stored = mode <= 2 ? kStored[mode] : 1u;
+  SetEncoded(static_cast<uint8_t>((stored << mShift) & 0xFF));
 }
 
 OSC_WAVEFORM_SELECT::OSC_WAVEFORM_SELECT(VOICE_MANAGER* target, uint8_t index, long id,

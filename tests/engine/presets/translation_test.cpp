@@ -154,14 +154,24 @@ TEST(ControllerMap, SetsParametersThroughTheByteRoad) {
   EXPECT_EQ(e.reports[0].second, 1.0f);
   EXPECT_EQ(e.Presets().GetEditBuffer()[33] & 0x0C, 0x00);
 
-  // Voice mode: the byte 0x30 (v > 3) reads as the value 1.5, stored like multi.
+  // Voice mode: the byte 0x30 (v > 3) reads as the value 1.5, which plays like single (no
+  // legato-only glide, no retrigger) and is stored as single, so it reloads as it sounded.
   e.reports.clear();
   e.Presets().ProcessController(34, 0);
   e.Presets().ProcessController(34, 127);
   ASSERT_EQ(e.reports.size(), 2u);
   EXPECT_EQ(e.reports[0], std::make_pair(0, 0.0f));
   EXPECT_EQ(e.reports[1], std::make_pair(0, 1.5f));
-  EXPECT_EQ(e.Presets().GetEditBuffer()[33] & 0x30, 0x00);
+  EXPECT_EQ(e.Presets().GetEditBuffer()[33] & 0x30, 0x10);
+  EXPECT_FALSE(e.GetVoiceManager().GetLegatoGlide());
+  EXPECT_EQ(e.GetVoiceManager().GetAmpRetriggerMode(), 0);
+  EXPECT_EQ(e.GetVoiceManager().GetModRetriggerMode(), 0);
+  e.Presets().SaveCurrentPreset(0);
+  e.SetPreset(0);
+  EXPECT_EQ(e.GetParameterManager().GetValue(0), 0.5f);
+  EXPECT_FALSE(e.GetVoiceManager().GetLegatoGlide());
+  EXPECT_EQ(e.GetVoiceManager().GetAmpRetriggerMode(), 0);
+  EXPECT_EQ(e.GetVoiceManager().GetModRetriggerMode(), 0);
 
   e.reports.clear();
   e.Presets().ProcessController(105, 64);  // cutoff: d = 255 x 64 / 127 = 128
