@@ -32,6 +32,9 @@ TEST(FactoryBank, EveryProgramRespectsTheLayout) {
     EXPECT_LE((p[33] >> 2) & 0x03, 2) << n;
     EXPECT_LE((p[33] >> 4) & 0x03, 2) << n;  // voice mode
     EXPECT_EQ(p[33] & 0x80, 0) << n;
+    // Bit 3 of byte 32 is owned by no parameter but carried (it travels in the keyboard layout);
+    // the shipped programs all have it set, and so does every authored one.
+    EXPECT_EQ(p[32] & 0x08, 0x08) << n;
     const bool plain = n >= 41 && n <= 84 && n != 43 && n != 54 && n != 59 && n != 74;
     if (plain) {
       for (int i = 26; i <= 31; ++i) EXPECT_EQ(p[static_cast<size_t>(i)], 0) << n << " byte " << i;
