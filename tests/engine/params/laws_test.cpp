@@ -179,6 +179,20 @@ TEST(ParameterLaws, EnvelopeLfoAndGlideTimes) {
   for (int b = 119; b <= 137; ++b) EXPECT_EQ(ParameterLaw::BipolarDepth(b / 255.0f), 0.0f) << b;
 }
 
+TEST(ParameterLaws, FastestLfoSpeedsComeInWholeStepsOfFourMilliseconds) {
+  // The period is a whole number q of 4 ms units: 83.3, 62.5, 50, 41.7 Hz at the top.
+  const struct {
+    int byte;
+    int q;
+  } cases[] = {{255, 3}, {249, 3}, {248, 4}, {239, 4}, {238, 5}, {233, 5}, {232, 6}, {228, 6}};
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(ParameterLaw::LfoSpeedHz(c.byte / 255.0f), 1.0f / (c.q * 0.004f)) << c.byte;
+  EXPECT_NEAR(ParameterLaw::LfoSpeedHz(1.0f), 83.333, 1e-3);
+  EXPECT_NEAR(ParameterLaw::LfoSpeedHz(248 / 255.0f), 62.5, 1e-4);
+  EXPECT_NEAR(ParameterLaw::LfoSpeedHz(238 / 255.0f), 50.0, 1e-4);
+  EXPECT_NEAR(ParameterLaw::LfoSpeedHz(232 / 255.0f), 41.667, 1e-3);
+}
+
 TEST(ParameterLaws, TuningSteps) {
   EXPECT_EQ(ParameterLaw::DetuneCents(0.0f), -400);
   EXPECT_EQ(ParameterLaw::DetuneCents(0.5f), 0);
