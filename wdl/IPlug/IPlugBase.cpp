@@ -587,7 +587,36 @@ void IPlugBase::RenderBlock(int nFrames)
 void IPlugBase::ProcessBuffers(double, int nFrames)
 {
   if (mUseMapping && mConnection) mConnection->Update();
-  RenderBlock(nFrames);
+  // Normally every channel renders straight from or into the host's buffers. A channel that is
+  // unconnected renders from or into its scratch buffer, which holds only blockSize frames: then a
+  // longer block is rendered in pieces of at most the block size, the host buffers of the other
+  // channels advanced for each piece and put back afterwards.
+  const int blockSize = mBlockSize;
+  bool scratchInUse = false;
+  for (const InChannel* ch : mInChannels) scratchInUse |= *ch->mSrc == ch->mScratchBuf.data();
+  for (const OutChannel* ch : mOutChannels) scratchInUse |= *ch->mDest == ch->mScratchBuf.data();
+  for (const InChannel* ch : mSideChainChannels) scratchInUse |= *ch->mSrc == ch->mScratchBuf.data();
+  if (blockSize <= 0 || nFrames <= blockSize || !scratchInUse)
+  {
+    RenderBlock(nFrames);
+    return;
+  }
+  for (InChannel* ch : mInChannels)
+    ch->mPieceBase = (ch->mConnected && *ch->mSrc != ch->mScratchBuf.data()) ? *ch->mSrc : nullptr;
+  for (OutChannel* ch : mOutChannels)
+    ch->mPieceBase = (ch->mConnected && *ch->mDest != ch->mScratchBuf.data()) ? *ch->mDest : nullptr;
+  for (int offset = 0; offset < nFrames; offset += blockSize)
+  {
+    for (InChannel* ch : mInChannels)
+      if (ch->mPieceBase) *ch->mSrc = ch->mPieceBase + offset;
+    for (OutChannel* ch : mOutChannels)
+      if (ch->mPieceBase) *ch->mDest = ch->mPieceBase + offset;
+    RenderBlock(std::min(blockSize, nFrames - offset));
+  }
+  for (InChannel* ch : mInChannels)
+    if (ch->mPieceBase) *ch->mSrc = ch->mPieceBase;
+  for (OutChannel* ch : mOutChannels)
+    if (ch->mPieceBase) *ch->mDest = ch->mPieceBase;
 }
 
 void IPlugBase::ProcessBuffers(float, int nFrames) { ProcessSingle(false, nFrames); }

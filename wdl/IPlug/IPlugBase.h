@@ -55,6 +55,7 @@ public:
     bool mConnected = false;
     double** mSrc = nullptr;       // its entry in the input or side-chain pointer array
     const float* mFSrc = nullptr;  // the host's single-precision buffer of the current block
+    double* mPieceBase = nullptr;  // the host's double buffer while a long block renders in pieces
     std::vector<double> mScratchBuf;
   };
 
@@ -63,6 +64,7 @@ public:
     bool mConnected = false;
     double** mDest = nullptr;  // its entry in the output pointer array
     float* mFDest = nullptr;   // the host's single-precision buffer of the current block
+    double* mPieceBase = nullptr;  // the host's double buffer while a long block renders in pieces
     std::vector<double> mScratchBuf;
   };
 
@@ -176,8 +178,8 @@ public:
   void OnParamReset();  // OnParamChange for every parameter in index order, then Reset
 
   // One block of nFrames; the first argument selects the precision. The wrapper holds the
-  // instance mutex and has attached the host's buffers. Single-precision blocks longer than the
-  // block size are rendered in sub-blocks of at most the block size.
+  // instance mutex and has attached the host's buffers. Blocks longer than the block size are
+  // rendered in sub-blocks of at most the block size (the scratch buffers hold no more).
   void ProcessBuffers(double, int nFrames);
   void ProcessBuffers(float, int nFrames);
   void ProcessBuffersAccumulating(float, int nFrames);

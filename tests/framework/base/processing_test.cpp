@@ -101,6 +101,49 @@ TEST_F(StereoOut, UnconnectedOutputsAreNotWritten)
   EXPECT_EQ(r, std::vector<float>(4, -1.0f));
 }
 
+TEST_F(StereoOut, LongDoubleBlocksWithAnUnconnectedChannelRenderInSubBlocks)
+{
+  // The unconnected output renders into its 16-frame scratch buffer: a 40-frame block in one
+  // piece would write past it.
+  p.renderHook = Ramp;
+  p.SetOutputChannelConnections(1, 1, false);
+  double* scratch = p.OutEntry(1);
+  std::vector<double> l(41, -1.0);
+  double* outs[1] = {l.data()};
+  p.AttachOutputBuffers(0, 2, outs);
+  p.ProcessBuffers(0.0, 40);
+  EXPECT_EQ(p.renderSizes, (std::vector<int>{16, 16, 8}));
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(l[i], static_cast<double>(i)) << i;
+  EXPECT_EQ(l[40], -1.0);
+  EXPECT_EQ(p.OutEntry(0), l.data());  // the host buffer is put back after the pieces
+  EXPECT_EQ(p.OutEntry(1), scratch);
+  EXPECT_EQ(scratch[0], 1032.0);  // the last piece, frames 32..39
+  EXPECT_EQ(scratch[7], 1039.0);
+}
+
+TEST(IPlugBaseProcessing, LongDoubleBlocksPassInputsThroughInSubBlocks)
+{
+  PlugArgs a;
+  a.channels = "2-2";
+  TestPlug p(a);
+  p.SetInputChannelConnections(0, 1, true);
+  p.SetInputChannelConnections(1, 1, false);  // renders from its zeroed scratch buffer
+  p.SetOutputChannelConnections(0, 2, true);
+  p.SetBlockSize(16);
+  std::vector<double> in(40), outL(40, 7.0), outR(40, 7.0);
+  for (int i = 0; i < 40; ++i) in[i] = 0.5 * i - 3.0;
+  double* ins[1] = {in.data()};
+  double* outs[2] = {outL.data(), outR.data()};
+  p.AttachInputBuffers(0, 2, ins, 40);
+  p.AttachOutputBuffers(0, 2, outs);
+  p.ProcessBuffers(0.0, 40);
+  EXPECT_EQ(p.renderSizes, (std::vector<int>{16, 16, 8}));
+  EXPECT_EQ(outL, in);
+  EXPECT_EQ(outR, std::vector<double>(40, 0.0));
+  EXPECT_EQ(p.InEntry(0), in.data());
+  EXPECT_EQ(p.OutEntry(1), outR.data());
+}
+
 TEST(IPlugBaseProcessing, InputsPassThroughInSubBlocks)
 {
   PlugArgs a;

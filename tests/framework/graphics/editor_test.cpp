@@ -154,7 +154,8 @@ TEST_F(EditorFixture, HitTestFromTheTopSkippingHiddenGrayedAndNonOverlaysWhileMo
 
 TEST_F(EditorFixture, CapturedControlGetsDragsAndReleaseAndEditNotices)
 {
-  for (int i = 0; i < 6; ++i) Add(IRECT(i * 10, 0, i * 10 + 10, 10), i + 1, "c" + std::to_string(i));
+  // The name is appended rather than built as "c" + string: gcc 12 -O3 warns falsely on that form.
+  for (int i = 0; i < 6; ++i) Add(IRECT(i * 10, 0, i * 10 + 10, 10), i + 1, std::string("c").append(std::to_string(i)));
   IMouseMod left(true);
   editor->OnMouseDown(55, 5, &left);
   EXPECT_EQ(editor->GetCaptureIdx(), 5);

@@ -86,7 +86,9 @@ TEST(IPlugResources, PathsThatDoNotFitAreRefused)
   // "/" + dir name + "/" + bundle + suffix: choose the directory length to hit 1023 and 1024.
   auto makeDir = [&](size_t locationLen) {
     const std::string bundle = "B.component";
-    return "/" + std::string(locationLen - 1 - 1 - bundle.size() - suffix.size(), 'd');
+    std::string dir = "/";  // appended, not "/" + string: gcc 12 -O3 warns falsely on that form
+    dir.append(locationLen - 1 - 1 - bundle.size() - suffix.size(), 'd');
+    return dir;
   };
   const std::string bundle = "B.component";
   {
