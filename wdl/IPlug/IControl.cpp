@@ -106,8 +106,9 @@ int ParamBinding::GetParamIdx(int i) const
   if (!selector) return -1;  // the selector parameter does not exist
   const double v = selector->Value();
   if (s->mOffsetStride >= 0) return TruncToIndex(double(s->mParamIdx) + double(s->mOffsetStride) * v);
-  // Negative stride: the selector's value indexes the table; anything outside it is unbound.
-  if (!(v >= 0.0) || v >= double(mIndexTable.size())) return -1;
+  // Negative stride: the selector's value, truncated toward zero, indexes the table (so -0.5
+  // reads entry 0); anything outside it is unbound.
+  if (!(v > -1.0) || v >= double(mIndexTable.size())) return -1;
   return mIndexTable[static_cast<size_t>(v)];
 }
 

@@ -1,6 +1,7 @@
 #include "wdl/IPlug/IGraphics.h"
 
 #include <cmath>
+#include <limits>
 
 #include "wdl/IPlug/IControl.h"
 #include "wdl/IPlug/IParam.h"
@@ -106,10 +107,18 @@ bool IGraphics::DrawBitmap(IBitmap* bitmap, IRECT* dest, int frame, const IChann
   int srcX = 0, srcY = 0;
   if (bitmap->N >= 2 && frame > 0)
   {
+    // A frame far beyond the strip gives an offset past any int; it saturates, and the blit
+    // then reads nothing.
+    auto offset = [frame, n = bitmap->N](int size) {
+      const double o = std::trunc(double(frame - 1) * size / n + 0.5);
+      if (o >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+      if (o <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+      return static_cast<int>(o);
+    };
     if (bitmap->mFramesAreHorizontal)
-      srcX = static_cast<int>(std::trunc(double(frame - 1) * bitmap->W / bitmap->N + 0.5));
+      srcX = offset(bitmap->W);
     else
-      srcY = static_cast<int>(std::trunc(double(frame - 1) * bitmap->H / bitmap->N + 0.5));
+      srcY = offset(bitmap->H);
   }
   return DrawBitmap(bitmap, dest, srcX, srcY, blend);
 }

@@ -1,6 +1,7 @@
 // The editor's control list, drawing cycle, mouse dispatch and parameter fan-out.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "tests/support/graphics_fakes.h"
@@ -361,4 +362,22 @@ TEST(EditorFrames, SourceOffsetOfAFrame)
   editor.DrawBitmap(&seven, &dest, 2, nullptr);  // 100 / 7 + 0.5 = 14.79 -> 14
   editor.DrawBitmap(&seven, &dest, 5, nullptr);  // 400 / 7 + 0.5 = 57.64 -> 57
   EXPECT_EQ(editor.offsets, (std::vector<std::pair<int, int>>{{0, 40}, {30, 0}, {0, 0}, {0, 0}, {0, 14}, {0, 57}}));
+}
+
+// A frame number far beyond the strip (a value out of any range picks it) must not wrap the
+// offset into a negative one, which would read the strip's first frames instead of nothing.
+TEST(EditorFrames, OffsetsOfFramesBeyondAnyIntSaturate)
+{
+  RecordingPlug plug;
+  OffsetEditor editor(&plug, 10, 10);
+  IRECT dest(0, 0, 10, 10);
+  IBitmap vertical(nullptr, 20, 100, 5, false);
+  IBitmap horizontal(nullptr, 90, 30, 3, true);
+  const int kMax = std::numeric_limits<int>::max();
+  editor.DrawBitmap(&vertical, &dest, kMax, nullptr);         // 2^31 * 20 > INT_MAX
+  editor.DrawBitmap(&horizontal, &dest, kMax, nullptr);       // 2^31 * 30 > INT_MAX
+  editor.DrawBitmap(&vertical, &dest, 107374183, nullptr);    // 107374182 * 20 = 2147483640 fits
+  editor.DrawBitmap(&vertical, &dest, 107374184, nullptr);    // 2147483660 does not
+  EXPECT_EQ(editor.offsets,
+            (std::vector<std::pair<int, int>>{{0, kMax}, {kMax, 0}, {0, 2147483640}, {0, kMax}}));
 }
