@@ -320,6 +320,9 @@ bool IPlugBase::RestorePreset(int idx)
     for (const IPreset* p : mPresets)
       if (std::strstr(p->mName, "user preset")) ++n;
     std::snprintf(preset->mName, sizeof(preset->mName), "%s %d", "user preset", n + 1);
+    // The slot may still hold bytes (ModifyCurrentPreset, or a bank that marked it
+    // uninitialised); it reads back from 0, so it must hold the current values alone.
+    preset->mChunk.SetSize(0);
     ok = SerializeParams(&preset->mChunk);
   }
   else

@@ -113,6 +113,45 @@ TEST_F(ThreeParams, RestorePresetInitialisesThenReadsBack)
   EXPECT_FALSE(p.RestorePreset(static_cast<const char*>(nullptr)));
 }
 
+TEST_F(ThreeParams, AnUninitialisedPresetTakesOnlyTheCurrentValues)
+{
+  // An uninitialised slot may still hold bytes: from ModifyCurrentPreset (the bank save does it)
+  // or from before a bank marked it uninitialised. Initialising it keeps only the current values.
+  p.GetParam(1)->Set(5.0);
+  p.ModifyCurrentPreset(nullptr);  // slot 0 holds 5, still uninitialised
+  p.GetParam(1)->Set(2.0);
+  ASSERT_TRUE(p.RestorePreset(0));
+  p.GetParam(1)->Set(4.0);
+  ASSERT_TRUE(p.RestorePreset(0));
+  EXPECT_EQ(p.GetParam(1)->Value(), 2.0);
+  ByteChunk bank;
+  p.SerializePresets(&bank);
+  // "user preset 1" (13) and 24 bytes of values, then the three unchanged slots.
+  EXPECT_EQ(bank.GetSize(), (4 + 13 + 1 + 24) + 3 * (4 + 5 + 1));
+
+  // Slot 2 initialised with 1, back to slot 0, then a bank marks every slot uninitialised.
+  p.GetParam(1)->Set(1.0);
+  ASSERT_TRUE(p.RestorePreset(2));
+  ASSERT_TRUE(p.RestorePreset(0));
+  ByteChunk blank;
+  for (int i = 0; i < 4; ++i)
+  {
+    const int32_t len = 1;
+    const unsigned char name = static_cast<unsigned char>('k' + i), init = 0;
+    blank.AppendValue(&len);
+    blank.AppendValue(&name);
+    blank.AppendValue(&init);
+  }
+  EXPECT_EQ(p.UnserializePresets(&blank, 0), blank.GetSize());
+  p.GetParam(1)->Set(4.0);
+  ASSERT_TRUE(p.RestorePreset(2));  // initialised afresh with 4
+  EXPECT_STREQ(p.GetPresetName(0), "user preset 1");  // the bank's reading restored slot 0 first
+  EXPECT_STREQ(p.GetPresetName(2), "user preset 2");
+  p.GetParam(1)->Set(3.0);
+  ASSERT_TRUE(p.RestorePreset(2));
+  EXPECT_EQ(p.GetParam(1)->Value(), 4.0);
+}
+
 TEST_F(ThreeParams, ModifyCurrentPresetAndPrune)
 {
   p.GetParam(0)->Set(0.75);
