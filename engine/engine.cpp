@@ -95,6 +95,7 @@ void Thrummel::Process(float** /*in*/, float** out, int frames)
 
 void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames)
 {
+  // frames <= kChunkSize (Process splits blocks into chunks).
   const float target = mTargetGain.load(std::memory_order_relaxed);
   float gain = mGain;
   float xPrev = mDcInput;
@@ -102,10 +103,14 @@ void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames)
   float state = mDamp.mState;
   const float b = mDamp.mB;
   const float oneMinusB = mDamp.mOneMinusB;
+  // The voices first, then the output stage over the chunk: the gain glide reads nothing the
+  // voices change, so the result is the same as interleaving them sample by sample.
+  float voices[kChunkSize];
+  mVoiceManager.Render(voices, frames);
   for (int i = 0; i < frames; ++i)
   {
     gain = 0.999f * gain + 0.001f * target; // ~1000-sample time constant
-    const float v = mVoiceManager.CalculateOutput();
+    const float v = voices[i];
     const float x = v * gain;
     float y = 0.9995f * x - 0.9995f * xPrev + 0.999f * yPrev; // DC blocker
     xPrev = x;

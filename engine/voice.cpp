@@ -163,6 +163,8 @@ void VOICE::Retrigger(uint8 note, uint8 velocity)
 
 void VOICE::UpdatePortamento()
 {
+  if (mGlideCurrent == 0)
+    return; // the glide has ended: the step below would give 0 again for any increment
   const int32 current = SaturateInt32(static_cast<int64>(mGlideCurrent) + mGlideIncrement);
   if ((mGlideIncrement < 0 && current < 0) || (mGlideIncrement >= 0 && current > 0))
     mGlideCurrent = 0;
@@ -678,42 +680,59 @@ void VOICE_MANAGER::SetAftertouchFilterDepth(float d) { mAftertouchFilterDepth.s
 
 float VOICE_MANAGER::CalculateOutput()
 {
-  const uint8 old = mFilterCounter;
-  mFilterCounter = static_cast<uint8>((old + 1) & 15);
+  float sample;
+  Render(&sample, 1);
+  return sample;
+}
+
+void VOICE_MANAGER::Render(float* out, int frames)
+{
+  // The stepping counters and the sounding mask live in registers for the call; nothing a voice
+  // computes reads them (notes start only between calls).
+  uint8 filterCounter = mFilterCounter;
+  uint8 lfoStep = mLfoStep;
+  uint8 envStep = mEnvStep;
   uint8 sounding = mMaybeSounding;
-  if (old == 0)
+  for (int i = 0; i < frames; ++i)
   {
-    // Cutoffs follow their modulation every 16th sample.
+    if (filterCounter == 0)
+    {
+      // Cutoffs follow their modulation every 16th sample.
+      for (uint8 bits = sounding; bits != 0; bits = static_cast<uint8>(bits & (bits - 1)))
+      {
+        VOICE& voice = mVoices[std::countr_zero(bits)];
+        if (!voice.IsSilent())
+          voice.mFilter.UpdateCutoff();
+      }
+    }
+    filterCounter = static_cast<uint8>((filterCounter + 1) & 15);
+    float sum = 0.0f;
     for (uint8 bits = sounding; bits != 0; bits = static_cast<uint8>(bits & (bits - 1)))
     {
-      VOICE& voice = mVoices[std::countr_zero(bits)];
-      if (!voice.IsSilent())
-        voice.mFilter.UpdateCutoff();
+      const int k = std::countr_zero(bits);
+      VOICE& voice = mVoices[k];
+      if (voice.IsSilent())
+        sounding = static_cast<uint8>(sounding & ~(1u << k));
+      else
+        sum += voice.Calculate(); // in voice order, as the sum is not associative
     }
+    // One LFO, one amplitude envelope and one modulation envelope per sample: each LFO and
+    // amplitude envelope ticks every 16 samples, each modulation envelope every 8. Only LFOs 0
+    // and 1 and the even-numbered amplitude envelopes feed a voice; the others would tick without
+    // anything ever reading them, so their turns are skipped (the output is the same).
+    if (lfoStep < 2)
+      mLfos[lfoStep].Calculate();
+    lfoStep = static_cast<uint8>((lfoStep + 1) & 15);
+    if ((envStep & 1) == 0)
+      mAmpEnvs[envStep].Calculate();
+    envStep = static_cast<uint8>((envStep + 1) & 15);
+    mModEnvs[envStep & 7].Calculate();
+    out[i] = sum;
   }
-  float sum = 0.0f;
-  for (uint8 bits = sounding; bits != 0; bits = static_cast<uint8>(bits & (bits - 1)))
-  {
-    const int k = std::countr_zero(bits);
-    VOICE& voice = mVoices[k];
-    if (voice.IsSilent())
-      sounding = static_cast<uint8>(sounding & ~(1u << k));
-    else
-      sum += voice.Calculate(); // in voice order, as the sum is not associative
-  }
+  mFilterCounter = filterCounter;
+  mLfoStep = lfoStep;
+  mEnvStep = envStep;
   mMaybeSounding = sounding;
-  // One LFO, one amplitude envelope and one modulation envelope per sample: each LFO and
-  // amplitude envelope ticks every 16 samples, each modulation envelope every 8. Only LFOs 0 and
-  // 1 and the even-numbered amplitude envelopes feed a voice; the others would tick without
-  // anything ever reading them, so their turns are skipped (the output is the same).
-  if (mLfoStep < 2)
-    mLfos[mLfoStep].Calculate();
-  mLfoStep = static_cast<uint8>((mLfoStep + 1) & 15);
-  if ((mEnvStep & 1) == 0)
-    mAmpEnvs[mEnvStep].Calculate();
-  mEnvStep = static_cast<uint8>((mEnvStep + 1) & 15);
-  mModEnvs[mEnvStep & 7].Calculate();
-  return sum;
 }
 
 const VOICE* VOICE_MANAGER::UsedVoiceAt(int position) const

@@ -15,6 +15,7 @@
 
 #include <atomic>
 
+#include "engine/dsp_inline.h"
 #include "engine/envelope.h"
 #include "engine/filter_section.h"
 #include "engine/int_env.h"
@@ -85,7 +86,7 @@ public:
 
   // One sample of this voice (the caller skips silent voices): both oscillators, the filter,
   // the amplitude smoothing and the glide.
-  float Calculate()
+  DSP_INLINE float Calculate()
   {
     if (mRecalculate.load(std::memory_order_relaxed) != 0)
       _Recalculate();
@@ -226,6 +227,9 @@ public:
 
   // One mono sample (audio thread).
   float CalculateOutput();
+  // Audio thread: `frames` consecutive CalculateOutput samples written to out[0..frames). The
+  // samples are the same, bit for bit; one call per chunk keeps the per-sample state in registers.
+  void Render(float* out, int frames);
 
   // Read access for the engine's status indicators and for tests.
   VOICE& GetVoice(int i) { return mVoices[i & 7]; }
