@@ -369,4 +369,96 @@ TEST_F(VoiceManagerTest, StaleCutoffIsRecomputedAfterACutoffChange)
   Render(1);
   EXPECT_EQ(f.GetStaticCutoff(), 63.5f + 24.0f);
 }
+
+// Every voice start restarts the shared user LFO's onset delay: the tick counter always, the fade
+// from silence only while a delay is set. Legato takeovers and the return to a held key are voice
+// starts too.
+struct LfoDelayCase
+{
+  const char* name;
+  float delay;
+  uint32 delayLength;
+  int32 fadeAfterStart;
+};
+
+class LfoDelayTest : public VoiceFixture, public ::testing::WithParamInterface<LfoDelayCase>
+{
+};
+
+TEST_P(LfoDelayTest, EveryVoiceStartRestartsTheSharedLfoDelay)
+{
+  const LfoDelayCase& c = GetParam();
+  vm.SetLfoDelay(0, c.delay);
+  const INT_LFO& lfo = vm.GetLfo(0);
+  EXPECT_EQ(lfo.GetDelayLength(), c.delayLength);
+  EXPECT_EQ(vm.GetLfo(1).GetDelayLength(), 0u); // only the slot's LFO
+  Render(16 * 1000);                             // 1000 ticks: any fade is full
+  ASSERT_EQ(lfo.GetFadeLevel(), 2147483647);
+  ASSERT_EQ(lfo.GetTickCounter(), 1000u);
+  const auto expectRestarted = [&](const char* when) {
+    EXPECT_EQ(lfo.GetTickCounter(), 0u) << when;
+    EXPECT_EQ(lfo.GetFadeLevel(), c.fadeAfterStart) << when;
+  };
+  Press(60);
+  expectRestarted("first note");
+  Render(16 * 1000);
+  Press(67); // legato: the same voice starts again
+  expectRestarted("legato note");
+  Render(16 * 1000);
+  Release(67); // back to the held key
+  expectRestarted("return to the held key");
+  Render(16 * 1000);
+  Release(60); // a release is no voice start
+  EXPECT_EQ(lfo.GetTickCounter(), 1000u);
+  EXPECT_EQ(lfo.GetFadeLevel(), 2147483647);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, LfoDelayTest,
+                         ::testing::Values(LfoDelayCase{"NoDelay", 0.0f, 0u, 2147483647},
+                                           // 0.3 s at 2756.25 ticks/s: 826 ticks, a third silent
+                                           LfoDelayCase{"Delay300ms", 0.3f, 275u, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The output loop steps one LFO, one amplitude envelope and one modulation envelope per sample:
+// LFO a and amplitude envelope b at sample a = b (mod 16), then modulation envelope (b + 1) mod 8.
+// So voice 0's amplitude envelope (number 0) ticks at samples 0, 16, 32, ..., its modulation
+// envelope (number 0) at samples 7, 15, 23, ..., and the shared LFO 0 at samples 0, 16, ...
+TEST_F(VoiceManagerTest, OutputLoopStepsLfosAndEnvelopesRoundRobin)
+{
+  Press(60);
+  const ENVELOPE& amp = vm.GetAmpEnvelope(0);
+  const INT_ENV& mod = vm.GetModEnvelope(0);
+  const INT_LFO& lfo = vm.GetLfo(0);
+  const float ampStep = amp.GetAttackStep();
+  const uint32 modStep = static_cast<uint32>(mod.GetAttackStep());
+  ASSERT_GT(modStep, 0u);
+  struct Step
+  {
+    int samples; // rendered so far
+    float ampLevel;
+    uint32 modLevel;
+    uint32 lfoTicks;
+  };
+  const Step steps[] = {
+      {1, ampStep, 0u, 1u},
+      {7, ampStep, 0u, 1u},
+      {8, ampStep, modStep, 1u},
+      {15, ampStep, modStep, 1u},
+      {16, ampStep, 2u * modStep, 1u},
+      {17, ampStep + ampStep, 2u * modStep, 2u},
+      {24, ampStep + ampStep, 3u * modStep, 2u},
+  };
+  int done = 0;
+  for (const Step& s : steps)
+  {
+    Render(s.samples - done);
+    done = s.samples;
+    EXPECT_EQ(amp.GetLevel(), s.ampLevel) << s.samples;
+    EXPECT_EQ(static_cast<uint32>(mod.GetLevel()), s.modLevel) << s.samples;
+    EXPECT_EQ(lfo.GetTickCounter(), s.lfoTicks) << s.samples;
+  }
+  // The other voices' envelopes never start, the idle odd amplitude envelopes neither.
+  EXPECT_EQ(vm.GetModEnvelope(1).GetLevel(), 0);
+  EXPECT_EQ(vm.GetAmpEnvelope(1).GetStage(), 5);
+}
 } // namespace
