@@ -25,6 +25,33 @@ TEST_F(DispatchTest, NoteOnAndOffOnAnyChannel)
   EXPECT_TRUE(vm.GetVoice(0).IsReleased());
 }
 
+// The channel nibble never matters: every status acts alike on all sixteen channels.
+TEST_F(DispatchTest, EveryStatusActsOnEveryChannel)
+{
+  vm.SetModwheelPitchDepth(1.0f);
+  for (uint8 ch = 0; ch < 16; ++ch)
+  {
+    const uint8 n = static_cast<uint8>(40 + ch);
+    Send(static_cast<uint8>(0x90 | ch), n, 100);
+    EXPECT_EQ(notes.HistoryCount(), 1) << int(ch);
+    EXPECT_EQ(vm.GetVoice(ch & 7).GetNoteNumber(), n) << int(ch); // detached notes: round robin
+    Send(static_cast<uint8>(0xA0 | ch), n, 99); // polyphonic pressure: ignored
+    EXPECT_EQ(vm.GetAftertouch(), 0.0f) << int(ch);
+    Send(static_cast<uint8>(0xB0 | ch), 1, static_cast<uint8>(ch * 8));
+    EXPECT_EQ(vm.GetModWheel(), static_cast<float>(ch * 8) / 127.0f) << int(ch);
+    Send(static_cast<uint8>(0xD0 | ch), static_cast<uint8>(ch + 1), 0);
+    EXPECT_EQ(vm.GetAftertouch(), static_cast<float>(ch + 1) / 127.0f) << int(ch);
+    Send(static_cast<uint8>(0xE0 | ch), ch, 0x20);
+    EXPECT_EQ(vm.GetVoice(3).GetOscillator(1).GetBendValue(), (0x20 << 7) + ch - 8192) << int(ch);
+    Send(static_cast<uint8>(0x80 | ch), n, 0);
+    EXPECT_EQ(notes.HistoryCount(), 0) << int(ch);
+    EXPECT_TRUE(vm.GetVoice(ch & 7).IsReleased()) << int(ch);
+    Send(static_cast<uint8>(0xC0 | ch), static_cast<uint8>(10 + ch), 0);
+    EXPECT_EQ(engine.GetCurrentPreset(), 10 + ch) << int(ch);
+    vm.ProcessAftertouch(0); // back to rest for the next channel's ignored pressure
+  }
+}
+
 TEST_F(DispatchTest, NoteOnWithVelocityZeroIsANoteOff)
 {
   Send(0x90, 60, 100);
