@@ -64,6 +64,12 @@ class OSCILLATOR {
 
   // One sample: advances the phase and answers the output.
   float Calculate();
+  // `n` samples (1 .. 64) into out[0..n), the same as n calls of Calculate() while the LFOs, the
+  // modulation envelope and the glide offset hold still, which the caller guarantees. Bit i of
+  // `restarts` restarts the phase before sample i (this oscillator's sync master wrapped there).
+  // Answers bit i set where this oscillator's phase wrapped at sample i; the caller restarts the
+  // sync slave, which this does not touch.
+  uint64_t Render(float* out, int n, uint64_t restarts);
   // Voice start on a silent voice. The phase keeps running (see above), so nothing changes.
   void Reset() {}
 
@@ -199,4 +205,62 @@ DSP_INLINE float OSCILLATOR::Calculate() {
     if (slave != nullptr) slave->mPhase = 0;
   }
   return mOutput;
+}
+
+DSP_INLINE uint64_t OSCILLATOR::Render(float* out, int n, uint64_t restarts) {
+  // The per-sample steps of Calculate() with everything that holds still over the run taken out
+  // of the loop; every value is computed by the same integer and float operations.
+  const int32_t lfo1 = mLfo1->GetOutput();
+  const int32_t lfo2 = mLfo2->GetOutput();
+  const uint32_t amount = mModEnv->Amount();
+  const int32_t portamento = *mPortamento;
+  const int32_t dynamic = fixed_point::MulWrap(mPitchLfoDepth.Get(), lfo1) / 32768 +
+                          fixed_point::MulWrap(static_cast<int32_t>(amount), mPitchEnvDepth.Get()) / 32768 +
+                          portamento / 65536;
+  mDynamicPitch = dynamic;
+  int64_t pitch = static_cast<int64_t>(dynamic) + mStaticPitchInt.Get();
+  if (pitch < 0) pitch = 0;
+  if (pitch > kMaxPitch) pitch = kMaxPitch;
+  const uint32_t increment = mIncrementTable[pitch];
+  mIncrement = increment;
+  // Wrapping sums: p1 + a + b + c + d == p1 + (a + b + c + d) modulo 2^32.
+  const uint32_t offset = mSquareOffset.Get() + static_cast<uint32_t>(mPwmPosition.Get()) +
+                          static_cast<uint32_t>(mPwmEnvDepth.Get()) * amount +
+                          (32768u + static_cast<uint32_t>(lfo2)) * static_cast<uint32_t>(mPwmLfoDepth.Get());
+  const int32_t note = static_cast<int32_t>(pitch) >> 7;
+  const uint8_t wave = mWaveType.Get();
+  uint32_t phase = mPhase;
+  uint64_t wraps = 0;
+  if (wave == kSquare) {
+    const float* saw = mWaves->NoteToSaw[note];
+    const float* saw2 = mWaves->NoteToSaw2[note];
+    const float remainder = mWaves->RemainderTable[note];
+    for (int i = 0; i < n; ++i) {
+      if ((restarts >> i) & 1u) phase = 0;
+      const uint32_t p1 = phase;
+      const uint32_t p2 = p1 + offset;
+      phase = p1 + increment;
+      const uint32_t i1 = p1 >> 21;
+      const uint32_t i2 = p2 >> 21;
+      const float a = saw[i1] - saw[i2];
+      const float b = saw2[i1] - saw2[i2];
+      out[i] = (b - a) * remainder + a;
+      if (static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(phase) >= 0) wraps |= uint64_t{1} << i;
+    }
+    mOutput = out[n - 1];
+  } else {
+    const float* saw = mWaves->NoteToSaw[note];
+    float held = mOutput;  // an unknown wave type holds the last output
+    for (int i = 0; i < n; ++i) {
+      if ((restarts >> i) & 1u) phase = 0;
+      const uint32_t p1 = phase;
+      phase = p1 + increment;
+      if (wave == kSawtooth) held = saw[p1 >> 21];
+      out[i] = held;
+      if (static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(phase) >= 0) wraps |= uint64_t{1} << i;
+    }
+    mOutput = held;
+  }
+  mPhase = phase;
+  return wraps;
 }

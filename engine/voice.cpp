@@ -687,52 +687,116 @@ float VOICE_MANAGER::CalculateOutput()
 
 void VOICE_MANAGER::Render(float* out, int frames)
 {
-  // The stepping counters and the sounding mask live in registers for the call; nothing a voice
-  // computes reads them (notes start only between calls).
+  // One LFO, one amplitude envelope and one modulation envelope tick after every sample: each LFO
+  // and amplitude envelope every 16 samples, each modulation envelope every 8. Only LFOs 0 and 1
+  // and the even-numbered amplitude envelopes feed a voice; the others would tick without
+  // anything ever reading them, so their turns are skipped (the output is the same).
+  //
+  // The call is cut into segments that end with a sample after which LFO 0 or 1 ticks (any voice
+  // may read them). Within a segment the voices render one after the other: voice k's envelopes
+  // (amplitude 2k, modulation k) are its own, and its LFOs hold still, so voice k's samples and
+  // envelope ticks may run ahead of the other voices'. Each sample is still the sum from 0 in
+  // voice order. Between its envelope ticks a voice renders its samples as one run.
+  for (int i = 0; i < frames; ++i)
+    out[i] = 0.0f;
+  uint8 sounding = mMaybeSounding;
   uint8 filterCounter = mFilterCounter;
   uint8 lfoStep = mLfoStep;
   uint8 envStep = mEnvStep;
-  uint8 sounding = mMaybeSounding;
-  for (int i = 0; i < frames; ++i)
+  int start = 0;
+  while (start < frames)
   {
-    if (filterCounter == 0)
-    {
-      // Cutoffs follow their modulation every 16th sample.
-      for (uint8 bits = sounding; bits != 0; bits = static_cast<uint8>(bits & (bits - 1)))
-      {
-        VOICE& voice = mVoices[std::countr_zero(bits)];
-        if (!voice.IsSilent())
-          voice.mFilter.UpdateCutoff();
-      }
-    }
-    filterCounter = static_cast<uint8>((filterCounter + 1) & 15);
-    float sum = 0.0f;
-    for (uint8 bits = sounding; bits != 0; bits = static_cast<uint8>(bits & (bits - 1)))
+    int length = 1;
+    for (uint8 lfo = lfoStep; lfo >= 2 && start + length < frames; lfo = static_cast<uint8>((lfo + 1) & 15))
+      ++length;
+    const uint8 rendered = sounding; // these voices take their own envelope turns
+    for (uint8 bits = rendered; bits != 0; bits = static_cast<uint8>(bits & (bits - 1)))
     {
       const int k = std::countr_zero(bits);
-      VOICE& voice = mVoices[k];
-      if (voice.IsSilent())
+      if (!_RenderSegment(k, out + start, length, filterCounter, envStep))
         sounding = static_cast<uint8>(sounding & ~(1u << k));
-      else
-        sum += voice.Calculate(); // in voice order, as the sum is not associative
     }
-    // One LFO, one amplitude envelope and one modulation envelope per sample: each LFO and
-    // amplitude envelope ticks every 16 samples, each modulation envelope every 8. Only LFOs 0
-    // and 1 and the even-numbered amplitude envelopes feed a voice; the others would tick without
-    // anything ever reading them, so their turns are skipped (the output is the same).
-    if (lfoStep < 2)
-      mLfos[lfoStep].Calculate();
-    lfoStep = static_cast<uint8>((lfoStep + 1) & 15);
-    if ((envStep & 1) == 0)
-      mAmpEnvs[envStep].Calculate();
-    envStep = static_cast<uint8>((envStep + 1) & 15);
-    mModEnvs[envStep & 7].Calculate();
-    out[i] = sum;
+    // The envelopes of silent voices still take their turns.
+    if (rendered != 0xFF)
+    {
+      uint8 env = envStep;
+      for (int j = 0; j < length; ++j)
+      {
+        if ((env & 1) == 0 && ((rendered >> (env >> 1)) & 1u) == 0)
+          mAmpEnvs[env].Calculate();
+        env = static_cast<uint8>((env + 1) & 15);
+        if (((rendered >> (env & 7)) & 1u) == 0)
+          mModEnvs[env & 7].Calculate();
+      }
+    }
+    for (int j = 0; j < length; ++j)
+    {
+      if (lfoStep < 2)
+        mLfos[lfoStep].Calculate();
+      lfoStep = static_cast<uint8>((lfoStep + 1) & 15);
+    }
+    filterCounter = static_cast<uint8>((filterCounter + length) & 15);
+    envStep = static_cast<uint8>((envStep + length) & 15);
+    start += length;
   }
   mFilterCounter = filterCounter;
   mLfoStep = lfoStep;
   mEnvStep = envStep;
   mMaybeSounding = sounding;
+}
+
+bool VOICE_MANAGER::_RenderSegment(int k, float* out, int frames, uint8 filterCounter, uint8 envStep)
+{
+  VOICE& voice = mVoices[k];
+  bool on = true;
+  const auto tick = [&] {
+    if (envStep == 2 * k)
+      mAmpEnvs[envStep].Calculate();
+    envStep = static_cast<uint8>((envStep + 1) & 15);
+    if ((envStep & 7) == k)
+      mModEnvs[k].Calculate();
+    filterCounter = static_cast<uint8>((filterCounter + 1) & 15);
+  };
+  int i = 0;
+  while (i < frames)
+  {
+    if (on)
+    {
+      // Cutoffs follow their modulation every 16th sample.
+      if (filterCounter == 0 && !voice.IsSilent())
+        voice.mFilter.UpdateCutoff();
+      on = !voice.IsSilent();
+    }
+    if (!on)
+    {
+      tick();
+      ++i;
+      continue;
+    }
+    if (!voice.CanRenderRun())
+    {
+      out[i] += voice.Calculate();
+      tick();
+      ++i;
+      continue;
+    }
+    // The run ends with the first sample after which one of the voice's envelopes ticks, or
+    // before the next cutoff update.
+    int n = 1;
+    uint8 env = envStep;
+    uint8 counter = filterCounter;
+    while (i + n < frames && env != 2 * k && ((env + 1) & 7) != k && ((counter + 1) & 15) != 0)
+    {
+      env = static_cast<uint8>((env + 1) & 15);
+      counter = static_cast<uint8>((counter + 1) & 15);
+      ++n;
+    }
+    voice.RenderRun(out + i, n);
+    for (int j = 0; j < n; ++j)
+      tick();
+    i += n;
+  }
+  return on;
 }
 
 const VOICE* VOICE_MANAGER::UsedVoiceAt(int position) const

@@ -98,6 +98,37 @@ public:
     return y * s;
   }
 
+  // Whether the next samples may be rendered as one run (RenderRun): no glide in progress, the
+  // amplitude envelope not idle (so the voice cannot fall silent between its ticks) and the
+  // only sync the one from oscillator 1 to oscillator 2.
+  bool CanRenderRun() const
+  {
+    if (mGlideCurrent != 0 || mAmpEnv->GetStage() == ENVELOPE::kIdle || mOsc2.GetSyncSlave() != nullptr)
+      return false;
+    const OSCILLATOR* slave = mOsc1.GetSyncSlave();
+    return slave == nullptr || slave == &mOsc2;
+  }
+  // `n` samples (1 .. kMaxRun) added into out[0..n), each the same as Calculate() would give,
+  // while nothing this voice reads from its LFOs and envelopes ticks (the caller's guarantee).
+  static constexpr int kMaxRun = 16;
+  DSP_INLINE void RenderRun(float* out, int n)
+  {
+    if (mRecalculate.load(std::memory_order_relaxed) != 0)
+      _Recalculate();
+    float o1[kMaxRun];
+    float o2[kMaxRun];
+    const uint64_t wraps = mOsc1.Render(o1, n, 0);
+    mOsc2.Render(o2, n, mOsc1.GetSyncSlave() != nullptr ? wraps : 0);
+    const float level1 = mOsc1Level.Get();
+    const float level2 = mOsc2Level.Get();
+    for (int i = 0; i < n; ++i)
+    {
+      const float y = mFilter.Process(o1[i] * level1 + o2[i] * level2);
+      const float s = mAmpEnv->Smooth();
+      out[i] += y * s; // the glide stands at 0: its step would change nothing
+    }
+  }
+
   // Any thread, after changing a tuning input (kRetune) or the cutoff (kRecut): the audio thread
   // recomputes the static pitch of both oscillators, or the static cutoff, before its next
   // sample. A setter computes them on its own thread too, but it may have read an input (the
@@ -257,6 +288,9 @@ public:
 private:
   friend class VOICE;
 
+  // Voice k's samples [0, frames) of a segment added into out, with its envelope turns; false
+  // when the voice fell silent (its later turns in the segment are taken too).
+  bool _RenderSegment(int k, float* out, int frames, uint8 filterCounter, uint8 envStep);
   void _MarkSounding(const VOICE* voice) { mMaybeSounding = static_cast<uint8>(mMaybeSounding | (1u << IndexOf(voice))); }
   void _NoteOn(uint8 note, uint8 velocity, long offset);
   void _NoteOff(uint8 note, uint8 velocity, long offset);
