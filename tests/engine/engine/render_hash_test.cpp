@@ -78,4 +78,55 @@ TEST(RenderHashTest, PhraseRendersBitIdentically)
   EXPECT_EQ(Hash(at96), 0x66a4e1b679b44b51ull);
   EXPECT_EQ(RenderPhrase(44100.0f), at44); // and the same again
 }
+
+// Eight voices started and released directly, overlapping and falling silent inside chunks, all
+// reading LFO 0, oscillator 2 synced, blocks of uneven length: the voice loop's bookkeeping
+// (which voice sounds, whose LFO and envelope tick when) shows in every sample.
+std::vector<float> RenderTails(int& soundingAtEnd)
+{
+  TestEngine e;
+  e.SetSampleRate(44100.0f);
+  for (int id = 0; id < 48; ++id)
+    e.SetParameter(id, kPatch[id]);
+  VOICE_MANAGER& vm = e.GetVoiceManager();
+  vm.SetAmpEnvReleaseRate(0.05f);
+  vm.SetOscillatorResync(true);
+  vm.SetOscillatorLfo1Depth(1, 0.05f);
+  for (uint8 k = 0; k < VOICE_MANAGER::kVoiceCount; ++k)
+    vm.SetLfoCommon(k, 0, 0);
+  std::vector<float> all;
+  std::vector<float> l(512), r(512);
+  for (int block = 0; block < 60; ++block)
+  {
+    for (int k = 0; k < VOICE_MANAGER::kVoiceCount; ++k)
+    {
+      VOICE& voice = vm.GetVoice(k);
+      if (block % 20 == 0 && (block / 20 + k) % 3 != 0)
+        voice.NoteOn(static_cast<uint8>(36 + 5 * k), 100);
+      if (block % 20 == 3 + k % 4)
+        voice.NoteOff(voice.GetNoteNumber());
+    }
+    std::fill(l.begin(), l.end(), 0.0f);
+    std::fill(r.begin(), r.end(), 0.0f);
+    float* out[2] = {l.data(), r.data()};
+    const int frames = 100 + (block * 37) % 400;
+    e.Process(nullptr, out, frames);
+    all.insert(all.end(), l.begin(), l.begin() + frames);
+  }
+  soundingAtEnd = 0;
+  for (int k = 0; k < VOICE_MANAGER::kVoiceCount; ++k)
+    soundingAtEnd += vm.GetVoice(k).IsSilent() ? 0 : 1;
+  return all;
+}
+
+TEST(RenderHashTest, OverlappingTailsRenderBitIdentically)
+{
+  int sounding = -1;
+  const std::vector<float> tails = RenderTails(sounding);
+  std::printf("hash tails: 0x%016llx\n", static_cast<unsigned long long>(Hash(tails)));
+  ASSERT_EQ(tails.size(), 17490u);
+  EXPECT_GT(*std::max_element(tails.begin(), tails.end()), 0.05f);
+  EXPECT_EQ(sounding, 0); // every voice has fallen silent by the end
+  EXPECT_EQ(Hash(tails), 0xb19477058606ddb0ull);
+}
 } // namespace
