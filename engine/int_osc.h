@@ -68,7 +68,8 @@ class OSCILLATOR {
   // modulation envelope and the glide offset hold still, which the caller guarantees. Bit i of
   // `restarts` restarts the phase before sample i (this oscillator's sync master wrapped there).
   // Answers bit i set where this oscillator's phase wrapped at sample i; the caller restarts the
-  // sync slave, which this does not touch.
+  // sync slave, which this does not touch. Without kSync there are no restarts, and 0 answers.
+  template <bool kSync>
   uint64_t Render(float* out, int n, uint64_t restarts);
   // Voice start on a silent voice. The phase keeps running (see above), so nothing changes.
   void Reset() {}
@@ -207,6 +208,7 @@ DSP_INLINE float OSCILLATOR::Calculate() {
   return mOutput;
 }
 
+template <bool kSync>
 DSP_INLINE uint64_t OSCILLATOR::Render(float* out, int n, uint64_t restarts) {
   // The per-sample steps of Calculate() with everything that holds still over the run taken out
   // of the loop; every value is computed by the same integer and float operations.
@@ -236,7 +238,7 @@ DSP_INLINE uint64_t OSCILLATOR::Render(float* out, int n, uint64_t restarts) {
     const float* saw2 = mWaves->NoteToSaw2[note];
     const float remainder = mWaves->RemainderTable[note];
     for (int i = 0; i < n; ++i) {
-      if ((restarts >> i) & 1u) phase = 0;
+      if (kSync && ((restarts >> i) & 1u) != 0) phase = 0;
       const uint32_t p1 = phase;
       const uint32_t p2 = p1 + offset;
       phase = p1 + increment;
@@ -245,19 +247,19 @@ DSP_INLINE uint64_t OSCILLATOR::Render(float* out, int n, uint64_t restarts) {
       const float a = saw[i1] - saw[i2];
       const float b = saw2[i1] - saw2[i2];
       out[i] = (b - a) * remainder + a;
-      if (static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(phase) >= 0) wraps |= uint64_t{1} << i;
+      if (kSync && static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(phase) >= 0) wraps |= uint64_t{1} << i;
     }
     mOutput = out[n - 1];
   } else {
     const float* saw = mWaves->NoteToSaw[note];
     float held = mOutput;  // an unknown wave type holds the last output
     for (int i = 0; i < n; ++i) {
-      if ((restarts >> i) & 1u) phase = 0;
+      if (kSync && ((restarts >> i) & 1u) != 0) phase = 0;
       const uint32_t p1 = phase;
       phase = p1 + increment;
       if (wave == kSawtooth) held = saw[p1 >> 21];
       out[i] = held;
-      if (static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(phase) >= 0) wraps |= uint64_t{1} << i;
+      if (kSync && static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(phase) >= 0) wraps |= uint64_t{1} << i;
     }
     mOutput = held;
   }

@@ -1,5 +1,6 @@
 #include "engine/voice.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -706,9 +707,8 @@ void VOICE_MANAGER::Render(float* out, int frames)
   int start = 0;
   while (start < frames)
   {
-    int length = 1;
-    for (uint8 lfo = lfoStep; lfo >= 2 && start + length < frames; lfo = static_cast<uint8>((lfo + 1) & 15))
-      ++length;
+    // Through the next sample whose LFO turn is 0 or 1.
+    const int length = std::min(frames - start, lfoStep < 2 ? 1 : 17 - lfoStep);
     const uint8 rendered = sounding; // these voices take their own envelope turns
     for (uint8 bits = rendered; bits != 0; bits = static_cast<uint8>(bits & (bits - 1)))
     {
@@ -716,18 +716,16 @@ void VOICE_MANAGER::Render(float* out, int frames)
       if (!_RenderSegment(k, out + start, length, filterCounter, envStep))
         sounding = static_cast<uint8>(sounding & ~(1u << k));
     }
-    // The envelopes of silent voices still take their turns.
-    if (rendered != 0xFF)
+    // The envelopes of silent voices still take their turns: amplitude envelope 2k after the
+    // sample whose turn is 2k (at most once in a segment of at most 16), modulation envelope k
+    // after each sample whose next turn is k modulo 8.
+    for (uint8 idle = static_cast<uint8>(~rendered); idle != 0; idle = static_cast<uint8>(idle & (idle - 1)))
     {
-      uint8 env = envStep;
-      for (int j = 0; j < length; ++j)
-      {
-        if ((env & 1) == 0 && ((rendered >> (env >> 1)) & 1u) == 0)
-          mAmpEnvs[env].Calculate();
-        env = static_cast<uint8>((env + 1) & 15);
-        if (((rendered >> (env & 7)) & 1u) == 0)
-          mModEnvs[env & 7].Calculate();
-      }
+      const int k = std::countr_zero(idle);
+      if (((2 * k - envStep) & 15) < length)
+        mAmpEnvs[2 * k].Calculate();
+      for (int j = (k - 1 - envStep) & 7; j < length; j += 8)
+        mModEnvs[k].Calculate();
     }
     for (int j = 0; j < length; ++j)
     {
@@ -782,18 +780,17 @@ bool VOICE_MANAGER::_RenderSegment(int k, float* out, int frames, uint8 filterCo
     }
     // The run ends with the first sample after which one of the voice's envelopes ticks, or
     // before the next cutoff update.
-    int n = 1;
-    uint8 env = envStep;
-    uint8 counter = filterCounter;
-    while (i + n < frames && env != 2 * k && ((env + 1) & 7) != k && ((counter + 1) & 15) != 0)
-    {
-      env = static_cast<uint8>((env + 1) & 15);
-      counter = static_cast<uint8>((counter + 1) & 15);
-      ++n;
-    }
+    const int toAmp = ((2 * k - envStep) & 15) + 1; // samples through the amplitude tick
+    const int toMod = ((k - 1 - envStep) & 7) + 1;  // samples through the modulation tick
+    const int n = std::min(std::min(frames - i, 16 - filterCounter), std::min(toAmp, toMod));
     voice.RenderRun(out + i, n);
-    for (int j = 0; j < n; ++j)
-      tick();
+    // Only the run's last sample can be followed by a tick.
+    if (n == toAmp)
+      mAmpEnvs[2 * k].Calculate();
+    if (n == toMod)
+      mModEnvs[k].Calculate();
+    envStep = static_cast<uint8>((envStep + n) & 15);
+    filterCounter = static_cast<uint8>((filterCounter + n) & 15);
     i += n;
   }
   return on;

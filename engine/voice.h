@@ -117,8 +117,13 @@ public:
       _Recalculate();
     float o1[kMaxRun];
     float o2[kMaxRun];
-    const uint64_t wraps = mOsc1.Render(o1, n, 0);
-    mOsc2.Render(o2, n, mOsc1.GetSyncSlave() != nullptr ? wraps : 0);
+    if (mOsc1.GetSyncSlave() != nullptr)
+      mOsc2.Render<true>(o2, n, mOsc1.Render<true>(o1, n, 0));
+    else
+    {
+      mOsc1.Render<false>(o1, n, 0);
+      mOsc2.Render<false>(o2, n, 0);
+    }
     const float level1 = mOsc1Level.Get();
     const float level2 = mOsc2Level.Get();
     for (int i = 0; i < n; ++i)
