@@ -121,6 +121,12 @@ class OSCILLATOR {
   const uint32_t* GetIncrementTable() const { return mIncrementTable; }
 
  private:
+  // Steps 1-3 of a sample: the dynamic pitch from the sources, the clamped pitch and its
+  // increment (stored in mDynamicPitch and mIncrement). Answers the clamped pitch.
+  int64_t _UpdatePitch(int32_t lfo1, uint32_t amount);
+  // The square's second reading sits this far (modulo 2^32) ahead of the first.
+  uint32_t _PulseOffset(int32_t lfo2, uint32_t amount) const;
+
   void _CalculatePwm();
 
   RELAXED<uint8_t> mWaveType{kSawtooth};
@@ -160,29 +166,39 @@ class OSCILLATOR {
   const int32_t* mPortamento;
 };
 
-DSP_INLINE float OSCILLATOR::Calculate() {
-  const int32_t lfo1 = mLfo1->GetOutput();
-  const int32_t lfo2 = mLfo2->GetOutput();
-  const uint32_t amount = mModEnv->Amount();
+DSP_INLINE int64_t OSCILLATOR::_UpdatePitch(int32_t lfo1, uint32_t amount) {
   const int32_t portamento = *mPortamento;
-
-  // 1. Dynamic pitch; products keep their low 32 bits, divisions truncate toward zero.
+  // Products keep their low 32 bits, divisions truncate toward zero.
   const int32_t dynamic = fixed_point::MulWrap(mPitchLfoDepth.Get(), lfo1) / 32768 +
                           fixed_point::MulWrap(static_cast<int32_t>(amount), mPitchEnvDepth.Get()) / 32768 +
                           portamento / 65536;
   mDynamicPitch = dynamic;
-  // 2. Pitch, clamped to the playable range (the sum taken on 64 bits).
+  // Clamped to the playable range (the sum taken on 64 bits).
   int64_t pitch = static_cast<int64_t>(dynamic) + mStaticPitchInt.Get();
   if (pitch < 0) pitch = 0;
   if (pitch > kMaxPitch) pitch = kMaxPitch;
-  // 3. Increment.
-  const uint32_t increment = mIncrementTable[pitch];
-  mIncrement = increment;
-  // 4. The second reading's phase for the square: half a cycle plus the pulse-width offset.
+  mIncrement = mIncrementTable[pitch];
+  return pitch;
+}
+
+DSP_INLINE uint32_t OSCILLATOR::_PulseOffset(int32_t lfo2, uint32_t amount) const {
+  // Half a cycle plus the pulse-width position and its modulation; wrapping sums.
+  return mSquareOffset.Get() + static_cast<uint32_t>(mPwmPosition.Get()) +
+         static_cast<uint32_t>(mPwmEnvDepth.Get()) * amount +
+         (32768u + static_cast<uint32_t>(lfo2)) * static_cast<uint32_t>(mPwmLfoDepth.Get());
+}
+
+DSP_INLINE float OSCILLATOR::Calculate() {
+  const int32_t lfo1 = mLfo1->GetOutput();
+  const int32_t lfo2 = mLfo2->GetOutput();
+  const uint32_t amount = mModEnv->Amount();
+
+  // 1-3. Dynamic pitch, clamped pitch, increment.
+  const int64_t pitch = _UpdatePitch(lfo1, amount);
+  const uint32_t increment = mIncrement;
+  // 4. The second reading's phase for the square.
   const uint32_t p1 = mPhase;
-  const uint32_t p2 = p1 + mSquareOffset.Get() + static_cast<uint32_t>(mPwmPosition.Get()) +
-                      static_cast<uint32_t>(mPwmEnvDepth.Get()) * amount +
-                      (32768u + static_cast<uint32_t>(lfo2)) * static_cast<uint32_t>(mPwmLfoDepth.Get());
+  const uint32_t p2 = p1 + _PulseOffset(lfo2, amount);
   // 5. Advance.
   const uint32_t next = p1 + increment;
   mPhase = next;
@@ -215,20 +231,9 @@ DSP_INLINE uint64_t OSCILLATOR::Render(float* out, int n, uint64_t restarts) {
   const int32_t lfo1 = mLfo1->GetOutput();
   const int32_t lfo2 = mLfo2->GetOutput();
   const uint32_t amount = mModEnv->Amount();
-  const int32_t portamento = *mPortamento;
-  const int32_t dynamic = fixed_point::MulWrap(mPitchLfoDepth.Get(), lfo1) / 32768 +
-                          fixed_point::MulWrap(static_cast<int32_t>(amount), mPitchEnvDepth.Get()) / 32768 +
-                          portamento / 65536;
-  mDynamicPitch = dynamic;
-  int64_t pitch = static_cast<int64_t>(dynamic) + mStaticPitchInt.Get();
-  if (pitch < 0) pitch = 0;
-  if (pitch > kMaxPitch) pitch = kMaxPitch;
-  const uint32_t increment = mIncrementTable[pitch];
-  mIncrement = increment;
-  // Wrapping sums: p1 + a + b + c + d == p1 + (a + b + c + d) modulo 2^32.
-  const uint32_t offset = mSquareOffset.Get() + static_cast<uint32_t>(mPwmPosition.Get()) +
-                          static_cast<uint32_t>(mPwmEnvDepth.Get()) * amount +
-                          (32768u + static_cast<uint32_t>(lfo2)) * static_cast<uint32_t>(mPwmLfoDepth.Get());
+  const int64_t pitch = _UpdatePitch(lfo1, amount);
+  const uint32_t increment = mIncrement;
+  const uint32_t offset = _PulseOffset(lfo2, amount);
   const int32_t note = static_cast<int32_t>(pitch) >> 7;
   const uint8_t wave = mWaveType.Get();
   uint32_t phase = mPhase;
