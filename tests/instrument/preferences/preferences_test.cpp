@@ -2,7 +2,7 @@
 // broadcast to every instance (own preference objects included), and store failures. Plug-in
 // instances are stood in for by recording receivers.
 
-#include "Preferences.h"
+#include "instrument/Preferences.h"
 
 #include <gtest/gtest.h>
 

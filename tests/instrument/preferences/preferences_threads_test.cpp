@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Preferences.h"
+#include "instrument/Preferences.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The instrument's timer: intervals of the instrument's timers driven by a manual clock, restart,
 // stop, callbacks that restart or stop their own timer, other threads, and destruction.
 
-#include "Timer.h"
+#include "instrument/Timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Preferences.h"
+#include "instrument/Preferences.h"
 
 #include <algorithm>
 #include <cctype>

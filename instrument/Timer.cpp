@@ -1,4 +1,4 @@
-#include "Timer.h"
+#include "instrument/Timer.h"
 
 #include <cmath>
 
