@@ -8,12 +8,10 @@
 #include "engine/int_lfo.h"
 #include "engine/int_osc.h"
 
-namespace
-{
+namespace {
 constexpr int kBlock = 64;
 
-struct DspChain
-{
+struct DspChain {
   INT_LFO lfo1, lfo2;
   INT_ENV modEnv;
   ENVELOPE ampEnv;
@@ -21,10 +19,8 @@ struct DspChain
   OSCILLATOR osc1, osc2;
   FILTER_SECTION filter;
 
-  explicit DspChain(uint8_t wave, FILTER_SECTION::FILTER_TYPE type)
-  {
-    for (OSCILLATOR* o : {&osc1, &osc2})
-    {
+  explicit DspChain(uint8_t wave, FILTER_SECTION::FILTER_TYPE type) {
+    for (OSCILLATOR* o : {&osc1, &osc2}) {
       o->SetModulationSources(&lfo1, &lfo2, &modEnv, &glide);
       o->SetWaveType(wave);
       o->SetNote(45);
@@ -43,50 +39,42 @@ struct DspChain
   }
 };
 
-void BM_Oscillator(benchmark::State& state)
-{
+void BM_Oscillator(benchmark::State& state) {
   DspChain c(static_cast<uint8_t>(state.range(0)), FILTER_SECTION::k12dB);
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     float sum = 0.0f;
-    for (int i = 0; i < kBlock; ++i)
-      sum += c.osc1.Calculate();
+    for (int i = 0; i < kBlock; ++i) sum += c.osc1.Calculate();
     benchmark::DoNotOptimize(sum);
   }
   state.counters["ns_per_sample"] =
-    benchmark::Counter(static_cast<double>(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Oscillator)->Arg(OSCILLATOR::kSawtooth)->Arg(OSCILLATOR::kSquare);
 
-void BM_Filter(benchmark::State& state)
-{
+void BM_Filter(benchmark::State& state) {
   DspChain c(OSCILLATOR::kSawtooth, static_cast<FILTER_SECTION::FILTER_TYPE>(state.range(0)));
   float x = 0.3f;
-  for (auto _ : state)
-  {
-    for (int i = 0; i < kBlock; ++i)
-    {
+  for (auto _ : state) {
+    for (int i = 0; i < kBlock; ++i) {
       x = c.filter.Process(x > 0.0f ? -0.5f : 0.5f);
     }
     benchmark::DoNotOptimize(x);
   }
   state.counters["ns_per_sample"] =
-    benchmark::Counter(static_cast<double>(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Filter)->Arg(FILTER_SECTION::k12dB)->Arg(FILTER_SECTION::k24dB);
 
 // One voice's per-sample work in the order the voice loop runs it.
-void BM_VoiceChain(benchmark::State& state)
-{
+void BM_VoiceChain(benchmark::State& state) {
   DspChain c(static_cast<uint8_t>(state.range(0)), static_cast<FILTER_SECTION::FILTER_TYPE>(state.range(1)));
   int counter = 0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     float sum = 0.0f;
-    for (int i = 0; i < kBlock; ++i)
-    {
-      if ((counter++ & 15) == 0)
-      {
+    for (int i = 0; i < kBlock; ++i) {
+      if ((counter++ & 15) == 0) {
         c.filter.UpdateCutoff();
         c.lfo1.Calculate();
         c.ampEnv.Calculate();
@@ -99,7 +87,11 @@ void BM_VoiceChain(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
   }
   state.counters["ns_per_sample"] =
-    benchmark::Counter(static_cast<double>(state.iterations()) * kBlock, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBlock,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_VoiceChain)->Args({OSCILLATOR::kSawtooth, FILTER_SECTION::k24dB})->Args({OSCILLATOR::kSquare, FILTER_SECTION::k24dB})->Args({OSCILLATOR::kSawtooth, FILTER_SECTION::k12dB});
-} // namespace
+BENCHMARK(BM_VoiceChain)
+    ->Args({OSCILLATOR::kSawtooth, FILTER_SECTION::k24dB})
+    ->Args({OSCILLATOR::kSquare, FILTER_SECTION::k24dB})
+    ->Args({OSCILLATOR::kSawtooth, FILTER_SECTION::k12dB});
+}  // namespace

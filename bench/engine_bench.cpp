@@ -11,19 +11,16 @@
 
 #include "engine/engine.h"
 
-namespace
-{
-class BenchEngine : public Thrummel
-{
-public:
+namespace {
+class BenchEngine : public Thrummel {
+ public:
   double GetTempoFromHost() override { return 120.0; }
   double GetBeatPosition() override { return 0.0; }
   bool IsHostPlaying() override { return false; }
 };
 
 // The lightest sound: oscillator 1's sawtooth alone into the 12 dB filter.
-void SetUpLightPatch(Thrummel& engine)
-{
+void SetUpLightPatch(Thrummel& engine) {
   VOICE_MANAGER& vm = engine.GetVoiceManager();
   engine.SetTargetGain(0.25f);
   vm.SetOscillatorWaveform(0, 0);
@@ -34,8 +31,7 @@ void SetUpLightPatch(Thrummel& engine)
   vm.SetAmpEnvSustainLevel(1.0f);
 }
 
-void SetUpPatch(Thrummel& engine)
-{
+void SetUpPatch(Thrummel& engine) {
   VOICE_MANAGER& vm = engine.GetVoiceManager();
   engine.SetTargetGain(0.25f);
   vm.SetOscillatorWaveform(1, 1);
@@ -59,16 +55,14 @@ void SetUpPatch(Thrummel& engine)
   vm.SetOscillatorLfo1Depth(0, 0.02f);
 }
 
-int SoundingVoices(Thrummel& engine)
-{
+int SoundingVoices(Thrummel& engine) {
   int n = 0;
   for (int i = 0; i < VOICE_MANAGER::kVoiceCount; ++i)
     n += engine.GetVoiceManager().GetVoice(i).IsSilent() ? 0 : 1;
   return n;
 }
 
-void Render(benchmark::State& state, void (*setUp)(Thrummel&))
-{
+void Render(benchmark::State& state, void (*setUp)(Thrummel&)) {
   const int voices = static_cast<int>(state.range(0));
   const float rate = static_cast<float>(state.range(1));
   constexpr int kBlock = 512;
@@ -77,34 +71,27 @@ void Render(benchmark::State& state, void (*setUp)(Thrummel&))
   setUp(engine);
   std::vector<float> left(kBlock), right(kBlock);
   float* out[2] = {left.data(), right.data()};
-  if (voices <= 1)
-    engine.AddMidiEvent(MidiEvent{0x90, 48, 100, 0});
+  if (voices <= 1) engine.AddMidiEvent(MidiEvent{0x90, 48, 100, 0});
   // Voice starts and releases as the note manager makes them; single-threaded, so no lock.
   auto startTails = [&] {
     VOICE_MANAGER& vm = engine.GetVoiceManager();
-    if (voices <= 1)
-      return;
-    for (int k = 0; k < voices; ++k)
-      vm.GetVoice(k).NoteOn(static_cast<uint8>(36 + 5 * k), 100);
-    engine.Process(nullptr, out, kBlock); // through the attack
-    for (int k = 0; k < voices; ++k)
-      vm.GetVoice(k).NoteOff(vm.GetVoice(k).GetNoteNumber());
+    if (voices <= 1) return;
+    for (int k = 0; k < voices; ++k) vm.GetVoice(k).NoteOn(static_cast<uint8>(36 + 5 * k), 100);
+    engine.Process(nullptr, out, kBlock);  // through the attack
+    for (int k = 0; k < voices; ++k) vm.GetVoice(k).NoteOff(vm.GetVoice(k).GetNoteNumber());
   };
   startTails();
-  for (int warm = 0; warm < 16; ++warm)
-    engine.Process(nullptr, out, kBlock);
+  for (int warm = 0; warm < 16; ++warm) engine.Process(nullptr, out, kBlock);
   int minSounding = VOICE_MANAGER::kVoiceCount;
-  double renderNs = 0.0; // time inside Process only
+  double renderNs = 0.0;  // time inside Process only
   long iteration = 0;
-  for (auto _ : state)
-  {
-    if (++iteration % 256 == 0)
-    {
+  for (auto _ : state) {
+    if (++iteration % 256 == 0) {
       state.PauseTiming();
       startTails();
       state.ResumeTiming();
     }
-    std::fill(left.begin(), left.end(), 0.0f); // the caller clears; not part of the timing
+    std::fill(left.begin(), left.end(), 0.0f);  // the caller clears; not part of the timing
     std::fill(right.begin(), right.end(), 0.0f);
     const auto start = std::chrono::steady_clock::now();
     engine.Process(nullptr, out, kBlock);
@@ -118,17 +105,11 @@ void Render(benchmark::State& state, void (*setUp)(Thrummel&))
   state.counters["min_sounding_voices"] = minSounding;
 }
 
-void BM_EngineRender(benchmark::State& state)
-{
-  Render(state, SetUpPatch);
-}
+void BM_EngineRender(benchmark::State& state) { Render(state, SetUpPatch); }
 
 // For comparison: one sawtooth oscillator through the 12 dB filter.
-void BM_EngineRenderLight(benchmark::State& state)
-{
-  Render(state, SetUpLightPatch);
-}
+void BM_EngineRenderLight(benchmark::State& state) { Render(state, SetUpLightPatch); }
 
 BENCHMARK(BM_EngineRender)->Args({1, 44100})->Args({8, 44100})->Args({1, 96000})->Args({8, 96000});
 BENCHMARK(BM_EngineRenderLight)->Args({1, 44100});
-} // namespace
+}  // namespace

@@ -5,26 +5,22 @@
 #include "tests/support/graphics_fakes.h"
 #include "wdl/lice/lice.h"
 
-namespace
-{
+namespace {
 constexpr int kWidth = 1067, kHeight = 600;
 constexpr int kKnob = 48, kFrames = 60;
 
 // A knob strip of kFrames frames with soft (translucent) edges, so blits really blend.
-LICE_MemBitmap* MakeStrip()
-{
+LICE_MemBitmap* MakeStrip() {
   auto* strip = new LICE_MemBitmap(kKnob, kKnob * kFrames);
   for (int y = 0; y < strip->getHeight(); ++y)
-    for (int x = 0; x < kKnob; ++x)
-    {
+    for (int x = 0; x < kKnob; ++x) {
       const int a = (x == 0 || y % kKnob == 0) ? 128 : 255;
       strip->getBits()[y * strip->getRowSpan() + x] = LICE_Premultiply(LICE_RGBA(x * 5, y % 256, 90, a));
     }
   return strip;
 }
 
-void BM_EditorFullRedraw(benchmark::State& state)
-{
+void BM_EditorFullRedraw(benchmark::State& state) {
   RecordingPlug plug(100);
   auto* editor = new TestEditor(&plug, kWidth, kHeight);
   LICE_MemBitmap background(kWidth, kHeight);
@@ -33,15 +29,13 @@ void BM_EditorFullRedraw(benchmark::State& state)
   editor->AttachControl(new IBitmapControl(&plug, 0, 0, &bg, IChannelBlend::kBlendClobber));
   LICE_MemBitmap* strip = MakeStrip();
   IBitmap knob(strip, kKnob, kKnob * kFrames, kFrames, false);
-  for (int i = 0; i < 100; ++i)
-  {
+  for (int i = 0; i < 100; ++i) {
     const int x = 10 + (i % 20) * 52, y = 20 + (i / 20) * 110;
     editor->AttachControl(new IBitmapControl(&plug, x, y, ParamBinding(&plug, i), &knob));
   }
   plug.AttachGraphics(editor);  // makes the back buffer; the plug-in owns the editor
   for (int i = 0; i < 100; ++i) editor->SetParameterFromGUI(i, i / 99.0);
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     for (int i = 0; i < editor->NControls(); ++i) editor->GetControl(i)->SetDirty(false);
     IRECT r;
     editor->IsDirty(&r);
@@ -53,15 +47,13 @@ void BM_EditorFullRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_EditorFullRedraw)->Unit(benchmark::kMicrosecond);
 
-void BM_BitmapBlit(benchmark::State& state)
-{
+void BM_BitmapBlit(benchmark::State& state) {
   LICE_SysBitmap back(kWidth, kHeight);
   LICE_Clear(&back, 0xFF202830);
   LICE_MemBitmap* strip = MakeStrip();
   const int mode = static_cast<int>(state.range(0));
   int frame = 0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     LICE_Blit(&back, strip, 100, 100, 0, (frame++ % kFrames) * kKnob, kKnob, kKnob, 1.0f, mode);
     benchmark::DoNotOptimize(back.getBits());
   }
@@ -69,5 +61,8 @@ void BM_BitmapBlit(benchmark::State& state)
   delete strip;
 }
 // Over (source alpha), clobber, add.
-BENCHMARK(BM_BitmapBlit)->Arg(LICE_BLIT_USE_ALPHA)->Arg(LICE_BLIT_MODE_COPY)->Arg(LICE_BLIT_MODE_ADD | LICE_BLIT_USE_ALPHA);
+BENCHMARK(BM_BitmapBlit)
+    ->Arg(LICE_BLIT_USE_ALPHA)
+    ->Arg(LICE_BLIT_MODE_COPY)
+    ->Arg(LICE_BLIT_MODE_ADD | LICE_BLIT_USE_ALPHA);
 }  // namespace

@@ -8,12 +8,10 @@
 
 #include "wdl/IPlug/IPlugVST.h"
 
-namespace
-{
+namespace {
 VstIntPtr QuietHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }
 
-void BM_WrapperProcess(benchmark::State& state)
-{
+void BM_WrapperProcess(benchmark::State& state) {
   IPlugInstanceInfo info;
   info.mVSTHostCallback = &QuietHost;
   auto* plug = new IPlugVST(info, new IPlugResources(nullptr, nullptr, nullptr), 0, "0-2+0", 0, "Empty",
@@ -27,8 +25,7 @@ void BM_WrapperProcess(benchmark::State& state)
   std::vector<float> l(512), r(512);
   float* outs[2] = {l.data(), r.data()};
   float* ins[1] = {nullptr};
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     e->processReplacing(e, ins, outs, 512);
     benchmark::DoNotOptimize(l.data());
     benchmark::DoNotOptimize(r.data());

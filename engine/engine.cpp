@@ -8,23 +8,20 @@
 
 #include "engine/preset.h"
 
-namespace
-{
-constexpr uint8 kMidiActivityReset = 6; // status calls until the activity indicator goes dark
+namespace {
+constexpr uint8 kMidiActivityReset = 6;  // status calls until the activity indicator goes dark
 constexpr int32 kLfoIndicatorParam = 50;
 constexpr int32 kMidiIndicatorParam = 51;
 
 // A float whose exponent bits are zero and whose mantissa is not: a denormal.
-inline bool IsDenormal(float x)
-{
+inline bool IsDenormal(float x) {
   uint32 bits;
   std::memcpy(&bits, &x, sizeof bits);
   return (bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0;
 }
-} // namespace
+}  // namespace
 
-void HF_DAMP_FILTER::SetSampleRate(float rate)
-{
+void HF_DAMP_FILTER::SetSampleRate(float rate) {
   mSampleRate = rate;
   constexpr double kPi = 3.14159265358979323846;
   const double c = 2.0 * std::cos(2.0 * kPi * 14000.0 / static_cast<double>(rate)) - 4.0;
@@ -33,15 +30,13 @@ void HF_DAMP_FILTER::SetSampleRate(float rate)
   mOneMinusB = static_cast<float>(1.0 - b);
 }
 
-Thrummel::Thrummel()
-{
+Thrummel::Thrummel() {
   // Members are built in declaration order: status bytes, preset count, sample rate, preset lock,
   // voice manager, note manager, process lock, empty queue, tempos, gains, output stage.
   mVoiceManager.SetEngine(this);
-  AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable(); // once per process
+  AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable();  // once per process
   mVoiceManager.SetNoteManager(&mNoteManager);
-  try
-  {
+  try {
     _InstallParameterSystem();
     _CreatePresetManager();
     SetSampleRate(44100.0f);
@@ -49,43 +44,35 @@ Thrummel::Thrummel()
     mVoiceManager.AllSoundsOff();
     SetPreset(0, false, false, false);
     _ScanUnregistered();
-  }
-  catch (...)
-  {
+  } catch (...) {
     _DestroyPresetManager();
     _RemoveParameterSystem();
     throw;
   }
 }
 
-Thrummel::~Thrummel()
-{
+Thrummel::~Thrummel() {
   _DestroyPresetManager();
   _RemoveParameterSystem();
 }
 
-void Thrummel::Process(float** /*in*/, float** out, int frames)
-{
+void Thrummel::Process(float** /*in*/, float** out, int frames) {
   CRITICAL_REGION_GUARD lock(mProcessLock);
   // A block of 0 frames renders and dispatches nothing; a negative count is treated the same.
-  if (frames <= 0)
-    return;
+  if (frames <= 0) return;
   DENORMAL_GUARD noDenormals;
   int chunkStart = 0;
   int remaining = frames;
-  do
-  {
+  do {
     const int n = std::min(remaining, kChunkSize);
     _ProcessNoFx(out[0] + chunkStart, out[1] + chunkStart, n);
     remaining -= n;
     // Events take effect at the end of the chunk that holds their offset; an offset equal to the
     // chunk's end belongs to it. Later events (and all behind them) wait.
     MidiEvent event;
-    while (mQueue.Peek(event))
-    {
+    while (mQueue.Peek(event)) {
       const int64 rel = static_cast<int64>(event.mOffset) - chunkStart;
-      if (rel > n)
-        break;
+      if (rel > n) break;
       mQueue.Pop();
       ProcessMidi(event, static_cast<long>(rel));
     }
@@ -93,8 +80,7 @@ void Thrummel::Process(float** /*in*/, float** out, int frames)
   } while (remaining > 0);
 }
 
-void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames)
-{
+void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames) {
   // frames <= kChunkSize (Process splits blocks into chunks).
   const float target = mTargetGain.load(std::memory_order_relaxed);
   float gain = mGain;
@@ -107,17 +93,15 @@ void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames)
   // voices change, so the result is the same as interleaving them sample by sample.
   float voices[kChunkSize];
   mVoiceManager.Render(voices, frames);
-  for (int i = 0; i < frames; ++i)
-  {
-    gain = 0.999f * gain + 0.001f * target; // ~1000-sample time constant
+  for (int i = 0; i < frames; ++i) {
+    gain = 0.999f * gain + 0.001f * target;  // ~1000-sample time constant
     const float v = voices[i];
     const float x = v * gain;
-    float y = 0.9995f * x - 0.9995f * xPrev + 0.999f * yPrev; // DC blocker
+    float y = 0.9995f * x - 0.9995f * xPrev + 0.999f * yPrev;  // DC blocker
     xPrev = x;
-    if (IsDenormal(y))
-      y = 0.0f;
+    if (IsDenormal(y)) y = 0.0f;
     yPrev = y;
-    state = b * state + oneMinusB * y; // 14 kHz damping
+    state = b * state + oneMinusB * y;  // 14 kHz damping
     out0[i] += state;
     out1[i] += state;
   }
@@ -127,51 +111,44 @@ void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames)
   mDamp.mState = state;
 }
 
-void Thrummel::ProcessMidi(const MidiEvent& event, long rel)
-{
+void Thrummel::ProcessMidi(const MidiEvent& event, long rel) {
   const uint8 data1 = event.mData1 & 0x7F;
   const uint8 data2 = event.mData2 & 0x7F;
-  switch (event.mStatus & 0xF0)
-  {
-  case 0x80:
-    mVoiceManager.NoteOff(data1, data2, rel);
-    break;
-  case 0x90:
-    if (data2 == 0)
-      mVoiceManager.NoteOff(data1, 0, rel);
-    else
-      mVoiceManager.NoteOn(data1, data2, rel);
-    break;
-  case 0xB0:
-    _ProcessController(event.mData1, event.mData2);
-    break;
-  case 0xC0:
-    _PresetProgramChange(event.mData1);
-    break;
-  case 0xD0:
-    if (event.mData1 < 128)
-      mVoiceManager.ProcessAftertouch(event.mData1);
-    break;
-  case 0xE0:
-    mVoiceManager.SetPitchBend(static_cast<uint16>((data2 << 7) + data1));
-    break;
-  default: // 0xA0 polyphonic pressure and every system message are ignored
-    break;
+  switch (event.mStatus & 0xF0) {
+    case 0x80:
+      mVoiceManager.NoteOff(data1, data2, rel);
+      break;
+    case 0x90:
+      if (data2 == 0)
+        mVoiceManager.NoteOff(data1, 0, rel);
+      else
+        mVoiceManager.NoteOn(data1, data2, rel);
+      break;
+    case 0xB0:
+      _ProcessController(event.mData1, event.mData2);
+      break;
+    case 0xC0:
+      _PresetProgramChange(event.mData1);
+      break;
+    case 0xD0:
+      if (event.mData1 < 128) mVoiceManager.ProcessAftertouch(event.mData1);
+      break;
+    case 0xE0:
+      mVoiceManager.SetPitchBend(static_cast<uint16>((data2 << 7) + data1));
+      break;
+    default:  // 0xA0 polyphonic pressure and every system message are ignored
+      break;
   }
   mMidiActivity.store(kMidiActivityReset, std::memory_order_relaxed);
 }
 
-void Thrummel::_ProcessController(uint8 controller, uint8 value)
-{
+void Thrummel::_ProcessController(uint8 controller, uint8 value) {
   mVoiceManager.ProcessControlChange(controller, value);
-  if (controller != 1)
-    _PresetProcessController(controller, value);
+  if (controller != 1) _PresetProcessController(controller, value);
 }
 
-void Thrummel::SetSampleRate(float rate)
-{
-  if (!std::isfinite(rate) || rate <= 0.0f)
-    return;
+void Thrummel::SetSampleRate(float rate) {
+  if (!std::isfinite(rate) || rate <= 0.0f) return;
   // Build the new tables whole before any voice can see them; swap them in while no block
   // renders, then free the old set.
   std::unique_ptr<const RATE_TABLES> tables = RATE_TABLES::Create(rate);
@@ -189,14 +166,12 @@ void Thrummel::SetBlockSize(int /*blockSize*/) {}
 
 void Thrummel::OnParamChange(int /*id*/, float /*value*/) {}
 
-void Thrummel::UpdateStatusIndicators()
-{
+void Thrummel::UpdateStatusIndicators() {
   // LFO indicator: lit during the first half of each cycle of the shared user LFO, dimmed above
   // 3 Hz, dark from 8 Hz up; reported only when the half changes.
   const INT_LFO& lfo = mVoiceManager.GetLfo(0);
   const uint8 sign = lfo.GetPhase() < 0 ? 1 : 0;
-  if (sign != mLfoIndicatorSign)
-  {
+  if (sign != mLfoIndicatorSign) {
     const float frequency = lfo.GetFrequency();
     float value;
     if (frequency >= 8.0f || sign == 1)
@@ -213,35 +188,24 @@ void Thrummel::UpdateStatusIndicators()
     _PresetSetParameter(kMidiIndicatorParam, 0.0f, true);
   else if (activity == 0)
     _PresetSetParameter(kMidiIndicatorParam, 1.0f, true);
-  if (activity > 0)
-    mMidiActivity.store(static_cast<uint8>(activity - 1), std::memory_order_relaxed);
+  if (activity > 0) mMidiActivity.store(static_cast<uint8>(activity - 1), std::memory_order_relaxed);
 }
 
 void Thrummel::OnImportPreset(const char* /*status*/) {}
 
 void Thrummel::OnExportPreset(bool /*ok*/) {}
 
-bool Thrummel::AlwaysWriteToMemory()
-{
-  return false;
-}
+bool Thrummel::AlwaysWriteToMemory() { return false; }
 
-bool Thrummel::AddMidiEvent(const MidiEvent& event)
-{
-  return mQueue.Push(event);
-}
+bool Thrummel::AddMidiEvent(const MidiEvent& event) { return mQueue.Push(event); }
 
-void Thrummel::SetParameter(int id, float value)
-{
-  if (id > kMaxParameterId || id < 0)
-    return;
+void Thrummel::SetParameter(int id, float value) {
+  if (id > kMaxParameterId || id < 0) return;
   _PresetSetParameter(id, value, false);
 }
 
-void Thrummel::SetPreset(int index, bool, bool, bool noSave)
-{
-  if (mPresetManager != nullptr && AlwaysWriteToMemory() && !noSave)
-    _PresetSaveCurrent();
+void Thrummel::SetPreset(int index, bool, bool, bool noSave) {
+  if (mPresetManager != nullptr && AlwaysWriteToMemory() && !noSave) _PresetSaveCurrent();
   if (index >= mPresetCount)
     index = 0;
   else if (index < 0)
@@ -253,30 +217,23 @@ void Thrummel::SetPreset(int index, bool, bool, bool noSave)
   _PresetSelect(index);
 }
 
-const char* Thrummel::GetPresetName()
-{
+const char* Thrummel::GetPresetName() {
   mNameBuffer[0] = '\0';
-  if (mPresetManager != nullptr)
-  {
+  if (mPresetManager != nullptr) {
     const char* name = _PresetCurrentName();
-    if (name != nullptr)
-    {
-      std::snprintf(mNameBuffer, sizeof mNameBuffer, "%.19s", name); // at most 19 characters
+    if (name != nullptr) {
+      std::snprintf(mNameBuffer, sizeof mNameBuffer, "%.19s", name);  // at most 19 characters
     }
   }
   return mNameBuffer;
 }
 
-void Thrummel::SetPresetName(const char* name)
-{
-  if (mPresetManager == nullptr || name == nullptr)
-    return;
-  if (GetCurrentPreset() == _PresetCurrentIndex())
-    _PresetSetCurrentName(name, AlwaysWriteToMemory());
+void Thrummel::SetPresetName(const char* name) {
+  if (mPresetManager == nullptr || name == nullptr) return;
+  if (GetCurrentPreset() == _PresetCurrentIndex()) _PresetSetCurrentName(name, AlwaysWriteToMemory());
 }
 
-void Thrummel::SetTempoExtSource(bool external)
-{
+void Thrummel::SetTempoExtSource(bool external) {
   mTempoExternal.store(external, std::memory_order_relaxed);
   if (external)
     SetExternalTempo(static_cast<float>(mExternalTempo.load(std::memory_order_relaxed)));
@@ -284,36 +241,29 @@ void Thrummel::SetTempoExtSource(bool external)
     SetInternalTempo(static_cast<float>(mInternalTempo.load(std::memory_order_relaxed)));
 }
 
-void Thrummel::SetInternalTempo(float bpm)
-{
-  if (!(bpm > 10.0f))
-    return;
+void Thrummel::SetInternalTempo(float bpm) {
+  if (!(bpm > 10.0f)) return;
   mInternalTempo.store(bpm, std::memory_order_relaxed);
-  if (!mTempoExternal.load(std::memory_order_relaxed))
-    mVoiceManager.SetTempo(bpm);
+  if (!mTempoExternal.load(std::memory_order_relaxed)) mVoiceManager.SetTempo(bpm);
 }
 
-void Thrummel::SetExternalTempo(float bpm)
-{
-  if (!(bpm > 10.0f))
-    return;
+void Thrummel::SetExternalTempo(float bpm) {
+  if (!(bpm > 10.0f)) return;
   mExternalTempo.store(bpm, std::memory_order_relaxed);
-  if (mTempoExternal.load(std::memory_order_relaxed))
-    mVoiceManager.SetTempo(bpm);
+  if (mTempoExternal.load(std::memory_order_relaxed)) mVoiceManager.SetTempo(bpm);
 }
 
-float Thrummel::GetSelectedTempo() const
-{
-  return static_cast<float>(mTempoExternal.load(std::memory_order_relaxed) ? mExternalTempo.load(std::memory_order_relaxed)
-                                                                            : mInternalTempo.load(std::memory_order_relaxed));
+float Thrummel::GetSelectedTempo() const {
+  return static_cast<float>(mTempoExternal.load(std::memory_order_relaxed)
+                                ? mExternalTempo.load(std::memory_order_relaxed)
+                                : mInternalTempo.load(std::memory_order_relaxed));
 }
 
 // ---- Engine parameters and preset manager -------------------------------------------------------
 // Each step that needs the preset manager does nothing while it does not exist (during
 // construction and tear-down).
 
-void Thrummel::_InstallParameterSystem()
-{
+void Thrummel::_InstallParameterSystem() {
   mParameterObjects.InstallOscillatorParameters(&mVoiceManager, &mParameterManager);
   mParameterObjects.InstallMixerParameters(&mVoiceManager, &mParameterManager);
   mParameterObjects.InstallFilterParameters(&mVoiceManager, &mParameterManager);
@@ -322,77 +272,56 @@ void Thrummel::_InstallParameterSystem()
   mParameterObjects.InstallGlobalParameters(&mVoiceManager, this, &mParameterManager);
 }
 
-void Thrummel::_RemoveParameterSystem()
-{
-  mParameterObjects.RemoveAll(); // group by group: oscillator, mixer, filter, LFO, envelope, global
+void Thrummel::_RemoveParameterSystem() {
+  mParameterObjects.RemoveAll();  // group by group: oscillator, mixer, filter, LFO, envelope, global
 }
 
-void Thrummel::_CreatePresetManager()
-{
-  mPresetManager = new PRESET_MANAGER(this);
-}
+void Thrummel::_CreatePresetManager() { mPresetManager = new PRESET_MANAGER(this); }
 
-void Thrummel::_DestroyPresetManager()
-{
+void Thrummel::_DestroyPresetManager() {
   delete mPresetManager;
   mPresetManager = nullptr;
 }
 
-void Thrummel::_PresetSetParameter(int id, float value, bool notify)
-{
+void Thrummel::_PresetSetParameter(int id, float value, bool notify) {
   if (mPresetManager != nullptr)
     mPresetManager->SetParameter(static_cast<long>(id), value, notify, false, true);
 }
 
-void Thrummel::_PresetProgramChange(uint8 program)
-{
-  if (mPresetManager != nullptr)
-    mPresetManager->ProgramChange(program);
+void Thrummel::_PresetProgramChange(uint8 program) {
+  if (mPresetManager != nullptr) mPresetManager->ProgramChange(program);
 }
 
-void Thrummel::_PresetProcessController(uint8 controller, uint8 value)
-{
-  if (mPresetManager != nullptr)
-    mPresetManager->ProcessController(controller, value);
+void Thrummel::_PresetProcessController(uint8 controller, uint8 value) {
+  if (mPresetManager != nullptr) mPresetManager->ProcessController(controller, value);
 }
 
-void Thrummel::_PresetSaveCurrent()
-{
+void Thrummel::_PresetSaveCurrent() {
   // Saves the preset manager's current program, only when it is a real slot (below 100).
   if (mPresetManager != nullptr && mPresetManager->GetCurrentIndex() < kPresetCount)
     mPresetManager->SaveCurrentPreset(mPresetManager->GetCurrentIndex());
 }
 
-void Thrummel::_PresetSelect(int index)
-{
-  if (mPresetManager != nullptr)
-    mPresetManager->SetCurrentPreset(static_cast<unsigned short>(index), true);
+void Thrummel::_PresetSelect(int index) {
+  if (mPresetManager != nullptr) mPresetManager->SetCurrentPreset(static_cast<unsigned short>(index), true);
 }
 
-int Thrummel::_PresetCurrentIndex() const
-{
-  if (mPresetManager == nullptr)
-    return -1;
+int Thrummel::_PresetCurrentIndex() const {
+  if (mPresetManager == nullptr) return -1;
   const unsigned short current = mPresetManager->GetCurrentIndex();
   return current < kPresetCount ? current : -1;
 }
 
-const char* Thrummel::_PresetCurrentName() const
-{
-  if (mPresetManager == nullptr)
-    return nullptr;
+const char* Thrummel::_PresetCurrentName() const {
+  if (mPresetManager == nullptr) return nullptr;
   return mPresetManager->GetCurrentNameRecord();
 }
 
-void Thrummel::_PresetSetCurrentName(const char* name, bool store)
-{
-  if (mPresetManager != nullptr)
-    mPresetManager->SetCurrentName(name, store);
+void Thrummel::_PresetSetCurrentName(const char* name, bool store) {
+  if (mPresetManager != nullptr) mPresetManager->SetCurrentName(name, store);
 }
 
-void Thrummel::_ScanUnregistered()
-{
+void Thrummel::_ScanUnregistered() {
   // Every identifier 0..51 but 48 must have its parameter object.
-  if (!mParameterManager.ScanUnregistered())
-    throw std::logic_error("engine parameter not registered");
+  if (!mParameterManager.ScanUnregistered()) throw std::logic_error("engine parameter not registered");
 }

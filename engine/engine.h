@@ -26,8 +26,7 @@
 class PRESET_MANAGER;
 
 // One-pole low-pass with its -3 dB point at 14 kHz, after the DC blocker.
-struct HF_DAMP_FILTER
-{
+struct HF_DAMP_FILTER {
   float mSampleRate = 44100.0f;
   float mState = 0.0f;
   float mB = 0.21713454f;
@@ -36,9 +35,8 @@ struct HF_DAMP_FILTER
   void SetSampleRate(float rate);
 };
 
-class Thrummel
-{
-public:
+class Thrummel {
+ public:
   static constexpr int kChunkSize = 64;
   static constexpr int kPresetCount = 100;
   static constexpr int kMaxParameterId = 51;
@@ -110,11 +108,11 @@ public:
   float GetGain() const { return mGain; }
   const HF_DAMP_FILTER& GetDampingFilter() const { return mDamp; }
 
-protected:
+ protected:
   // Not deleted through a pointer to the engine: the plug-in destroys the engine as its base.
   ~Thrummel();
 
-private:
+ private:
   void _ProcessNoFx(float* out0, float* out1, int frames);
   void ProcessMidi(const MidiEvent& event, long relativeOffset);
   void _ProcessController(uint8 controller, uint8 value);
@@ -135,8 +133,8 @@ private:
   void _PresetSetCurrentName(const char* name, bool store);
   void _ScanUnregistered();
 
-  uint8 mLfoIndicatorSign = 0;            // status timer thread only
-  std::atomic<uint8> mMidiActivity{0};    // Process and the status timer; a lost update only delays
+  uint8 mLfoIndicatorSign = 0;          // status timer thread only
+  std::atomic<uint8> mMidiActivity{0};  // Process and the status timer; a lost update only delays
   int32 mPresetCount = kPresetCount;
   std::atomic<int32> mCurrentPreset{0};
   std::atomic<float> mSampleRate{44100.0f};
@@ -145,7 +143,7 @@ private:
   PARAMETER_MANAGER mParameterManager{kParameterCount};
   PRESET_MANAGER* mPresetManager = nullptr;
   MIDI_MANAGER mNoteManager;
-  ENGINE_PARAMETERS mParameterObjects; // the 51 parameter objects, installed by group
+  ENGINE_PARAMETERS mParameterObjects;  // the 51 parameter objects, installed by group
   CRITICAL_REGION mProcessLock;
   MIDI_EVENT_QUEUE mQueue;
   std::atomic<double> mInternalTempo{120.0};

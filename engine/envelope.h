@@ -86,8 +86,8 @@ class ENVELOPE {
 
  private:
   RELAXED<int32_t> mStage{kIdle};
-  float mLevel = 0.0f;  // audio thread
-  float mOutput = 0.0f; // level * velocity factor * bias, audio thread
+  float mLevel = 0.0f;   // audio thread
+  float mOutput = 0.0f;  // level * velocity factor * bias, audio thread
   RELAXED<float> mSmoothedOutput{0.0f};
   RELAXED<float> mVelocityFactor{1.0f};
   RELAXED<float> mBias{1.0f};
@@ -149,4 +149,3 @@ inline void ENVELOPE::Calculate() {
 // AMP_ENV_SUSTAIN (the amplitude-sustain parameter, engine/parameters.h) holds the level table:
 // entry 0 is 0, entry i (1..255) is 10^((i - 255) * 0.21354167 / 20). Its two table functions are
 // defined in envelope.cpp.
-

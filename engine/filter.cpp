@@ -22,7 +22,8 @@ void FOUR_POLE_FILTER::Reset() {
 float FILTER_BASE::StableF(float g, float q) {
   if (g * g + 2.0f * g * q <= kStabilityLimit) return g;
   // The positive root of f^2 + 2 q f = limit.
-  return static_cast<float>(-static_cast<double>(q) + std::sqrt(static_cast<double>(q) * q + kStabilityLimit));
+  return static_cast<float>(-static_cast<double>(q) +
+                            std::sqrt(static_cast<double>(q) * q + kStabilityLimit));
 }
 
 void FILTER_BASE::UpdateCoefficients(float requested, float oneMinusR) {

@@ -11,22 +11,31 @@ namespace {
 struct CUTOFF_SEGMENT {
   float anchor;  // Hz
   float ratio;
-  bool octave;   // ratio 2: the power is taken with a base-2 exponential
+  bool octave;  // ratio 2: the power is taken with a base-2 exponential
 };
 
 constexpr CUTOFF_SEGMENT k12dBSegments[11] = {
-    {130.0f, 200.0f / 130.0f, false}, {200.0f, 1.3f, false},           {260.0f, 360.0f / 260.0f, false},
-    {360.0f, 1.375f, false},          {495.0f, 710.0f / 495.0f, false}, {710.0f, 1000.0f / 710.0f, false},
-    {1000.0f, 1.4f, false},           {1400.0f, 2000.0f / 1400.0f, false}, {2000.0f, 1.3f, false},
-    {2600.0f, 3600.0f / 2600.0f, false}, {3600.0f, 1.5f, false},
+    {130.0f, 200.0f / 130.0f, false}, {200.0f, 1.3f, false},
+    {260.0f, 360.0f / 260.0f, false}, {360.0f, 1.375f, false},
+    {495.0f, 710.0f / 495.0f, false}, {710.0f, 1000.0f / 710.0f, false},
+    {1000.0f, 1.4f, false},           {1400.0f, 2000.0f / 1400.0f, false},
+    {2000.0f, 1.3f, false},           {2600.0f, 3600.0f / 2600.0f, false},
+    {3600.0f, 1.5f, false},
 };
 
 constexpr CUTOFF_SEGMENT k24dBSegments[11] = {
-    {20.0f, 2.25f, false},  {45.0f, 16.0f / 9.0f, false},   {80.0f, 2.0f, true},
-    {160.0f, 1.9375f, false}, {310.0f, 570.0f / 310.0f, false}, {570.0f, 2.0f, true},
+    {20.0f, 2.25f, false},
+    {45.0f, 16.0f / 9.0f, false},
+    {80.0f, 2.0f, true},
+    {160.0f, 1.9375f, false},
+    {310.0f, 570.0f / 310.0f, false},
+    {570.0f, 2.0f, true},
     // Segment 7 rises by 1.9 and ends at 3782 Hz; segment 8 starts again at 3800 Hz.
-    {1140.0f, 2100.0f / 1140.0f, false}, {2100.0f, 1.9f, false}, {3800.0f, 6800.0f / 3800.0f, false},
-    {6800.0f, 12100.0f / 6800.0f, false}, {12100.0f, 1.45f, false},
+    {1140.0f, 2100.0f / 1140.0f, false},
+    {2100.0f, 1.9f, false},
+    {3800.0f, 6800.0f / 3800.0f, false},
+    {6800.0f, 12100.0f / 6800.0f, false},
+    {12100.0f, 1.45f, false},
 };
 
 void FillRow(float* row, const CUTOFF_SEGMENT (&segments)[11], float sampleRate) {
@@ -36,9 +45,9 @@ void FillRow(float* row, const CUTOFF_SEGMENT (&segments)[11], float sampleRate)
     const int count = s == 10 ? 8 : 12;  // the last segment has 8 entries
     for (int i = 0; i < count; ++i) {
       const float exponent = static_cast<float>(i) / 12.0f;
-      const float t = segments[s].octave
-                          ? static_cast<float>(std::exp2(static_cast<double>(exponent)))
-                          : static_cast<float>(std::pow(static_cast<double>(segments[s].ratio), static_cast<double>(exponent)));
+      const float t = segments[s].octave ? static_cast<float>(std::exp2(static_cast<double>(exponent)))
+                                         : static_cast<float>(std::pow(static_cast<double>(segments[s].ratio),
+                                                                       static_cast<double>(exponent)));
       const float tc = t * c;
       row[12 * s + i] = static_cast<float>(2.0 * std::sin(std::numbers::pi * static_cast<double>(tc)));
     }
@@ -47,9 +56,13 @@ void FillRow(float* row, const CUTOFF_SEGMENT (&segments)[11], float sampleRate)
 
 }  // namespace
 
-void FILTER_SECTION::_Setup12dBCutoffTable(float* row, float sampleRate) { FillRow(row, k12dBSegments, sampleRate); }
+void FILTER_SECTION::_Setup12dBCutoffTable(float* row, float sampleRate) {
+  FillRow(row, k12dBSegments, sampleRate);
+}
 
-void FILTER_SECTION::_Setup24dBCutoffTable(float* row, float sampleRate) { FillRow(row, k24dBSegments, sampleRate); }
+void FILTER_SECTION::_Setup24dBCutoffTable(float* row, float sampleRate) {
+  FillRow(row, k24dBSegments, sampleRate);
+}
 
 void FILTER_SECTION::SetupCutoffTable(float (&table)[2][RATE_TABLES::kCutoffEntries], float sampleRate) {
   _Setup12dBCutoffTable(table[0], sampleRate);
@@ -171,7 +184,8 @@ void FILTER_SECTION::UpdateCutoff() {
   _CalculateFreqMod();
   // One-pole glide of the static index with unity gain (63/64 per update); settles a little
   // below its target because both divisions truncate.
-  const int64_t smoothed = static_cast<int64_t>(mSmoothedIndex) * 32256 / 32768 + mStaticCutoffIndex.Get() / 64;
+  const int64_t smoothed =
+      static_cast<int64_t>(mSmoothedIndex) * 32256 / 32768 + mStaticCutoffIndex.Get() / 64;
   mSmoothedIndex = fixed_point::SatInt32(smoothed);
   int64_t index = static_cast<int64_t>(mSmoothedIndex) + mModulationIndex;
   if (index < 0) index = 0;

@@ -55,9 +55,9 @@ class FILTER_SECTION {
   void SetCutoff(float cutoff);        // 0 .. 1
   void SetResonance(float resonance);  // 0 .. 1
   void SetFilterType(FILTER_TYPE type);
-  void SetEnvelopeDepth(float depth);  // -1 .. 1
-  void SetLfo2ModDepth(float depth);          // the "lfo > ffreq" contribution
-  void SetModWheelLfoModDepth(float depth);   // the modulation-wheel contribution
+  void SetEnvelopeDepth(float depth);        // -1 .. 1
+  void SetLfo2ModDepth(float depth);         // the "lfo > ffreq" contribution
+  void SetModWheelLfoModDepth(float depth);  // the modulation-wheel contribution
 
   // Offsets in table steps, stored only: call _CalculateStaticCutoff() after them.
   void SetKey(float key) { mKey = key; }

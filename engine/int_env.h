@@ -65,8 +65,8 @@ class INT_ENV {
 
  private:
   RELAXED<uint8_t> mStage{kIdle};
-  int32_t mLevel = 0;           // 0 .. 2^31 - 1, audio thread
-  int32_t mOutputLevel = 32767; // audio thread (note-on)
+  int32_t mLevel = 0;            // 0 .. 2^31 - 1, audio thread
+  int32_t mOutputLevel = 32767;  // audio thread (note-on)
   RELAXED<float> mTickRate{44100.0f};
   RELAXED<float> mAttackTime{0.0f};
   RELAXED<float> mDecayTime{0.0f};

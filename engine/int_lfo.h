@@ -62,7 +62,7 @@ class INT_LFO {
  private:
   RELAXED<uint8_t> mWave{kTriangle};
   RELAXED<float> mFrequency{1.0f};
-  int32_t mOutput = 0;                 // last value after the delay scaling (audio thread)
+  int32_t mOutput = 0;  // last value after the delay scaling (audio thread)
   RELAXED<float> mDelay{0.0f};
   uint32_t mTickCounter = 0;           // ticks since the last note-on (audio thread)
   RELAXED<uint32_t> mDelayLength{0};   // ticks of silence before the fade starts
@@ -70,7 +70,7 @@ class INT_LFO {
   RELAXED<int32_t> mPhase{0};          // written by the audio thread, read by the indicator
   RELAXED<int32_t> mPhaseStep{97391};  // 1 Hz at 44100 ticks per second
   RELAXED<int32_t> mFadeStep{2147483647};
-  int32_t mFadeLevel = 0;              // 0 .. 2^31 - 1 (audio thread)
+  int32_t mFadeLevel = 0;  // 0 .. 2^31 - 1 (audio thread)
   RELAXED<float> mTickRate{44100.0f};
   CNoiseGenLC1Int mNoise;
 };

@@ -137,8 +137,8 @@ void OSCILLATOR::SetBreathLfo1Depth(float depth) {
 }
 
 void OSCILLATOR::_CalculateLfoModDepth() {
-  const float x =
-      mPitchLfoContribution.Get() + mModWheelContribution.Get() + mAftertouchContribution.Get() + mBreathContribution.Get();
+  const float x = mPitchLfoContribution.Get() + mModWheelContribution.Get() + mAftertouchContribution.Get() +
+                  mBreathContribution.Get();
   int32_t depth;
   if (x < -1.0f) {
     depth = -508;
@@ -165,6 +165,7 @@ void OSCILLATOR::_CalculatePwm() {
   mPwmPosition = fixed_point::TruncToInt32Sat(static_cast<double>(-0.5f * w * 2147483648.0f));
   // The envelope term acts for every source; the source only switches the LFO term.
   mPwmEnvDepth = fixed_point::TruncToInt32Sat(static_cast<double>(w * 65536.0f));
-  mPwmLfoDepth =
-      mPwmSource.Get() == kPwmLfo ? fixed_point::TruncToInt32Sat(static_cast<double>(-0.6f * w * 65536.0f)) : 0;
+  mPwmLfoDepth = mPwmSource.Get() == kPwmLfo
+                     ? fixed_point::TruncToInt32Sat(static_cast<double>(-0.6f * w * 65536.0f))
+                     : 0;
 }

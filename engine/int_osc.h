@@ -60,7 +60,8 @@ class OSCILLATOR {
   // The modulation sources read every sample; a null one is replaced by a source that always
   // gives 0, so the per-sample path never tests for one. `portamento` is the voice's glide
   // offset in pitch units * 65536 (audio thread only).
-  void SetModulationSources(const INT_LFO* lfo1, const INT_LFO* lfo2, const INT_ENV* modEnv, const int32_t* portamento);
+  void SetModulationSources(const INT_LFO* lfo1, const INT_LFO* lfo2, const INT_ENV* modEnv,
+                            const int32_t* portamento);
 
   // One sample: advances the phase and answers the output.
   float Calculate();
@@ -93,8 +94,8 @@ class OSCILLATOR {
   void SetAftertouchLfo1Depth(float depth);
   void SetBreathLfo1Depth(float depth);
   void _CalculateLfoModDepth();
-  void SetPulseWidth(float width);      // -1 .. 1
-  void SetPwmModSource(uint8_t source); // 0 env 2, 1 manual, 2 lfo
+  void SetPulseWidth(float width);       // -1 .. 1
+  void SetPwmModSource(uint8_t source);  // 0 env 2, 1 manual, 2 lfo
   void SetSyncSlave(OSCILLATOR* slave) { mSyncSlave = slave; }
 
   uint32_t GetPhase() const { return mPhase; }
@@ -252,7 +253,8 @@ DSP_INLINE uint64_t OSCILLATOR::Render(float* out, int n, uint64_t restarts) {
       const float a = saw[i1] - saw[i2];
       const float b = saw2[i1] - saw2[i2];
       out[i] = (b - a) * remainder + a;
-      if (kSync && static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(phase) >= 0) wraps |= uint64_t{1} << i;
+      if (kSync && static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(phase) >= 0)
+        wraps |= uint64_t{1} << i;
     }
     mOutput = out[n - 1];
   } else {
@@ -264,7 +266,8 @@ DSP_INLINE uint64_t OSCILLATOR::Render(float* out, int n, uint64_t restarts) {
       phase = p1 + increment;
       if (wave == kSawtooth) held = saw[p1 >> 21];
       out[i] = held;
-      if (kSync && static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(phase) >= 0) wraps |= uint64_t{1} << i;
+      if (kSync && static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(phase) >= 0)
+        wraps |= uint64_t{1} << i;
     }
     mOutput = held;
   }

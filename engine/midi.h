@@ -14,9 +14,8 @@
 class MIDI_MANAGER;
 class VOICE;
 
-class NOTE : public LIST_ITEM
-{
-public:
+class NOTE : public LIST_ITEM {
+ public:
   static constexpr int kMaxVoices = 8;
 
   explicit NOTE(MIDI_MANAGER* owner);
@@ -25,10 +24,10 @@ public:
   NOTE& operator=(const NOTE&) = delete;
 
   // Each of these walks the note's voices in order.
-  void Start();         // VOICE::NoteOn with this note's number and velocity
-  void Stop();          // VOICE::NoteOff
-  void StopImmediate(); // VOICE::NoteOffImmediate (fast release)
-  void Retrigger();     // VOICE::Retrigger: the voices come back to this note
+  void Start();          // VOICE::NoteOn with this note's number and velocity
+  void Stop();           // VOICE::NoteOff
+  void StopImmediate();  // VOICE::NoteOffImmediate (fast release)
+  void Retrigger();      // VOICE::Retrigger: the voices come back to this note
   void SetupPortamento(int32 startOffset, int32 increment);
   void SetupEnvelopeTriggers(bool amplitude, bool modulation);
 
@@ -48,22 +47,21 @@ public:
   uint8 GetVoiceCount() const { return mVoiceCount; }
   VOICE* GetVoice(int i) const { return (i >= 0 && i < mVoiceCount) ? mVoices[i] : nullptr; }
 
-private:
+ private:
   friend class MIDI_MANAGER;
 
   MIDI_MANAGER* mOwner;
   uint8 mNoteNumber = 0;
   uint8 mVelocity = 0;
-  LIST_NODE mHistoryNode; // place in the held-note history
-  LIST_NODE mActiveNode;  // place in the active list, or in the available list while free
-  LIST_NODE mPerNoteNode; // place in the list of held records of its note number
+  LIST_NODE mHistoryNode;  // place in the held-note history
+  LIST_NODE mActiveNode;   // place in the active list, or in the available list while free
+  LIST_NODE mPerNoteNode;  // place in the list of held records of its note number
   uint8 mVoiceCount = 0;
   VOICE* mVoices[kMaxVoices] = {};
 };
 
-class MIDI_MANAGER
-{
-public:
+class MIDI_MANAGER {
+ public:
   static constexpr int kNoteCount = 64;
   static constexpr uint8 kNoLastNote = 255;
 
@@ -100,20 +98,21 @@ public:
   int32 AvailableCount() const { return mAvailable.mCount; }
   int32 HeldCount(uint8 note) const { return mPerNote[note & 0x7F].mCount; }
 
-private:
+ private:
   friend class NOTE;
 
   void _AddToActiveList(NOTE* note);
   void _RemoveFromHistoryList(NOTE* note);
   void _ReturnToAvailableListIfFree(NOTE* note);
-  template <bool Immediate> void _NoteOff(uint8 note);
+  template <bool Immediate>
+  void _NoteOff(uint8 note);
 
   // The records are declared before the lists so that the lists, destroyed first, unlink every
   // node while the records still exist.
   std::unique_ptr<NOTE> mNotes[kNoteCount];
-  LLIST mHistory;   // keys down, oldest first
-  LLIST mActive;    // notes that own voices, in the order they got them
-  LLIST mAvailable; // free records
+  LLIST mHistory;    // keys down, oldest first
+  LLIST mActive;     // notes that own voices, in the order they got them
+  LLIST mAvailable;  // free records
   LLIST mPerNote[128];
   uint8 mLastNoteNumber = kNoLastNote;
 };

@@ -1,65 +1,51 @@
 #include "engine/midi_queue.h"
 
-MIDI_EVENT_QUEUE::MIDI_EVENT_QUEUE()
-{
-  for (uint64 i = 0; i < kCapacity; ++i)
-    mSlots[i].mSequence.store(i, std::memory_order_relaxed);
+MIDI_EVENT_QUEUE::MIDI_EVENT_QUEUE() {
+  for (uint64 i = 0; i < kCapacity; ++i) mSlots[i].mSequence.store(i, std::memory_order_relaxed);
 }
 
-bool MIDI_EVENT_QUEUE::Push(const MidiEvent& event)
-{
+bool MIDI_EVENT_QUEUE::Push(const MidiEvent& event) {
   uint64 pos = mEnqueuePos.load(std::memory_order_relaxed);
-  for (;;)
-  {
+  for (;;) {
     SLOT& slot = mSlots[pos & kMask];
     const uint64 seq = slot.mSequence.load(std::memory_order_acquire);
     const int64 diff = static_cast<int64>(seq) - static_cast<int64>(pos);
-    if (diff == 0)
-    {
-      if (mEnqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
-      {
+    if (diff == 0) {
+      if (mEnqueuePos.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
         slot.mEvent = event;
         slot.mSequence.store(pos + 1, std::memory_order_release);
         return true;
       }
       // pos was reloaded by the failed exchange
-    }
-    else if (diff < 0)
-    {
-      return false; // full: the consumer has not freed this slot yet
-    }
-    else
-    {
+    } else if (diff < 0) {
+      return false;  // full: the consumer has not freed this slot yet
+    } else {
       pos = mEnqueuePos.load(std::memory_order_relaxed);
     }
   }
 }
 
-bool MIDI_EVENT_QUEUE::Peek(MidiEvent& event) const
-{
+bool MIDI_EVENT_QUEUE::Peek(MidiEvent& event) const {
   const uint64 pos = mDequeuePos.load(std::memory_order_relaxed);
   const SLOT& slot = mSlots[pos & kMask];
-  if (slot.mSequence.load(std::memory_order_acquire) != pos + 1)
-    return false;
+  if (slot.mSequence.load(std::memory_order_acquire) != pos + 1) return false;
   event = slot.mEvent;
   return true;
 }
 
-void MIDI_EVENT_QUEUE::Pop()
-{
+void MIDI_EVENT_QUEUE::Pop() {
   const uint64 pos = mDequeuePos.load(std::memory_order_relaxed);
   SLOT& slot = mSlots[pos & kMask];
-  if (slot.mSequence.load(std::memory_order_acquire) != pos + 1)
-    return;
+  if (slot.mSequence.load(std::memory_order_acquire) != pos + 1) return;
   slot.mSequence.store(pos + kCapacity, std::memory_order_release);
   mDequeuePos.store(pos + 1, std::memory_order_relaxed);
 }
 
-std::size_t MIDI_EVENT_QUEUE::Size() const
-{
+std::size_t MIDI_EVENT_QUEUE::Size() const {
   const uint64 head = mDequeuePos.load(std::memory_order_relaxed);
   uint64 n = 0;
-  while (n < kCapacity && mSlots[(head + n) & kMask].mSequence.load(std::memory_order_acquire) == head + n + 1)
+  while (n < kCapacity &&
+         mSlots[(head + n) & kMask].mSequence.load(std::memory_order_acquire) == head + n + 1)
     ++n;
   return static_cast<std::size_t>(n);
 }

@@ -14,18 +14,16 @@
 #include "synth/type.h"
 
 // One queued MIDI event. The plug-in builds it from its framework MIDI message.
-struct MidiEvent
-{
-  uint8 mStatus = 0; // full status byte, channel included
+struct MidiEvent {
+  uint8 mStatus = 0;  // full status byte, channel included
   uint8 mData1 = 0;
   uint8 mData2 = 0;
-  int32 mOffset = 0; // frame offset within the host block
+  int32 mOffset = 0;  // frame offset within the host block
 };
 
-class MIDI_EVENT_QUEUE
-{
-public:
-  static constexpr std::size_t kCapacity = 4096; // power of two
+class MIDI_EVENT_QUEUE {
+ public:
+  static constexpr std::size_t kCapacity = 4096;  // power of two
 
   MIDI_EVENT_QUEUE();
   MIDI_EVENT_QUEUE(const MIDI_EVENT_QUEUE&) = delete;
@@ -40,9 +38,8 @@ public:
   // Consumer thread only: events ready to be taken (approximate while producers append).
   std::size_t Size() const;
 
-private:
-  struct alignas(16) SLOT
-  {
+ private:
+  struct alignas(16) SLOT {
     std::atomic<uint64> mSequence;
     MidiEvent mEvent;
   };

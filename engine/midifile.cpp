@@ -9,8 +9,7 @@ constexpr int kSysExStart = 0xF0;
 constexpr int kSysExEnd = 0xF7;
 
 int NibbleCount(int layout) {
-  return layout == PRODUCT_KEYBOARD ? 2 * PRESET_MANAGER::kKeyboardSize
-                                    : 2 * PRESET_MANAGER::kPresetSize;
+  return layout == PRODUCT_KEYBOARD ? 2 * PRESET_MANAGER::kKeyboardSize : 2 * PRESET_MANAGER::kPresetSize;
 }
 
 // Patches in a bank dump: 7 of the keyboard layout (slots 40..46), 60 of the rack (40..99).
@@ -313,8 +312,8 @@ void CMidiFile::ProcessSysEx(bool inTrack) {
       } else {
         for (int p = 0; p < patches; ++p)
           mManager->WriteToUserPreset(0, static_cast<unsigned char>(kFirstBankSlot + p),
-                                      &packed[static_cast<size_t>(p) * PRESET_MANAGER::kPresetSize],
-                                      layout, false);
+                                      &packed[static_cast<size_t>(p) * PRESET_MANAGER::kPresetSize], layout,
+                                      false);
       }
       std::snprintf(mStatus, sizeof mStatus, "%s", "Import ok");
     }

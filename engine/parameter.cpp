@@ -38,15 +38,9 @@ constexpr std::array<uint16_t, 256> BuildConversionTable() {
 // ---------------------------------------------------------------------------------------------
 // PARAMETER
 
-PARAMETER::PARAMETER(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax,
-                     int step, unsigned char type)
-    : mManager(manager),
-      mID(id),
-      mValue(value),
-      mIntMin(intMin),
-      mIntMax(intMax),
-      mStep(step),
-      mType(type) {
+PARAMETER::PARAMETER(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax, int step,
+                     unsigned char type)
+    : mManager(manager), mID(id), mValue(value), mIntMin(intMin), mIntMax(intMax), mStep(step), mType(type) {
   mName[0] = '\0';
   if (mManager != nullptr) mManager->_Register(this);
 }
@@ -104,8 +98,8 @@ void PARAMETER::SetName(const char* format, int number) {
 // ---------------------------------------------------------------------------------------------
 // PARAMETER_SWITCH
 
-PARAMETER_SWITCH::PARAMETER_SWITCH(long id, PARAMETER_MANAGER* manager, float value, int intMin,
-                                   int intMax, int step, unsigned char type)
+PARAMETER_SWITCH::PARAMETER_SWITCH(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax,
+                                   int step, unsigned char type)
     : PARAMETER(id, manager, value, intMin, intMax, step, type) {}
 
 void PARAMETER_SWITCH::_Decode() {
@@ -131,13 +125,11 @@ const char* const PARAMETER_SYNC_RATE::FormatText[kRateCount] = {
     "4th T ", "8th D ", "4th   ", "2nd T ", "4th D ", "2nd   ", "2bar D", "1 bar "};
 
 const float PARAMETER_SYNC_RATE::syncMultipliers[kRateCount] = {
-    0.0f,        1.0f / 12.0f, 1.0f / 8.0f, 1.0f / 6.0f, 1.0f / 4.0f, 1.0f / 3.0f,
-    3.0f / 8.0f, 1.0f / 2.0f,  2.0f / 3.0f, 3.0f / 4.0f, 1.0f,        4.0f / 3.0f,
-    3.0f / 2.0f, 2.0f,         3.0f,        4.0f};
+    0.0f,        1.0f / 12.0f, 1.0f / 8.0f, 1.0f / 6.0f, 1.0f / 4.0f, 1.0f / 3.0f, 3.0f / 8.0f, 1.0f / 2.0f,
+    2.0f / 3.0f, 3.0f / 4.0f,  1.0f,        4.0f / 3.0f, 3.0f / 2.0f, 2.0f,        3.0f,        4.0f};
 
-PARAMETER_SYNC_RATE::PARAMETER_SYNC_RATE(long id, PARAMETER_MANAGER* manager, float value,
-                                         int intMin, int intMax, int step, unsigned char type,
-                                         unsigned char highestRate)
+PARAMETER_SYNC_RATE::PARAMETER_SYNC_RATE(long id, PARAMETER_MANAGER* manager, float value, int intMin,
+                                         int intMax, int step, unsigned char type, unsigned char highestRate)
     : PARAMETER_SWITCH(id, manager, value, intMin, intMax, step, type), mHighestRate(highestRate) {}
 
 float PARAMETER_SYNC_RATE::Multiplier(int rate) {
@@ -163,8 +155,8 @@ void PARAMETER_SYNC_RATE::Format(char* text, bool useGiven, unsigned char given)
 // ---------------------------------------------------------------------------------------------
 // PARAMETER_UNIPOLAR and EXPONENTIAL_PARAMETER
 
-PARAMETER_UNIPOLAR::PARAMETER_UNIPOLAR(long id, PARAMETER_MANAGER* manager, float value,
-                                       int intMin, int intMax, int step, unsigned char type)
+PARAMETER_UNIPOLAR::PARAMETER_UNIPOLAR(long id, PARAMETER_MANAGER* manager, float value, int intMin,
+                                       int intMax, int step, unsigned char type)
     : PARAMETER(id, manager, value, intMin, intMax, step, type) {}
 
 void PARAMETER_UNIPOLAR::_Decode() { SetEncoded(_FloatToByte(GetValue(), 255)); }
@@ -176,18 +168,16 @@ void PARAMETER_UNIPOLAR::Encode(unsigned char byte) {
 
 void PARAMETER_UNIPOLAR::Format(char* text, bool, unsigned char) {
   const short shown = _FloatToInt(GetValue(), static_cast<short>(mIntMax));
-  std::snprintf(text, kParameterTextSize, "%3d",
-                static_cast<int>(static_cast<signed char>(shown & 0xFF)));
+  std::snprintf(text, kParameterTextSize, "%3d", static_cast<int>(static_cast<signed char>(shown & 0xFF)));
 }
 
 const std::array<uint16_t, 256> EXPONENTIAL_PARAMETER::ConversionTable = BuildConversionTable();
 
-EXPONENTIAL_PARAMETER::EXPONENTIAL_PARAMETER(long id, PARAMETER_MANAGER* manager, float value,
-                                             int intMin, int intMax, int step, unsigned char type)
+EXPONENTIAL_PARAMETER::EXPONENTIAL_PARAMETER(long id, PARAMETER_MANAGER* manager, float value, int intMin,
+                                             int intMax, int step, unsigned char type)
     : PARAMETER_UNIPOLAR(id, manager, value, intMin, intMax, step, type) {}
 
-unsigned short EXPONENTIAL_PARAMETER::_GetConvertedValue(float x, unsigned char lo,
-                                                         unsigned char hi) {
+unsigned short EXPONENTIAL_PARAMETER::_GetConvertedValue(float x, unsigned char lo, unsigned char hi) {
   const int b = _FloatToByte(x, 255);
   const int index = lo + ((hi - lo) * b) / 255;
   return ConversionTable[static_cast<size_t>(index < 0 ? 0 : (index > 255 ? 255 : index))];
@@ -196,8 +186,8 @@ unsigned short EXPONENTIAL_PARAMETER::_GetConvertedValue(float x, unsigned char 
 // ---------------------------------------------------------------------------------------------
 // PARAMETER_BIPOLAR
 
-PARAMETER_BIPOLAR::PARAMETER_BIPOLAR(long id, PARAMETER_MANAGER* manager, float value, int intMin,
-                                     int intMax, int step, unsigned char type)
+PARAMETER_BIPOLAR::PARAMETER_BIPOLAR(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax,
+                                     int step, unsigned char type)
     : PARAMETER(id, manager, value, intMin, intMax, step, type) {}
 
 void PARAMETER_BIPOLAR::_Decode() { SetEncoded(_FloatToByte(GetValue(), 255)); }

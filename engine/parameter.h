@@ -99,8 +99,8 @@ class PARAMETER {
 // A stepped value stored as a bit field: choice = nearest(value * int max).
 class PARAMETER_SWITCH : public PARAMETER {
  public:
-  PARAMETER_SWITCH(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax,
-                   int step, unsigned char type);
+  PARAMETER_SWITCH(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax, int step,
+                   unsigned char type);
   void _Decode() override;
   void Encode(unsigned char byte) override;
   void Format(char* text, bool useGiven, unsigned char given) override;
@@ -113,8 +113,8 @@ class PARAMETER_SYNC_RATE : public PARAMETER_SWITCH {
   static const char* const FormatText[kRateCount];
   static const float syncMultipliers[kRateCount];
 
-  PARAMETER_SYNC_RATE(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax,
-                      int step, unsigned char type, unsigned char highestRate);
+  PARAMETER_SYNC_RATE(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax, int step,
+                      unsigned char type, unsigned char highestRate);
   void Encode(unsigned char byte) override;
   void Format(char* text, bool useGiven, unsigned char given) override;
   unsigned char GetHighestRate() const { return mHighestRate; }
@@ -128,8 +128,8 @@ class PARAMETER_SYNC_RATE : public PARAMETER_SWITCH {
 // A whole byte, shown 0..int max.
 class PARAMETER_UNIPOLAR : public PARAMETER {
  public:
-  PARAMETER_UNIPOLAR(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax,
-                     int step, unsigned char type);
+  PARAMETER_UNIPOLAR(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax, int step,
+                     unsigned char type);
   void _Decode() override;
   void Encode(unsigned char byte) override;
   void Format(char* text, bool useGiven, unsigned char given) override;
@@ -141,8 +141,8 @@ class EXPONENTIAL_PARAMETER : public PARAMETER_UNIPOLAR {
   // 256 entries rising from 1 to 65280, one octave per 16 entries.
   static const std::array<uint16_t, 256> ConversionTable;
 
-  EXPONENTIAL_PARAMETER(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax,
-                        int step, unsigned char type);
+  EXPONENTIAL_PARAMETER(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax, int step,
+                        unsigned char type);
   // ConversionTable[lo + ((hi - lo) * nearest(x * 255)) / 255].
   static unsigned short _GetConvertedValue(float x, unsigned char lo, unsigned char hi);
 };
@@ -150,8 +150,8 @@ class EXPONENTIAL_PARAMETER : public PARAMETER_UNIPOLAR {
 // A whole byte, shown -64..63.
 class PARAMETER_BIPOLAR : public PARAMETER {
  public:
-  PARAMETER_BIPOLAR(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax,
-                    int step, unsigned char type);
+  PARAMETER_BIPOLAR(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax, int step,
+                    unsigned char type);
   void _Decode() override;
   void Encode(unsigned char byte) override;
   void Format(char* text, bool useGiven, unsigned char given) override;
@@ -168,9 +168,9 @@ class PARAMETER_MANAGER {
 
   // Every operation ignores identifiers outside 0..count-1 and empty slots.
   void SetValue(long id, float value);
-  float GetValue(long id) const;             // fallback 0
+  float GetValue(long id) const;                 // fallback 0
   unsigned char GetDecodedValue(long id) const;  // fallback 0
-  const char* GetName(long id) const;        // fallback null
+  const char* GetName(long id) const;            // fallback null
   // Empties text, clamps given to the parameter's int range and formats.
   void Format(long id, char* text, bool useGiven, unsigned char given) const;
   PARAMETER* Get(long id) const;

@@ -7,21 +7,18 @@
 #include "engine/voice.h"
 
 const std::array<uint8_t, 256> PotTable = {
-      0,   0,   0,   1,   2,   3,   5,   6,   7,   8,   9,  10,  11,  13,  14,  15,
-     16,  17,  18,  20,  21,  22,  23,  24,  25,  26,  28,  29,  30,  31,  32,  33,
-     34,  36,  37,  38,  39,  40,  41,  43,  44,  45,  46,  47,  48,  49,  51,  52,
-     53,  54,  55,  56,  57,  59,  60,  61,  62,  63,  64,  66,  67,  68,  69,  70,
-     71,  72,  74,  75,  76,  77,  78,  79,  80,  82,  83,  84,  85,  86,  87,  89,
-     90,  91,  92,  93,  94,  95,  97,  98,  99, 100, 101, 102, 103, 105, 106, 107,
-    108, 109, 110, 111, 113, 114, 115, 116, 117, 118, 120, 121, 122, 123, 124, 125,
-    125, 126, 126, 126, 127, 127, 127, 128, 128, 128, 128, 128, 128, 128, 128, 128,
-    128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 129, 129, 129, 130, 130, 130,
-    131, 131, 132, 133, 134, 135, 136, 137, 139, 140, 141, 142, 143, 144, 146, 147,
-    148, 149, 150, 152, 153, 154, 155, 156, 157, 159, 160, 161, 162, 163, 164, 166,
-    167, 168, 169, 170, 172, 173, 174, 175, 176, 177, 179, 180, 181, 182, 183, 184,
-    186, 187, 188, 189, 190, 192, 193, 194, 195, 196, 197, 199, 200, 201, 202, 203,
-    204, 206, 207, 208, 209, 210, 212, 213, 214, 215, 216, 217, 219, 220, 221, 222,
-    223, 224, 226, 227, 228, 229, 230, 232, 233, 234, 235, 236, 237, 239, 240, 241,
+    0,   0,   0,   1,   2,   3,   5,   6,   7,   8,   9,   10,  11,  13,  14,  15,  16,  17,  18,  20,
+    21,  22,  23,  24,  25,  26,  28,  29,  30,  31,  32,  33,  34,  36,  37,  38,  39,  40,  41,  43,
+    44,  45,  46,  47,  48,  49,  51,  52,  53,  54,  55,  56,  57,  59,  60,  61,  62,  63,  64,  66,
+    67,  68,  69,  70,  71,  72,  74,  75,  76,  77,  78,  79,  80,  82,  83,  84,  85,  86,  87,  89,
+    90,  91,  92,  93,  94,  95,  97,  98,  99,  100, 101, 102, 103, 105, 106, 107, 108, 109, 110, 111,
+    113, 114, 115, 116, 117, 118, 120, 121, 122, 123, 124, 125, 125, 126, 126, 126, 127, 127, 127, 128,
+    128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 129, 129,
+    129, 130, 130, 130, 131, 131, 132, 133, 134, 135, 136, 137, 139, 140, 141, 142, 143, 144, 146, 147,
+    148, 149, 150, 152, 153, 154, 155, 156, 157, 159, 160, 161, 162, 163, 164, 166, 167, 168, 169, 170,
+    172, 173, 174, 175, 176, 177, 179, 180, 181, 182, 183, 184, 186, 187, 188, 189, 190, 192, 193, 194,
+    195, 196, 197, 199, 200, 201, 202, 203, 204, 206, 207, 208, 209, 210, 212, 213, 214, 215, 216, 217,
+    219, 220, 221, 222, 223, 224, 226, 227, 228, 229, 230, 232, 233, 234, 235, 236, 237, 239, 240, 241,
     242, 243, 244, 246, 247, 248, 249, 250, 252, 253, 254, 255, 255, 255, 255, 255,
 };
 
@@ -87,8 +84,8 @@ float LfoDelaySeconds(float v) {
 
 float PortamentoSeconds(float v) {
   if (v == 0.0f) return 0.0f;
-  const unsigned entry = EXPONENTIAL_PARAMETER::ConversionTable[ClampIndex(
-      92 + (129 * Byte255(1.0f - v)) / 255, 255)];
+  const unsigned entry =
+      EXPONENTIAL_PARAMETER::ConversionTable[ClampIndex(92 + (129 * Byte255(1.0f - v)) / 255, 255)];
   return (65535.0f / static_cast<float>(entry)) * 0.004f;
 }
 
@@ -103,9 +100,7 @@ int8_t MasterTuneCents(float v) {
 
 int8_t BendSemitones(float v) { return static_cast<int8_t>(PARAMETER::_FloatToByte(v, 12)); }
 
-int SyncRateIndex(float v) {
-  return static_cast<int>(ClampIndex(PARAMETER::_FloatToInt(v, 15), 15));
-}
+int SyncRateIndex(float v) { return static_cast<int>(ClampIndex(PARAMETER::_FloatToInt(v, 15), 15)); }
 
 }  // namespace ParameterLaw
 
@@ -130,8 +125,7 @@ unsigned ChoiceOf(float value, unsigned char n, bool useGiven, unsigned char giv
 // ---------------------------------------------------------------------------------------------
 // Oscillator group
 
-OSC_VOICE_MODE::OSC_VOICE_MODE(VOICE_MANAGER* target, long id, float value,
-                               PARAMETER_MANAGER* manager)
+OSC_VOICE_MODE::OSC_VOICE_MODE(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_SWITCH(id, manager, value, 0, 2, 1, 0), mTarget(target) {
   SetName("OSC voice mode");
 }
@@ -158,8 +152,8 @@ void OSC_VOICE_MODE::_Decode() {
   SetEncoded(static_cast<uint8_t>((stored << mShift) & 0xFF));
 }
 
-OSC_WAVEFORM_SELECT::OSC_WAVEFORM_SELECT(VOICE_MANAGER* target, uint8_t index, long id,
-                                         float value, PARAMETER_MANAGER* manager)
+OSC_WAVEFORM_SELECT::OSC_WAVEFORM_SELECT(VOICE_MANAGER* target, uint8_t index, long id, float value,
+                                         PARAMETER_MANAGER* manager)
     : PARAMETER_SWITCH(id, manager, value, 0, 1, 1, 0), mTarget(target), mIndex(index) {
   SetName("osc %d waveform", index + 1);
 }
@@ -186,8 +180,7 @@ OSC_MOD_ENV_DEPTH::OSC_MOD_ENV_DEPTH(VOICE_MANAGER* target, uint8_t index, long 
 
 void OSC_MOD_ENV_DEPTH::SetValue(float value) {
   PARAMETER::SetValue(value);
-  if (mTarget != nullptr)
-    mTarget->SetOscillatorModEnvDepth(mIndex, ParameterLaw::BipolarDepth(value));
+  if (mTarget != nullptr) mTarget->SetOscillatorModEnvDepth(mIndex, ParameterLaw::BipolarDepth(value));
 }
 
 OSC_LFO1_DEPTH::OSC_LFO1_DEPTH(VOICE_MANAGER* target, uint8_t index, long id, float value,
@@ -219,8 +212,7 @@ void OSC_PWM_SELECT::Format(char* text, bool useGiven, unsigned char given) {
 void OSC_PWM_SELECT::_Decode() {
   static constexpr uint8_t kStored[3] = {2, 1, 0};  // envelope, manual, LFO
   const unsigned source = _FloatToByte(GetValue(), 2);
-  SetEncoded(
-      static_cast<uint8_t>((kStored[ClampIndex(static_cast<int>(source), 2)] << mShift) & 0xFF));
+  SetEncoded(static_cast<uint8_t>((kStored[ClampIndex(static_cast<int>(source), 2)] << mShift) & 0xFF));
 }
 
 OSC_PWM_ENV_MOD::OSC_PWM_ENV_MOD(VOICE_MANAGER* target, uint8_t index, long id, float value,
@@ -327,8 +319,8 @@ void OSC_BENDWHEEL_DEPTH::SetValue(float value) {
   mTarget->SetOscillatorPitchBendRange(1, semitones);
 }
 
-MODULATION_DEPTH_SWITCH::MODULATION_DEPTH_SWITCH(VOICE_MANAGER* target, long id, float value,
-                                                 int intMax, PARAMETER_MANAGER* manager)
+MODULATION_DEPTH_SWITCH::MODULATION_DEPTH_SWITCH(VOICE_MANAGER* target, long id, float value, int intMax,
+                                                 PARAMETER_MANAGER* manager)
     : PARAMETER_SWITCH(id, manager, value, 0, intMax, 1, 0), mTarget(target) {}
 
 void MODULATION_DEPTH_SWITCH::SetValue(float value) {
@@ -343,18 +335,30 @@ void MODULATION_DEPTH_SWITCH::SetValue(float value) {
       mTarget->SetModwheelPitchDepth(value * 63.0f / 127.0f);
       mTarget->_SetModwheel();
       break;
-    case 40: mTarget->SetBreathEnvelopeBias(value); break;
-    case 41: mTarget->SetAftertouchEnvelopeBias(value); break;
-    case 42: mTarget->SetBreathPitchDepth(value); break;
-    case 43: mTarget->SetAftertouchPitchDepth(value); break;
-    case 44: mTarget->SetBreathFilterDepth(value * 127.0f); break;
-    case 45: mTarget->SetAftertouchFilterDepth(value * 127.0f); break;
-    default: break;
+    case 40:
+      mTarget->SetBreathEnvelopeBias(value);
+      break;
+    case 41:
+      mTarget->SetAftertouchEnvelopeBias(value);
+      break;
+    case 42:
+      mTarget->SetBreathPitchDepth(value);
+      break;
+    case 43:
+      mTarget->SetAftertouchPitchDepth(value);
+      break;
+    case 44:
+      mTarget->SetBreathFilterDepth(value * 127.0f);
+      break;
+    case 45:
+      mTarget->SetAftertouchFilterDepth(value * 127.0f);
+      break;
+    default:
+      break;
   }
 }
 
-FILTER_MODWHEEL_DEPTH::FILTER_MODWHEEL_DEPTH(VOICE_MANAGER* t, long id, float v,
-                                             PARAMETER_MANAGER* m)
+FILTER_MODWHEEL_DEPTH::FILTER_MODWHEEL_DEPTH(VOICE_MANAGER* t, long id, float v, PARAMETER_MANAGER* m)
     : MODULATION_DEPTH_SWITCH(t, id, v, 15, m) {
   SetName("filter modwheel");
 }
@@ -374,8 +378,7 @@ PITCH_MOD_BREATH::PITCH_MOD_BREATH(VOICE_MANAGER* t, long id, float v, PARAMETER
     : MODULATION_DEPTH_SWITCH(t, id, v, 7, m) {
   SetName("pmod breath");
 }
-PITCH_MOD_AFTERTOUCH::PITCH_MOD_AFTERTOUCH(VOICE_MANAGER* t, long id, float v,
-                                           PARAMETER_MANAGER* m)
+PITCH_MOD_AFTERTOUCH::PITCH_MOD_AFTERTOUCH(VOICE_MANAGER* t, long id, float v, PARAMETER_MANAGER* m)
     : MODULATION_DEPTH_SWITCH(t, id, v, 7, m) {
   SetName("pmod aftertouch");
 }
@@ -383,8 +386,7 @@ FILTER_MOD_BREATH::FILTER_MOD_BREATH(VOICE_MANAGER* t, long id, float v, PARAMET
     : MODULATION_DEPTH_SWITCH(t, id, v, 7, m) {
   SetName("fmod breath");
 }
-FILTER_MOD_AFTERTOUCH::FILTER_MOD_AFTERTOUCH(VOICE_MANAGER* t, long id, float v,
-                                             PARAMETER_MANAGER* m)
+FILTER_MOD_AFTERTOUCH::FILTER_MOD_AFTERTOUCH(VOICE_MANAGER* t, long id, float v, PARAMETER_MANAGER* m)
     : MODULATION_DEPTH_SWITCH(t, id, v, 7, m) {
   SetName("fmod aftertouch");
 }
@@ -403,12 +405,9 @@ void MIXER_LEVEL::SetValue(float value) {
   if (mTarget != nullptr) mTarget->SetOscillatorLevel(mIndex, value);
 }
 
-void MIXER_LEVEL::_Decode() {
-  SetEncoded(static_cast<uint8_t>((_FloatToByte(GetValue(), 170) + 85) & 0xFF));
-}
+void MIXER_LEVEL::_Decode() { SetEncoded(static_cast<uint8_t>((_FloatToByte(GetValue(), 170) + 85) & 0xFF)); }
 
-FILTER_CUTOFF::FILTER_CUTOFF(VOICE_MANAGER* target, long id, float value,
-                             PARAMETER_MANAGER* manager)
+FILTER_CUTOFF::FILTER_CUTOFF(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_UNIPOLAR(id, manager, value, 0, 127, 1, 1), mTarget(target) {
   SetName("filter frequency");
 }
@@ -418,8 +417,7 @@ void FILTER_CUTOFF::SetValue(float value) {
   if (mTarget != nullptr) mTarget->SetFilterCutoff(value);
 }
 
-FILTER_RESONANCE::FILTER_RESONANCE(VOICE_MANAGER* target, long id, float value,
-                                   PARAMETER_MANAGER* manager)
+FILTER_RESONANCE::FILTER_RESONANCE(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_UNIPOLAR(id, manager, value, 0, 127, 1, 1), mTarget(target) {
   SetName("filter resonance");
 }
@@ -448,8 +446,7 @@ void FILTER_SLOPE::_Decode() {
   SetEncoded(GetValue() >= 0.5f ? 0 : mMask);
 }
 
-FILTER_MOD_ENV::FILTER_MOD_ENV(VOICE_MANAGER* target, long id, float value,
-                               PARAMETER_MANAGER* manager)
+FILTER_MOD_ENV::FILTER_MOD_ENV(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_BIPOLAR(id, manager, value, -64, 63, 1, 2), mTarget(target) {
   SetName("mod env > ffreq");
 }
@@ -459,8 +456,7 @@ void FILTER_MOD_ENV::SetValue(float value) {
   if (mTarget != nullptr) mTarget->SetFilterEnvelopeDepth(ParameterLaw::BipolarDepth(value));
 }
 
-FILTER_LFO2_MOD::FILTER_LFO2_MOD(VOICE_MANAGER* target, long id, float value,
-                                 PARAMETER_MANAGER* manager)
+FILTER_LFO2_MOD::FILTER_LFO2_MOD(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_BIPOLAR(id, manager, value, -64, 63, 1, 2), mTarget(target) {
   SetName("lfo > ffreq");
 }
@@ -473,21 +469,33 @@ void FILTER_LFO2_MOD::SetValue(float value) {
 // ---------------------------------------------------------------------------------------------
 // Envelope group
 
-ENVELOPE_TIME::ENVELOPE_TIME(VOICE_MANAGER* target, long id, float value,
-                             PARAMETER_MANAGER* manager)
+ENVELOPE_TIME::ENVELOPE_TIME(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : EXPONENTIAL_PARAMETER(id, manager, value, 0, 127, 1, 1), mTarget(target) {}
 
 void ENVELOPE_TIME::SetValue(float value) {
   PARAMETER::SetValue(value);
   if (mTarget == nullptr) return;
   switch (mID) {
-    case 21: mTarget->SetModEnvAttackRate(ParameterLaw::AttackSeconds(value)); break;
-    case 22: mTarget->SetModEnvDecayRate(ParameterLaw::DecaySeconds(value)); break;
-    case 24: mTarget->SetModEnvReleaseRate(ParameterLaw::DecaySeconds(value)); break;
-    case 26: mTarget->SetAmpEnvAttackRate(ParameterLaw::AttackSeconds(value)); break;
-    case 27: mTarget->SetAmpEnvDecayRate(ParameterLaw::DecaySeconds(value)); break;
-    case 29: mTarget->SetAmpEnvReleaseRate(ParameterLaw::DecaySeconds(value)); break;
-    default: break;
+    case 21:
+      mTarget->SetModEnvAttackRate(ParameterLaw::AttackSeconds(value));
+      break;
+    case 22:
+      mTarget->SetModEnvDecayRate(ParameterLaw::DecaySeconds(value));
+      break;
+    case 24:
+      mTarget->SetModEnvReleaseRate(ParameterLaw::DecaySeconds(value));
+      break;
+    case 26:
+      mTarget->SetAmpEnvAttackRate(ParameterLaw::AttackSeconds(value));
+      break;
+    case 27:
+      mTarget->SetAmpEnvDecayRate(ParameterLaw::DecaySeconds(value));
+      break;
+    case 29:
+      mTarget->SetAmpEnvReleaseRate(ParameterLaw::DecaySeconds(value));
+      break;
+    default:
+      break;
   }
 }
 
@@ -516,8 +524,7 @@ AMP_ENV_RELEASE::AMP_ENV_RELEASE(VOICE_MANAGER* t, long id, float v, PARAMETER_M
   SetName("amp release");
 }
 
-MOD_ENV_SUSTAIN::MOD_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value,
-                                 PARAMETER_MANAGER* manager)
+MOD_ENV_SUSTAIN::MOD_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_UNIPOLAR(id, manager, value, 0, 127, 1, 1), mTarget(target) {
   SetName("mod sustain");
 }
@@ -527,8 +534,7 @@ void MOD_ENV_SUSTAIN::SetValue(float value) {
   if (mTarget != nullptr) mTarget->SetModEnvSustainLevel(value);
 }
 
-AMP_ENV_SUSTAIN::AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value,
-                                 PARAMETER_MANAGER* manager)
+AMP_ENV_SUSTAIN::AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_UNIPOLAR(id, manager, value, 0, 127, 1, 1), mTarget(target) {
   SetName("amp sustain");
   SetupAmpSustainLevelTable();
@@ -564,8 +570,8 @@ void AMP_ENV_VELOCITY_MOD::SetValue(float value) {
 // ---------------------------------------------------------------------------------------------
 // LFO group
 
-LFO_WAVEFORM_SELECT::LFO_WAVEFORM_SELECT(VOICE_MANAGER* target, uint8_t index, long id,
-                                         float value, PARAMETER_MANAGER* manager)
+LFO_WAVEFORM_SELECT::LFO_WAVEFORM_SELECT(VOICE_MANAGER* target, uint8_t index, long id, float value,
+                                         PARAMETER_MANAGER* manager)
     : PARAMETER_SWITCH(id, manager, value, 0, 2, 1, 0), mTarget(target), mIndex(index) {
   SetName("lfo waveform");
 }
@@ -579,8 +585,7 @@ void LFO_WAVEFORM_SELECT::Format(char* text, bool useGiven, unsigned char given)
   WriteChoice(text, ChoiceOf(GetValue(), 2, useGiven, given), {"random", "triangle", "sawtooth"});
 }
 
-LFO_SPEED::LFO_SPEED(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                     PARAMETER_MANAGER* manager)
+LFO_SPEED::LFO_SPEED(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager)
     : EXPONENTIAL_PARAMETER(id, manager, value, 0, 127, 1, 1), mTarget(target), mIndex(index) {
   SetName("lfo speed");
 }
@@ -592,8 +597,7 @@ void LFO_SPEED::SetValue(float value) {
 
 void LFO_SPEED::OnEnableChange() {}
 
-LFO_DELAY::LFO_DELAY(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                     PARAMETER_MANAGER* manager)
+LFO_DELAY::LFO_DELAY(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager)
     : EXPONENTIAL_PARAMETER(id, manager, value, 0, 127, 1, 1), mTarget(target), mIndex(index) {
   SetName("lfo delay");
 }
@@ -641,8 +645,7 @@ void MIDI_VOLUME::SetValue(float value) {
   if (mTarget != nullptr) mTarget->SetTargetGain(value * value);
 }
 
-GLOBAL_TUNE_CENTS::GLOBAL_TUNE_CENTS(VOICE_MANAGER* target, long id, float value,
-                                     PARAMETER_MANAGER* manager)
+GLOBAL_TUNE_CENTS::GLOBAL_TUNE_CENTS(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_BIPOLAR(id, manager, value, -64, 63, 1, 2), mTarget(target) {
   SetName("master tune");
 }
@@ -744,8 +747,7 @@ void ENGINE_PARAMETERS::InstallEnvelopeParameters(VOICE_MANAGER* vm, PARAMETER_M
   o[41] = new ENV_BIAS_AFTERTOUCH(vm, 41, 0.0f, pm);
 }
 
-void ENGINE_PARAMETERS::InstallGlobalParameters(VOICE_MANAGER* vm, Thrummel* engine,
-                                                PARAMETER_MANAGER* pm) {
+void ENGINE_PARAMETERS::InstallGlobalParameters(VOICE_MANAGER* vm, Thrummel* engine, PARAMETER_MANAGER* pm) {
   auto& o = mObjects;
   o[35] = new MIDI_VOLUME(engine, 35, 1.0f, pm);
   o[49] = new KEYBOARD_OCTAVE(49, 0.0f, pm);

@@ -66,8 +66,7 @@ class OSC_VOICE_MODE : public PARAMETER_SWITCH {
 
 class OSC_WAVEFORM_SELECT : public PARAMETER_SWITCH {
  public:
-  OSC_WAVEFORM_SELECT(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                      PARAMETER_MANAGER* manager);
+  OSC_WAVEFORM_SELECT(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
   void Format(char* text, bool useGiven, unsigned char given) override;
   void _Decode() override;  // 0 square, 1 sawtooth
@@ -79,8 +78,7 @@ class OSC_WAVEFORM_SELECT : public PARAMETER_SWITCH {
 
 class OSC_MOD_ENV_DEPTH : public PARAMETER_BIPOLAR {
  public:
-  OSC_MOD_ENV_DEPTH(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                    PARAMETER_MANAGER* manager);
+  OSC_MOD_ENV_DEPTH(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
 
  private:
@@ -90,8 +88,7 @@ class OSC_MOD_ENV_DEPTH : public PARAMETER_BIPOLAR {
 
 class OSC_LFO1_DEPTH : public PARAMETER_BIPOLAR {
  public:
-  OSC_LFO1_DEPTH(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                 PARAMETER_MANAGER* manager);
+  OSC_LFO1_DEPTH(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
 
  private:
@@ -101,8 +98,7 @@ class OSC_LFO1_DEPTH : public PARAMETER_BIPOLAR {
 
 class OSC_PWM_SELECT : public PARAMETER_SWITCH {
  public:
-  OSC_PWM_SELECT(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                 PARAMETER_MANAGER* manager);
+  OSC_PWM_SELECT(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
   void Format(char* text, bool useGiven, unsigned char given) override;
   void _Decode() override;  // 2 envelope, 1 manual, 0 LFO
@@ -114,8 +110,7 @@ class OSC_PWM_SELECT : public PARAMETER_SWITCH {
 
 class OSC_PWM_ENV_MOD : public PARAMETER_BIPOLAR {
  public:
-  OSC_PWM_ENV_MOD(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                  PARAMETER_MANAGER* manager);
+  OSC_PWM_ENV_MOD(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
   void _Decode() override;  // the pulse-width form, never 0
 
@@ -126,8 +121,7 @@ class OSC_PWM_ENV_MOD : public PARAMETER_BIPOLAR {
 
 class OSC_OCTAVE_TUNE : public PARAMETER_SWITCH {
  public:
-  OSC_OCTAVE_TUNE(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                  PARAMETER_MANAGER* manager);
+  OSC_OCTAVE_TUNE(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
   void Format(char* text, bool useGiven, unsigned char given) override;
 
@@ -138,8 +132,7 @@ class OSC_OCTAVE_TUNE : public PARAMETER_SWITCH {
 
 class OSC_SEMITONE_TUNE : public PARAMETER_UNIPOLAR {
  public:
-  OSC_SEMITONE_TUNE(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                    PARAMETER_MANAGER* manager);
+  OSC_SEMITONE_TUNE(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
 
  private:
@@ -152,8 +145,7 @@ class OSC_CENTS_TUNE : public PARAMETER_BIPOLAR {
   // The detune curve holds the same values as PotTable.
   static const std::array<uint8_t, 256>& TuningTable;
 
-  OSC_CENTS_TUNE(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                 PARAMETER_MANAGER* manager);
+  OSC_CENTS_TUNE(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
 
  private:
@@ -237,8 +229,7 @@ class FILTER_MOD_AFTERTOUCH : public MODULATION_DEPTH_SWITCH {
 
 class MIXER_LEVEL : public PARAMETER_BIPOLAR {
  public:
-  MIXER_LEVEL(VOICE_MANAGER* target, uint8_t index, long id, float value,
-              PARAMETER_MANAGER* manager);
+  MIXER_LEVEL(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
   void _Decode() override;  // 85 + nearest(v * 170)
 
@@ -378,8 +369,7 @@ class AMP_ENV_VELOCITY_MOD : public PARAMETER_UNIPOLAR {
 
 class LFO_WAVEFORM_SELECT : public PARAMETER_SWITCH {
  public:
-  LFO_WAVEFORM_SELECT(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                      PARAMETER_MANAGER* manager);
+  LFO_WAVEFORM_SELECT(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
   void Format(char* text, bool useGiven, unsigned char given) override;
 
@@ -390,8 +380,7 @@ class LFO_WAVEFORM_SELECT : public PARAMETER_SWITCH {
 
 class LFO_SPEED : public EXPONENTIAL_PARAMETER {
  public:
-  LFO_SPEED(VOICE_MANAGER* target, uint8_t index, long id, float value,
-            PARAMETER_MANAGER* manager);
+  LFO_SPEED(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
   void OnEnableChange() override;
 
@@ -402,8 +391,7 @@ class LFO_SPEED : public EXPONENTIAL_PARAMETER {
 
 class LFO_DELAY : public EXPONENTIAL_PARAMETER {
  public:
-  LFO_DELAY(VOICE_MANAGER* target, uint8_t index, long id, float value,
-            PARAMETER_MANAGER* manager);
+  LFO_DELAY(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
 
  private:
@@ -416,8 +404,7 @@ class LFO_SYNC_RATE : public PARAMETER_SYNC_RATE {
   // MIDI clocks (24 a beat) per LFO cycle, by rate index: the stored form.
   static const std::array<uint8_t, 16> ClockCounts;
 
-  LFO_SYNC_RATE(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                PARAMETER_MANAGER* manager);
+  LFO_SYNC_RATE(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
   void _Decode() override;
 
@@ -428,8 +415,7 @@ class LFO_SYNC_RATE : public PARAMETER_SYNC_RATE {
 
 class LFO_PHASE_INDICATOR : public PARAMETER {
  public:
-  LFO_PHASE_INDICATOR(VOICE_MANAGER* target, uint8_t index, long id, float value,
-                      PARAMETER_MANAGER* manager);
+  LFO_PHASE_INDICATOR(VOICE_MANAGER* target, uint8_t index, long id, float value, PARAMETER_MANAGER* manager);
 };
 
 // ---- global group -----------------------------------------------------------------------------
@@ -490,8 +476,7 @@ class ENGINE_PARAMETERS {
   void InstallLfoParameters(VOICE_MANAGER* voices, PARAMETER_MANAGER* manager);
   void InstallEnvelopeParameters(VOICE_MANAGER* voices, PARAMETER_MANAGER* manager);
   // Ends by setting 35 := 0.5, 47 := 1.0 and 46 := 0.5 through the objects.
-  void InstallGlobalParameters(VOICE_MANAGER* voices, Thrummel* engine,
-                               PARAMETER_MANAGER* manager);
+  void InstallGlobalParameters(VOICE_MANAGER* voices, Thrummel* engine, PARAMETER_MANAGER* manager);
   // All six groups in order.
   void InstallAll(VOICE_MANAGER* voices, Thrummel* engine, PARAMETER_MANAGER* manager);
 

@@ -19,18 +19,15 @@ struct PresetPlace {
 };
 
 constexpr PresetPlace kPresetPlaces[] = {
-    {36, 0, 0xFF, 0},  {9, 1, 0xFF, 0},   {8, 2, 0xFF, 0},   {15, 3, 0xFF, 0},
-    {2, 4, 0xFF, 0},   {3, 5, 0xFF, 0},   {5, 6, 0xFF, 0},   {32, 7, 0xFF, 0},
-    {33, 8, 0xFF, 0},  {16, 9, 0xFF, 0},  {17, 10, 0xFF, 0}, {20, 11, 0xFF, 0},
-    {26, 12, 0xFF, 0}, {27, 13, 0xFF, 0}, {28, 14, 0xFF, 0}, {29, 15, 0xFF, 0},
-    {30, 16, 0xFF, 0}, {21, 17, 0xFF, 0}, {22, 18, 0xFF, 0}, {23, 19, 0xFF, 0},
-    {24, 20, 0xFF, 0}, {25, 21, 0xFF, 0}, {10, 22, 0xFF, 0}, {11, 23, 0xFF, 0},
-    {13, 24, 0xFF, 0}, {19, 25, 0xFF, 0}, {39, 26, 0x0F, 0}, {38, 26, 0xF0, 4},
-    {42, 27, 0x0F, 0}, {43, 27, 0xF0, 4}, {44, 28, 0x0F, 0}, {45, 28, 0xF0, 4},
-    {40, 29, 0x0F, 0}, {41, 29, 0xF0, 4}, {37, 30, 0xFF, 0}, {34, 31, 0xFF, 0},
-    {31, 32, 0x03, 0}, {18, 32, 0x04, 2}, {6, 32, 0x10, 4},  {7, 32, 0x60, 5},
-    {1, 32, 0x80, 7},  {12, 33, 0x03, 0}, {4, 33, 0x0C, 2},  {0, 33, 0x30, 4},
-    {14, 33, 0x40, 6},
+    {36, 0, 0xFF, 0},  {9, 1, 0xFF, 0},   {8, 2, 0xFF, 0},   {15, 3, 0xFF, 0},  {2, 4, 0xFF, 0},
+    {3, 5, 0xFF, 0},   {5, 6, 0xFF, 0},   {32, 7, 0xFF, 0},  {33, 8, 0xFF, 0},  {16, 9, 0xFF, 0},
+    {17, 10, 0xFF, 0}, {20, 11, 0xFF, 0}, {26, 12, 0xFF, 0}, {27, 13, 0xFF, 0}, {28, 14, 0xFF, 0},
+    {29, 15, 0xFF, 0}, {30, 16, 0xFF, 0}, {21, 17, 0xFF, 0}, {22, 18, 0xFF, 0}, {23, 19, 0xFF, 0},
+    {24, 20, 0xFF, 0}, {25, 21, 0xFF, 0}, {10, 22, 0xFF, 0}, {11, 23, 0xFF, 0}, {13, 24, 0xFF, 0},
+    {19, 25, 0xFF, 0}, {39, 26, 0x0F, 0}, {38, 26, 0xF0, 4}, {42, 27, 0x0F, 0}, {43, 27, 0xF0, 4},
+    {44, 28, 0x0F, 0}, {45, 28, 0xF0, 4}, {40, 29, 0x0F, 0}, {41, 29, 0xF0, 4}, {37, 30, 0xFF, 0},
+    {34, 31, 0xFF, 0}, {31, 32, 0x03, 0}, {18, 32, 0x04, 2}, {6, 32, 0x10, 4},  {7, 32, 0x60, 5},
+    {1, 32, 0x80, 7},  {12, 33, 0x03, 0}, {4, 33, 0x0C, 2},  {0, 33, 0x30, 4},  {14, 33, 0x40, 6},
 };
 
 // The identifiers of stored bytes 0..25, in byte order.
@@ -104,8 +101,7 @@ void PRESET_MANAGER::_Decode(long id) {
 
 void PRESET_MANAGER::SetCurrentPreset(unsigned short n, bool noSave) {
   if (n >= kPresetCount) return;
-  if (!noSave && mCurrent != kNoPreset && mEdited && mEngine != nullptr &&
-      mEngine->AlwaysWriteToMemory())
+  if (!noSave && mCurrent != kNoPreset && mEdited && mEngine != nullptr && mEngine->AlwaysWriteToMemory())
     SaveCurrentPreset(mCurrent);
   mCurrent = n;
   std::memcpy(mEditBuffer.data(), GetStoredPreset(n), kPresetSize);
@@ -297,22 +293,38 @@ void PRESET_MANAGER::_TranslateRackPreset(const unsigned char* program) {
 
 unsigned char PRESET_MANAGER::_TranslateLfoSync(unsigned char clocks) {
   switch (clocks) {
-    case 2: return 1;
-    case 3: return 2;
-    case 4: return 3;
-    case 6: return 4;
-    case 8: return 5;
-    case 9: return 6;
-    case 12: return 7;
-    case 16: return 8;
-    case 18: return 9;
-    case 24: return 10;
-    case 32: return 11;
-    case 36: return 12;
-    case 48: return 13;
-    case 72: return 14;
-    case 96: return 15;
-    default: return 0;
+    case 2:
+      return 1;
+    case 3:
+      return 2;
+    case 4:
+      return 3;
+    case 6:
+      return 4;
+    case 8:
+      return 5;
+    case 9:
+      return 6;
+    case 12:
+      return 7;
+    case 16:
+      return 8;
+    case 18:
+      return 9;
+    case 24:
+      return 10;
+    case 32:
+      return 11;
+    case 36:
+      return 12;
+    case 48:
+      return 13;
+    case 72:
+      return 14;
+    case 96:
+      return 15;
+    default:
+      return 0;
   }
 }
 
@@ -344,8 +356,8 @@ void PRESET_MANAGER::_ExportPresetDataToPatch(unsigned char* data, eProductType 
   for (int i = 29; i < kPresetSize; ++i) data[i] = 0;
 }
 
-void PRESET_MANAGER::_ImportPatchDataToPreset(unsigned char* destination,
-                                              const unsigned char* source, eProductType layout) {
+void PRESET_MANAGER::_ImportPatchDataToPreset(unsigned char* destination, const unsigned char* source,
+                                              eProductType layout) {
   if (destination == nullptr || source == nullptr) return;
   if (layout != PRODUCT_KEYBOARD) {
     std::memmove(destination, source, kPresetSize);
@@ -367,10 +379,17 @@ void PRESET_MANAGER::_ImportPatchDataToPreset(unsigned char* destination,
   if (k26 & 0x10) s32 |= 0x08;
   if (k27 & 0x01) s32 |= 0x10;
   switch (k27 & 0x2E) {
-    case 0x04: s32 |= 1u << 5; break;
-    case 0x08: s32 |= 2u << 5; break;
-    case 0x20: s32 |= 3u << 5; break;
-    default: break;
+    case 0x04:
+      s32 |= 1u << 5;
+      break;
+    case 0x08:
+      s32 |= 2u << 5;
+      break;
+    case 0x20:
+      s32 |= 3u << 5;
+      break;
+    default:
+      break;
   }
   if (k27 & 0x10) s32 |= 0x80;
 
@@ -399,71 +418,188 @@ void PRESET_MANAGER::ProcessController(unsigned char controller, unsigned char v
     SetParameter(id, static_cast<unsigned char>(b & 0xFF), true, false, true);
   };
   switch (controller) {
-    case 5: set(36, d); break;
-    case 7: set(35, d); break;
-    case 12: set(14, v >= 1 ? 0x40 : 0); break;
-    case 13: set(31, v > 2 ? 2 : v); break;
-    case 14: set(1, v >= 1 ? 0x80 : 0); break;
+    case 5:
+      set(36, d);
+      break;
+    case 7:
+      set(35, d);
+      break;
+    case 12:
+      set(14, v >= 1 ? 0x40 : 0);
+      break;
+    case 13:
+      set(31, v > 2 ? 2 : v);
+      break;
+    case 14:
+      set(1, v >= 1 ? 0x80 : 0);
+      break;
     case 15:
-    case 31: set(6, v >= 1 ? 0x10 : 0); break;
-    case 16: set(32, d); break;
-    case 17: set(33, d); break;
-    case 18: set(34, v > 15 ? 15 : v); break;
-    case 20: set(2, d); break;
-    case 21: set(3, d); break;
-    case 22: set(4, 0x04); set(5, d); break;
-    case 23: set(8, d); break;
-    case 24: set(9, d); break;
-    case 25: set(11, d); break;
-    case 26: set(10, d); break;
-    case 27: set(12, 0x01); set(13, d); break;
-    case 28: set(15, d); break;
-    case 29: set(4, 0x08); set(5, d); break;
-    case 30: set(4, 0x00); set(5, d); break;
-    case 34: set(0, v > 3 ? 0x30 : v << 4); break;
-    case 35: set(20, d); break;
-    case 36: set(12, 0x02); set(13, d); break;
-    case 37: set(12, 0x00); set(13, d); break;
-    case 40: set(18, v >= 1 ? 0x04 : 0); break;
-    case 41: set(7, v > 3 ? 0x60 : v << 5); break;
-    case 105: set(16, d); break;
-    case 106: set(17, d); break;
-    case 107: set(19, d); break;
-    case 108: case 109: case 110: case 111: case 112: set(26 + (controller - 108), d); break;
-    case 114: case 115: case 116: case 117: case 118: set(21 + (controller - 114), d); break;
-    default: break;
+    case 31:
+      set(6, v >= 1 ? 0x10 : 0);
+      break;
+    case 16:
+      set(32, d);
+      break;
+    case 17:
+      set(33, d);
+      break;
+    case 18:
+      set(34, v > 15 ? 15 : v);
+      break;
+    case 20:
+      set(2, d);
+      break;
+    case 21:
+      set(3, d);
+      break;
+    case 22:
+      set(4, 0x04);
+      set(5, d);
+      break;
+    case 23:
+      set(8, d);
+      break;
+    case 24:
+      set(9, d);
+      break;
+    case 25:
+      set(11, d);
+      break;
+    case 26:
+      set(10, d);
+      break;
+    case 27:
+      set(12, 0x01);
+      set(13, d);
+      break;
+    case 28:
+      set(15, d);
+      break;
+    case 29:
+      set(4, 0x08);
+      set(5, d);
+      break;
+    case 30:
+      set(4, 0x00);
+      set(5, d);
+      break;
+    case 34:
+      set(0, v > 3 ? 0x30 : v << 4);
+      break;
+    case 35:
+      set(20, d);
+      break;
+    case 36:
+      set(12, 0x02);
+      set(13, d);
+      break;
+    case 37:
+      set(12, 0x00);
+      set(13, d);
+      break;
+    case 40:
+      set(18, v >= 1 ? 0x04 : 0);
+      break;
+    case 41:
+      set(7, v > 3 ? 0x60 : v << 5);
+      break;
+    case 105:
+      set(16, d);
+      break;
+    case 106:
+      set(17, d);
+      break;
+    case 107:
+      set(19, d);
+      break;
+    case 108:
+    case 109:
+    case 110:
+    case 111:
+    case 112:
+      set(26 + (controller - 108), d);
+      break;
+    case 114:
+    case 115:
+    case 116:
+    case 117:
+    case 118:
+      set(21 + (controller - 114), d);
+      break;
+    default:
+      break;
   }
 }
 
 long PRESET_MANAGER::GetIDForController(unsigned char controller) {
   switch (controller) {
-    case 5: return 36;
-    case 12: return 14;
-    case 13: return 31;
-    case 14: return 1;
-    case 15: case 31: return 6;
-    case 16: return 32;
-    case 17: return 33;
-    case 18: return 34;
-    case 20: return 2;
-    case 21: return 3;
-    case 22: case 29: case 30: return 5;
-    case 23: return 8;
-    case 24: return 9;
-    case 25: return 11;
-    case 26: return 10;
-    case 27: case 36: case 37: return 13;
-    case 28: return 15;
-    case 34: return 0;
-    case 35: return 20;
-    case 40: return 18;
-    case 41: return 7;
-    case 105: return 16;
-    case 106: return 17;
-    case 107: return 19;
-    case 108: case 109: case 110: case 111: case 112: return 26 + (controller - 108);
-    case 114: case 115: case 116: case 117: case 118: return 21 + (controller - 114);
-    default: return 35;
+    case 5:
+      return 36;
+    case 12:
+      return 14;
+    case 13:
+      return 31;
+    case 14:
+      return 1;
+    case 15:
+    case 31:
+      return 6;
+    case 16:
+      return 32;
+    case 17:
+      return 33;
+    case 18:
+      return 34;
+    case 20:
+      return 2;
+    case 21:
+      return 3;
+    case 22:
+    case 29:
+    case 30:
+      return 5;
+    case 23:
+      return 8;
+    case 24:
+      return 9;
+    case 25:
+      return 11;
+    case 26:
+      return 10;
+    case 27:
+    case 36:
+    case 37:
+      return 13;
+    case 28:
+      return 15;
+    case 34:
+      return 0;
+    case 35:
+      return 20;
+    case 40:
+      return 18;
+    case 41:
+      return 7;
+    case 105:
+      return 16;
+    case 106:
+      return 17;
+    case 107:
+      return 19;
+    case 108:
+    case 109:
+    case 110:
+    case 111:
+    case 112:
+      return 26 + (controller - 108);
+    case 114:
+    case 115:
+    case 116:
+    case 117:
+    case 118:
+      return 21 + (controller - 114);
+    default:
+      return 35;
   }
 }
 
@@ -495,9 +631,8 @@ unsigned char* PRESET_MANAGER::GetCurrentPresetData(unsigned int* size, eProduct
   return mTransfer.data();
 }
 
-void PRESET_MANAGER::WriteToUserPreset(unsigned char, unsigned char slot,
-                                       const unsigned char* patch, eProductType layout,
-                                       bool single) {
+void PRESET_MANAGER::WriteToUserPreset(unsigned char, unsigned char slot, const unsigned char* patch,
+                                       eProductType layout, bool single) {
   if (patch == nullptr) return;
   char name[32];
   if (single) {

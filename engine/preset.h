@@ -28,14 +28,14 @@ enum eDumpType { DUMP_BANK = 0x11, DUMP_SINGLE = 0x22 };
 class PRESET_MANAGER {
  public:
   static constexpr int kPresetCount = 100;
-  static constexpr int kPresetSize = 34;      // stored (rack) layout
-  static constexpr int kKeyboardSize = 32;    // keyboard layout
-  static constexpr int kNameSize = 21;        // name record: at most 19 characters
+  static constexpr int kPresetSize = 34;    // stored (rack) layout
+  static constexpr int kKeyboardSize = 32;  // keyboard layout
+  static constexpr int kNameSize = 21;      // name record: at most 19 characters
   static constexpr int kNameChars = 19;
   static constexpr int kTransferSize = kPresetSize + kNameSize;  // 55
   static constexpr unsigned kStateSize = 5505;
   static constexpr int kStateStoreOffset = 1;
-  static constexpr int kStateNamesOffset = 1 + kPresetCount * kPresetSize;        // 3401
+  static constexpr int kStateNamesOffset = 1 + kPresetCount * kPresetSize;                  // 3401
   static constexpr int kStateGlobalsOffset = kStateNamesOffset + kPresetCount * kNameSize;  // 5501
   static constexpr uint16_t kNoPreset = 0xFFFF;
 

@@ -32,9 +32,8 @@ class MIDI_MANAGER;
 class NOTE;
 class VOICE_MANAGER;
 
-class VOICE : public LIST_ITEM
-{
-public:
+class VOICE : public LIST_ITEM {
+ public:
   // Glide offsets are in 2^-23 semitone.
   static constexpr int32 kGlideUnitsPerSemitone = 1 << 23;
 
@@ -86,11 +85,9 @@ public:
 
   // One sample of this voice (the caller skips silent voices): both oscillators, the filter,
   // the amplitude smoothing and the glide.
-  DSP_INLINE float Calculate()
-  {
-    if (mRecalculate.load(std::memory_order_relaxed) != 0)
-      _Recalculate();
-    const float o1 = mOsc1.Calculate(); // oscillator 1 first: it restarts its sync slave
+  DSP_INLINE float Calculate() {
+    if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
+    const float o1 = mOsc1.Calculate();  // oscillator 1 first: it restarts its sync slave
     const float o2 = mOsc2.Calculate();
     const float y = mFilter.Process(o1 * mOsc1Level.Get() + o2 * mOsc2Level.Get());
     const float s = mAmpEnv->Smooth();
@@ -101,8 +98,7 @@ public:
   // Whether the next samples may be rendered as one run (RenderRun): no glide in progress, the
   // amplitude envelope not idle (so the voice cannot fall silent between its ticks) and the
   // only sync the one from oscillator 1 to oscillator 2.
-  bool CanRenderRun() const
-  {
+  bool CanRenderRun() const {
     if (mGlideCurrent != 0 || mAmpEnv->GetStage() == ENVELOPE::kIdle || mOsc2.GetSyncSlave() != nullptr)
       return false;
     const OSCILLATOR* slave = mOsc1.GetSyncSlave();
@@ -111,26 +107,22 @@ public:
   // `n` samples (1 .. kMaxRun) added into out[0..n), each the same as Calculate() would give,
   // while nothing this voice reads from its LFOs and envelopes ticks (the caller's guarantee).
   static constexpr int kMaxRun = 16;
-  DSP_INLINE void RenderRun(float* out, int n)
-  {
-    if (mRecalculate.load(std::memory_order_relaxed) != 0)
-      _Recalculate();
+  DSP_INLINE void RenderRun(float* out, int n) {
+    if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
     float o1[kMaxRun];
     float o2[kMaxRun];
     if (mOsc1.GetSyncSlave() != nullptr)
       mOsc2.Render<true>(o2, n, mOsc1.Render<true>(o1, n, 0));
-    else
-    {
+    else {
       mOsc1.Render<false>(o1, n, 0);
       mOsc2.Render<false>(o2, n, 0);
     }
     const float level1 = mOsc1Level.Get();
     const float level2 = mOsc2Level.Get();
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
       const float y = mFilter.Process(o1[i] * level1 + o2[i] * level2);
       const float s = mAmpEnv->Smooth();
-      out[i] += y * s; // the glide stands at 0: its step would change nothing
+      out[i] += y * s;  // the glide stands at 0: its step would change nothing
     }
   }
 
@@ -142,7 +134,7 @@ public:
   enum : uint8 { kRetune = 1, kRecut = 2 };
   void RequestRecalculation(uint8 what) { mRecalculate.fetch_or(what, std::memory_order_release); }
 
-private:
+ private:
   friend class VOICE_MANAGER;
 
   void _Recalculate();
@@ -154,7 +146,7 @@ private:
   std::atomic<bool> mSustained{false};
   std::atomic<bool> mReleased{false};
   int32 mGlideStart = 0;
-  int32 mGlideCurrent = 0; // read by both oscillators every sample (audio thread)
+  int32 mGlideCurrent = 0;  // read by both oscillators every sample (audio thread)
   int32 mGlideIncrement = 0;
   bool mAmpTrigger = true;
   bool mModTrigger = true;
@@ -163,19 +155,18 @@ private:
   FILTER_SECTION mFilter;
   ENVELOPE* mAmpEnv = nullptr;
   INT_ENV* mModEnv = nullptr;
-  RELAXED<float> mOsc1Level{1.0f}; // equal-power mix
+  RELAXED<float> mOsc1Level{1.0f};  // equal-power mix
   RELAXED<float> mOsc2Level{0.0f};
   INT_LFO* mLfo1 = nullptr;
   INT_LFO* mLfo2 = nullptr;
   std::atomic<uint8> mRecalculate{0};
 
-public:
-  LIST_NODE mNode; // place in the voice manager's free or used list
+ public:
+  LIST_NODE mNode;  // place in the voice manager's free or used list
 };
 
-class VOICE_MANAGER
-{
-public:
+class VOICE_MANAGER {
+ public:
   static constexpr int kVoiceCount = 8;
   static constexpr int kLfoCount = 16;
   static constexpr int kAmpEnvCount = 16;
@@ -208,7 +199,7 @@ public:
   // Controllers (audio thread, from the MIDI dispatch).
   void ProcessControlChange(uint8 controller, uint8 value);
   void ProcessAftertouch(uint8 pressure);
-  void SetPitchBend(uint16 value); // 0..16383, 8192 at rest
+  void SetPitchBend(uint16 value);  // 0..16383, 8192 at rest
 
   // Parameter setters (any thread). "osc" is 0 or 1, "slot" the LFO slot (0 = the shared user
   // LFO, 1 = the pulse-width LFO).
@@ -290,13 +281,15 @@ public:
   int UsedVoiceCount() const { return mUsedVoices.mCount; }
   const VOICE* UsedVoiceAt(int position) const;
 
-private:
+ private:
   friend class VOICE;
 
   // Voice k's samples [0, frames) of a segment added into out, with its envelope turns; false
   // when the voice fell silent (its later turns in the segment are taken too).
   bool _RenderSegment(int k, float* out, int frames, uint8 filterCounter, uint8 envStep);
-  void _MarkSounding(const VOICE* voice) { mMaybeSounding = static_cast<uint8>(mMaybeSounding | (1u << IndexOf(voice))); }
+  void _MarkSounding(const VOICE* voice) {
+    mMaybeSounding = static_cast<uint8>(mMaybeSounding | (1u << IndexOf(voice)));
+  }
   void _NoteOn(uint8 note, uint8 velocity, long offset);
   void _NoteOff(uint8 note, uint8 velocity, long offset);
   void _CalculatePortamento(uint8 note);
@@ -310,7 +303,7 @@ private:
   Thrummel* mEngine = nullptr;
   uint8 mVoicesPerNote = 1;
   std::atomic<int32> mPortamentoTime{0};
-  int32 mGlideStartOffset = 0; // audio thread, under the voice lock
+  int32 mGlideStartOffset = 0;  // audio thread, under the voice lock
   int32 mGlideIncrement = 0;
   std::atomic<float> mModWheel{0.0f};
   std::atomic<float> mWheelPitchDepth{0.0f};
@@ -325,8 +318,8 @@ private:
   std::atomic<float> mAftertouchEnvelopeBias{0.0f};
   VOICE mVoices[kVoiceCount];
   INT_LFO mLfos[kLfoCount];
-  ENVELOPE mAmpEnvs[kAmpEnvCount];   // voice k uses number 2k
-  INT_ENV mModEnvs[kModEnvCount];    // voice k uses number k
+  ENVELOPE mAmpEnvs[kAmpEnvCount];  // voice k uses number 2k
+  INT_ENV mModEnvs[kModEnvCount];   // voice k uses number k
   std::atomic<uint8> mLegatoGlide{0};
   std::atomic<float> mSampleRate{44100.0f};
   MIDI_MANAGER* mNoteManager = nullptr;
@@ -334,9 +327,9 @@ private:
   std::atomic<uint8> mAmpRetrigger{1};
   std::atomic<float> mModVelocityDepth{0.0f};
   std::atomic<uint8> mModRetrigger{1};
-  uint8 mLfoStep = 0;       // next LFO to tick, 0..15 (audio thread)
-  uint8 mEnvStep = 0;       // next amplitude envelope to tick, 0..15 (audio thread)
-  uint8 mFilterCounter = 0; // samples modulo 16 (audio thread)
+  uint8 mLfoStep = 0;        // next LFO to tick, 0..15 (audio thread)
+  uint8 mEnvStep = 0;        // next amplitude envelope to tick, 0..15 (audio thread)
+  uint8 mFilterCounter = 0;  // samples modulo 16 (audio thread)
   // Voices that may be sounding (bit k = voice k). A silent voice stays silent until a voice
   // start, which sets its bit; the output loop clears the bits of voices it finds silent, so it
   // never has to look at voices known to be silent. Audio thread (voice starts run there too).
@@ -345,7 +338,7 @@ private:
   std::atomic<float> mLfoSpeed[2] = {0.0f, 0.0f};
   std::atomic<int32> mGlideTable[128] = {};
   // The lists come after the voices so they are destroyed (unlinking the voices' nodes) first.
-  LLIST mFreeVoices; // in voice order at first
-  LLIST mUsedVoices; // in order of allocation, oldest first
+  LLIST mFreeVoices;  // in voice order at first
+  LLIST mUsedVoices;  // in order of allocation, oldest first
   CRITICAL_REGION mVoiceLock;
 };

@@ -37,12 +37,11 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
 }
 
 std::vector<unsigned char> Dump(int layout, int type, int patches, int firstProgram) {
-  std::vector<unsigned char> m = {0xF0, 0x00, 0x2F, 0x6B, 0x01, static_cast<unsigned char>(layout),
-                                  static_cast<unsigned char>(type)};
+  std::vector<unsigned char> m = {
+      0xF0, 0x00, 0x2F, 0x6B, 0x01, static_cast<unsigned char>(layout), static_cast<unsigned char>(type)};
   const int bytes = layout == 2 ? 32 : 34;
   for (int p = 0; p < patches; ++p) {
-    const unsigned char* program =
-        PRESET_MANAGER::FactoryPreset.data() + ((firstProgram + p) % 100) * 34;
+    const unsigned char* program = PRESET_MANAGER::FactoryPreset.data() + ((firstProgram + p) % 100) * 34;
     for (int i = 0; i < bytes; ++i) {
       m.push_back(program[i] >> 4);
       m.push_back(program[i] & 0x0F);

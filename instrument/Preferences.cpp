@@ -54,8 +54,7 @@ struct PreferenceRow {
 
 // ---- CCPreference ----
 
-CCPreference::CCPreference(int kind, unsigned short id, const char* name,
-                           CCPreferenceManager* manager)
+CCPreference::CCPreference(int kind, unsigned short id, const char* name, CCPreferenceManager* manager)
     : mKind(kind), mID(id), mManager(manager) {
   std::snprintf(mName, sizeof mName, "%s", name ? name : "");
 }
@@ -96,8 +95,8 @@ bool CCPreference::ReadFromStore() {
 
 // ---- CCIntPreference ----
 
-CCIntPreference::CCIntPreference(unsigned short id, const char* name,
-                                 CCPreferenceManager* manager, int defaultValue)
+CCIntPreference::CCIntPreference(unsigned short id, const char* name, CCPreferenceManager* manager,
+                                 int defaultValue)
     : CCPreference(kKind, id, name, manager), mValue(defaultValue) {}
 
 std::string CCIntPreference::GetStringValue() const {
@@ -123,8 +122,7 @@ void CCIntPreference::SetValueX(const char* text) {
 
 // ---- CCPreferenceManager ----
 
-CCPreferenceManager::CCPreferenceManager(const char* domain,
-                                         std::shared_ptr<PreferenceStore> store)
+CCPreferenceManager::CCPreferenceManager(const char* domain, std::shared_ptr<PreferenceStore> store)
     : mDomain(domain ? domain : "") {
   mStore = store ? std::move(store) : PreferenceStore::ForDomain(mDomain);
   ListLock lock;

@@ -34,7 +34,7 @@ inline constexpr char PreferenceLocation[] = "com.orvex.quillmar.thrummelV1";
 
 class CCPreference {
  public:
-  static constexpr int kMaxNameLength = 33;  // the store key, held in the object
+  static constexpr int kMaxNameLength = 33;       // the store key, held in the object
   static constexpr size_t kMaxStoredBytes = 255;  // of a stored value that are read
 
   // name: longer names are cut to kMaxNameLength characters. The manager does not own it until
@@ -78,8 +78,7 @@ class CCPreference {
 class CCIntPreference : public CCPreference {
  public:
   static constexpr int kKind = 0;
-  CCIntPreference(unsigned short id, const char* name, CCPreferenceManager* manager,
-                  int defaultValue);
+  CCIntPreference(unsigned short id, const char* name, CCPreferenceManager* manager, int defaultValue);
   std::string GetStringValue() const override;
   int GetIntValue() const override { return mValue.load(std::memory_order_relaxed); }
   void SetValueX(int value) override { mValue.store(value, std::memory_order_relaxed); }
@@ -99,8 +98,7 @@ class CCPreferenceManager {
 
   // Enters the process-wide list (hearing broadcasts once StartListening is called). store: the domain's store; null means the process's shared
   // store for the domain (PreferenceStore::ForDomain).
-  explicit CCPreferenceManager(const char* domain,
-                               std::shared_ptr<PreferenceStore> store = nullptr);
+  explicit CCPreferenceManager(const char* domain, std::shared_ptr<PreferenceStore> store = nullptr);
   // Leaves the list first (waiting for a broadcast in progress on another thread), then deletes
   // its preferences from the last to the first.
   virtual ~CCPreferenceManager();
@@ -172,7 +170,7 @@ class PreferenceReceiver {
 class Preferences final : public CCPreferenceManager {
  public:
   enum : unsigned short {
-    kPotControl = 55,          // knob drag mode: rotary when on
+    kPotControl = 55,           // knob drag mode: rotary when on
     kAlwaysWriteToMemory = 56,  // program changes write the edited program first
     kAlwaysKeypadEntry = 57,    // digit keys select programs
     kMappingSelect = 67,        // keyboard-controller mapping mode

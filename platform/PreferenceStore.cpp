@@ -93,8 +93,8 @@ std::string PreferenceStore::DefaultFolder() {
   std::vector<char> buffer(16384);
   passwd pw;
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir && found->pw_dir[0] == '/')
+  if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
     return std::string(found->pw_dir) + "/.config";
   return std::string();
 }
@@ -154,12 +154,10 @@ bool PreferenceStore::Parse(const std::string& text, Values& values) {
   Values parsed;
   while (pos < text.size()) {
     const char type = text[pos];
-    if ((type != 'd' && type != 'b') || pos + 1 >= text.size() || text[pos + 1] != ' ')
-      return false;
+    if ((type != 'd' && type != 'b') || pos + 1 >= text.size() || text[pos + 1] != ' ') return false;
     pos += 2;
     size_t keyLength, valueLength;
-    if (!ReadLength(text, pos, ' ', keyLength) || !ReadLength(text, pos, '\n', valueLength))
-      return false;
+    if (!ReadLength(text, pos, ' ', keyLength) || !ReadLength(text, pos, '\n', valueLength)) return false;
     const size_t remaining = text.size() - pos;
     if (keyLength > remaining || valueLength > remaining - keyLength ||
         remaining - keyLength - valueLength < 1)

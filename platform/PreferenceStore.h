@@ -83,7 +83,7 @@ class PreferenceStore {
 
   std::string mFolder;
   std::string mDomain;
-  std::string mPath;     // empty when the folder or the domain is unusable
-  std::mutex mMutex;     // guards the pending changes and serialises this process's I/O
+  std::string mPath;  // empty when the folder or the domain is unusable
+  std::mutex mMutex;  // guards the pending changes and serialises this process's I/O
   std::map<std::string, std::optional<Value>> mPending;  // nullopt: removed
 };

@@ -34,8 +34,7 @@ int64_t SteadyUILoopClock::NowNs() const {
 void ManualUILoopClock::AdvanceNs(int64_t ns) {
   if (ns <= 0) return;
   int64_t now = mNowNs.load(std::memory_order_relaxed);
-  while (!mNowNs.compare_exchange_weak(now, SaturatingAdd(now, ns), std::memory_order_acq_rel)) {
-  }
+  while (!mNowNs.compare_exchange_weak(now, SaturatingAdd(now, ns), std::memory_order_acq_rel)) {}
 }
 
 void ManualUILoopClock::AdvanceSeconds(double seconds) {
@@ -107,9 +106,7 @@ void UILoop::Run() {
   while (!Stopped()) RunOnce(-1);
   --mDispatchDepth;
   mDispatchThread.store(std::thread::id(), std::memory_order_release);
-  {
-    std::lock_guard<std::mutex> lock(mMutex);
-  }
+  { std::lock_guard<std::mutex> lock(mMutex); }
   mChanged.notify_all();  // RunSync callers waiting for a job that will never run
 }
 
@@ -206,8 +203,7 @@ void UILoop::DispatchWatches(const std::vector<WatchId>& ready) {
     if (!w) continue;  // unwatched meanwhile
     try {
       w->onReadable();
-    } catch (...) {
-    }
+    } catch (...) {}
     {
       std::lock_guard<std::mutex> lock(mMutex);
       w->running = false;
@@ -258,8 +254,7 @@ void UILoop::DispatchTimers() {
     if (!fire) return;
     try {
       if (fire->callback) fire->callback(fire->data);
-    } catch (...) {
-    }
+    } catch (...) {}
     {
       std::lock_guard<std::mutex> lock(mMutex);
       fire->running = false;
@@ -272,8 +267,7 @@ void UILoop::DispatchPosts(std::deque<std::function<void()>>& jobs) {
   for (auto& job : jobs) {
     try {
       job();
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 }
 
@@ -302,8 +296,7 @@ bool UILoop::RunSync(const std::function<void()>& fn) {
     mPosts.push_back([this, job, fn] {
       try {
         fn();
-      } catch (...) {
-      }
+      } catch (...) {}
       {
         std::lock_guard<std::mutex> lock(mMutex);
         job->done = true;
@@ -313,7 +306,8 @@ bool UILoop::RunSync(const std::function<void()>& fn) {
     Wake();
   }
   std::unique_lock<std::mutex> lock(mMutex);
-  mChanged.wait(lock, [&] { return job->done || (Stopped() && mDispatchThread.load() == std::thread::id()); });
+  mChanged.wait(lock,
+                [&] { return job->done || (Stopped() && mDispatchThread.load() == std::thread::id()); });
   return job->done;
 }
 
@@ -358,8 +352,7 @@ void UILoop::RemoveTimer(const std::shared_ptr<TimerRecord>& record) {
   mChanged.wait(lock, [&] { return !record->running || record->runningThread == me; });
 }
 
-UILoopTimer::UILoopTimer(UILoop& loop, int64_t intervalNs, bool repeat, Callback callback,
-                         void* data)
+UILoopTimer::UILoopTimer(UILoop& loop, int64_t intervalNs, bool repeat, Callback callback, void* data)
     : mLoop(loop), mRecord(std::make_shared<UILoop::TimerRecord>()) {
   mRecord->intervalNs = intervalNs > 0 ? intervalNs : 0;
   mRecord->repeat = repeat;

@@ -143,8 +143,8 @@ class UILoop {
   std::atomic<std::thread::id> mDispatchThread{};
   int mDispatchDepth = 0;  // nested RunOnce calls on the dispatching thread
 
-  mutable std::mutex mMutex;          // guards everything below
-  std::condition_variable mChanged;   // a callback finished, a RunSync job ran, the loop stopped
+  mutable std::mutex mMutex;         // guards everything below
+  std::condition_variable mChanged;  // a callback finished, a RunSync job ran, the loop stopped
   std::vector<std::shared_ptr<TimerRecord>> mTimers;
   std::vector<std::shared_ptr<WatchRecord>> mWatches;
   std::deque<std::function<void()>> mPosts;

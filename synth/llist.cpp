@@ -1,15 +1,11 @@
 #include "synth/llist.h"
 
-LLIST::~LLIST()
-{
-  while (mHead != nullptr)
-    Delete(mHead);
+LLIST::~LLIST() {
+  while (mHead != nullptr) Delete(mHead);
 }
 
-bool LLIST::AddToEnd(LIST_NODE* node)
-{
-  if (node == nullptr || node->IsLinked())
-    return false;
+bool LLIST::AddToEnd(LIST_NODE* node) {
+  if (node == nullptr || node->IsLinked()) return false;
   node->mNext = nullptr;
   node->mPrev = mTail;
   if (mTail != nullptr)
@@ -22,10 +18,8 @@ bool LLIST::AddToEnd(LIST_NODE* node)
   return true;
 }
 
-bool LLIST::Delete(LIST_NODE* node)
-{
-  if (node == nullptr || !node->IsLinked() || node->mList != this)
-    return false;
+bool LLIST::Delete(LIST_NODE* node) {
+  if (node == nullptr || !node->IsLinked() || node->mList != this) return false;
   if (node->mPrev != nullptr)
     node->mPrev->mNext = node->mNext;
   else

@@ -5,9 +5,8 @@
 
 #include "synth/type.h"
 
-class LIST_ITEM
-{
-public:
+class LIST_ITEM {
+ public:
   virtual ~LIST_ITEM() = default;
 };
 
@@ -16,8 +15,7 @@ struct LLIST;
 // A node in no list points to itself through both links ("self-linked"). In a list, the head has
 // a null previous link and the tail a null next link. mList names the list that holds the node,
 // so a list can refuse a node that is not its own.
-struct LIST_NODE
-{
+struct LIST_NODE {
   explicit LIST_NODE(LIST_ITEM* item = nullptr) : mPrev(this), mNext(this), mItem(item) {}
   LIST_NODE(const LIST_NODE&) = delete;
   LIST_NODE& operator=(const LIST_NODE&) = delete;
@@ -30,8 +28,7 @@ struct LIST_NODE
   LLIST* mList = nullptr;
 };
 
-struct LLIST
-{
+struct LLIST {
   LLIST() = default;
   LLIST(const LLIST&) = delete;
   LLIST& operator=(const LLIST&) = delete;

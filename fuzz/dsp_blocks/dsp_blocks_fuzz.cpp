@@ -59,15 +59,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!in.Empty() && budget > 0) {
     const uint8_t op = in.Byte();
     switch (op % 40) {
-      case 0: osc1.SetWaveType(in.Byte()); break;
-      case 1: osc2.SetWaveType(in.Byte()); break;
-      case 2: osc1.SetPitchModEnvDepth(in.Float()); break;
-      case 3: osc2.SetPitchLfo1Depth(in.Float()); break;
-      case 4: osc1.SetModWheelLfo1Depth(in.Float()); break;
-      case 5: osc1.SetAftertouchLfo1Depth(in.Float()); break;
-      case 6: osc2.SetBreathLfo1Depth(in.Float()); break;
-      case 7: osc2.SetPulseWidth(in.Float()); break;
-      case 8: osc2.SetPwmModSource(in.Byte()); break;
+      case 0:
+        osc1.SetWaveType(in.Byte());
+        break;
+      case 1:
+        osc2.SetWaveType(in.Byte());
+        break;
+      case 2:
+        osc1.SetPitchModEnvDepth(in.Float());
+        break;
+      case 3:
+        osc2.SetPitchLfo1Depth(in.Float());
+        break;
+      case 4:
+        osc1.SetModWheelLfo1Depth(in.Float());
+        break;
+      case 5:
+        osc1.SetAftertouchLfo1Depth(in.Float());
+        break;
+      case 6:
+        osc2.SetBreathLfo1Depth(in.Float());
+        break;
+      case 7:
+        osc2.SetPulseWidth(in.Float());
+        break;
+      case 8:
+        osc2.SetPwmModSource(in.Byte());
+        break;
       case 9:
         osc2.SetOctave(static_cast<int8_t>(in.Byte()));
         osc2.SetSemitone(static_cast<int8_t>(in.Byte()));
@@ -86,35 +104,83 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         osc1.SetBend(static_cast<int32_t>(in.Byte() << 8 | in.Byte()) - 8192);
         osc1._CalculateStaticTuning();
         break;
-      case 12: osc1.SetSyncSlave(in.Byte() & 1 ? &osc2 : nullptr); break;
-      case 13: filter.SetCutoff(in.Float()); break;
-      case 14: filter.SetResonance(in.Float()); break;
-      case 15: filter.SetFilterType(static_cast<FILTER_SECTION::FILTER_TYPE>(in.Byte() % 3)); break;
-      case 16: filter.SetEnvelopeDepth(in.Float()); break;
-      case 17: filter.SetLfo2ModDepth(in.Float()); break;
-      case 18: filter.SetModWheelLfoModDepth(in.Float()); break;
+      case 12:
+        osc1.SetSyncSlave(in.Byte() & 1 ? &osc2 : nullptr);
+        break;
+      case 13:
+        filter.SetCutoff(in.Float());
+        break;
+      case 14:
+        filter.SetResonance(in.Float());
+        break;
+      case 15:
+        filter.SetFilterType(static_cast<FILTER_SECTION::FILTER_TYPE>(in.Byte() % 3));
+        break;
+      case 16:
+        filter.SetEnvelopeDepth(in.Float());
+        break;
+      case 17:
+        filter.SetLfo2ModDepth(in.Float());
+        break;
+      case 18:
+        filter.SetModWheelLfoModDepth(in.Float());
+        break;
       case 19:
         filter.SetBreathOffset(in.Float());
         filter.SetAftertouchOffset(in.Float());
         filter._CalculateStaticCutoff();
         break;
-      case 20: filter.StartNote(in.Byte(), in.Byte() & 1); break;
-      case 21: lfo1.SetFrequency(in.Float()); break;
-      case 22: lfo1.SetDelay(in.Float()); break;
-      case 23: lfo1.SetWaveType(in.Byte()); break;
-      case 24: lfo1.SetSampleRate(in.Float()); break;
-      case 25: lfo1.NoteOn(); break;
-      case 26: ampEnv.SetAttackRate(in.Float()); break;
-      case 27: ampEnv.SetDecayRate(in.Float()); break;
-      case 28: ampEnv.SetSustainLevel(in.Float()); break;
-      case 29: ampEnv.SetReleaseRate(in.Float()); break;
-      case 30: ampEnv.SetSampleRate(in.Float()); break;
-      case 31: modEnv.SetAttackRate(in.Float()); break;
-      case 32: modEnv.SetDecayRate(in.Float()); break;
-      case 33: modEnv.SetSustainLevel(in.Float()); break;
-      case 34: modEnv.SetReleaseRate(in.Float()); break;
-      case 35: modEnv.SetSampleRate(in.Float()); break;
-      case 36: modEnv.SetOutputLevel(in.Float()); break;
+      case 20:
+        filter.StartNote(in.Byte(), in.Byte() & 1);
+        break;
+      case 21:
+        lfo1.SetFrequency(in.Float());
+        break;
+      case 22:
+        lfo1.SetDelay(in.Float());
+        break;
+      case 23:
+        lfo1.SetWaveType(in.Byte());
+        break;
+      case 24:
+        lfo1.SetSampleRate(in.Float());
+        break;
+      case 25:
+        lfo1.NoteOn();
+        break;
+      case 26:
+        ampEnv.SetAttackRate(in.Float());
+        break;
+      case 27:
+        ampEnv.SetDecayRate(in.Float());
+        break;
+      case 28:
+        ampEnv.SetSustainLevel(in.Float());
+        break;
+      case 29:
+        ampEnv.SetReleaseRate(in.Float());
+        break;
+      case 30:
+        ampEnv.SetSampleRate(in.Float());
+        break;
+      case 31:
+        modEnv.SetAttackRate(in.Float());
+        break;
+      case 32:
+        modEnv.SetDecayRate(in.Float());
+        break;
+      case 33:
+        modEnv.SetSustainLevel(in.Float());
+        break;
+      case 34:
+        modEnv.SetReleaseRate(in.Float());
+        break;
+      case 35:
+        modEnv.SetSampleRate(in.Float());
+        break;
+      case 36:
+        modEnv.SetOutputLevel(in.Float());
+        break;
       case 37:
         ampEnv.Start();
         modEnv.Start();

@@ -18,8 +18,7 @@ class FuzzEngine : public Thrummel {
   ~FuzzEngine() = default;
   bool AlwaysWriteToMemory() override { return alwaysWrite; }
   void OnImportPreset(const char* status) override {
-    if (std::strcmp(status, "Import ok") != 0 && std::strcmp(status, "Invalid File") != 0)
-      __builtin_trap();
+    if (std::strcmp(status, "Import ok") != 0 && std::strcmp(status, "Invalid File") != 0) __builtin_trap();
   }
   double GetTempoFromHost() override { return 120.0; }
   double GetBeatPosition() override { return 0.0; }

@@ -10,10 +10,8 @@
 #include "wdl/lice/lice.h"
 #include "wdl/lice/lice_png.h"
 
-namespace
-{
-const std::string& ScratchPath()
-{
+namespace {
+const std::string& ScratchPath() {
   static const std::string path = [] {
     char tmpl[] = "/tmp/thrummel-png-fuzz-XXXXXX";
     const int fd = mkstemp(tmpl);
@@ -25,16 +23,14 @@ const std::string& ScratchPath()
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& path = ScratchPath();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
   LICE_IBitmap* bmp = LICE_LoadPNG(path.c_str());
-  if (bmp)
-  {
+  if (bmp) {
     LICE_MemBitmap dest(16, 16);
     const int frame = size ? data[0] : 0;
     LICE_Blit(&dest, bmp, 0, 0, 0, frame * 16, 16, 16, 1.0f, LICE_BLIT_USE_ALPHA);

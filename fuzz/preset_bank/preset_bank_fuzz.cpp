@@ -6,17 +6,13 @@
 
 #include "wdl/IPlug/IPlugBase.h"
 
-namespace
-{
+namespace {
 // A plug-in base with its host operations doing nothing.
-class FuzzPlug : public IPlugBase
-{
-public:
+class FuzzPlug : public IPlugBase {
+ public:
   FuzzPlug()
-    : IPlugBase(nullptr, 3, "0-2+0", 4, "Fuzz", "", "", "", "", 0x0100, 1, 2, IPlugGUID(), 0, true, true, "Instrument",
-                false)
-  {
-  }
+      : IPlugBase(nullptr, 3, "0-2+0", 4, "Fuzz", "", "", "", "", 0x0100, 1, 2, IPlugGUID(), 0, true, true,
+                  "Instrument", false) {}
   void BeginInformHostOfParamChange(int) override {}
   void InformHostOfParamChange(int, double) override {}
   void EndInformHostOfParamChange(int) override {}
@@ -33,8 +29,7 @@ public:
 };
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
   FuzzPlug plug;
   plug.GetParam(0)->InitDouble("a", 0.5, -1e6, 1e6, 0.000001);
@@ -47,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (pos > chunk.GetSize()) __builtin_trap();
   if (plug.UnserializeParams(&chunk, size > 0 ? data[0] : 0) > chunk.GetSize()) __builtin_trap();
 
-  for (int i = 0; i < plug.NParams(); ++i)
-  {
+  for (int i = 0; i < plug.NParams(); ++i) {
     const IParam* p = plug.GetParam(i);
     if (!(p->Value() >= p->GetMin() && p->Value() <= p->GetMax())) __builtin_trap();  // also NaN
   }
@@ -59,14 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (std::strlen(plug.GetPresetName(i)) > 255) __builtin_trap();
 
   char text[40];
-  for (size_t off = 0; off + sizeof(double) <= size && off < 64; off += sizeof(double))
-  {
+  for (size_t off = 0; off + sizeof(double) <= size && off < 64; off += sizeof(double)) {
     double v;
     std::memcpy(&v, data + off, sizeof(v));
     const int room = 1 + static_cast<int>(data[off] % 39);
     text[room] = 'x';
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
       plug.GetParam(i)->GetDisplayForHost(v, (data[off] & 1) != 0, text, room);
       if (text[room] != 'x' || std::strlen(text) >= static_cast<size_t>(room)) __builtin_trap();
     }

@@ -14,15 +14,12 @@
 
 #include "tests/framework/vst/TestPlug.h"
 
-namespace
-{
-VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
+namespace {
+VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-void CheckChunk(AEffect* e, VstInt32 index)
-{
+void CheckChunk(AEffect* e, VstInt32 index) {
   void* data = nullptr;
   const VstIntPtr n = e->dispatcher(e, effGetChunk, index, 0, &data, 0.0f);
   // Header plus one double per parameter, whatever was restored before.
@@ -32,15 +29,13 @@ void CheckChunk(AEffect* e, VstInt32 index)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t control = data[0];
   ++data;
   --size;
   VstIntPtr declared = static_cast<VstIntPtr>(size);
-  if (control & 2)
-  {
+  if (control & 2) {
     if (size < 4) return 0;
     int32_t s;
     std::memcpy(&s, data, 4);
@@ -61,16 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
   const VstInt32 index = (control & 1) ? 1 : 0;
   const int rounds = (control & 8) ? 2 : 1;
-  for (int i = 0; i < rounds; ++i)
-  {
+  for (int i = 0; i < rounds; ++i) {
     const VstIntPtr answer = e->dispatcher(e, effSetChunk, index, declared, bytes.data(), 0.0f);
     if (answer != 0 && answer != 1) std::abort();
     if (answer == 1 && plug->mRefuseState) std::abort();
     for (int start : plug->mUnserializeStarts)
       if (start < 0) std::abort();
     // Restored values stay within each parameter's range.
-    for (int p = 0; p < plug->NParams(); ++p)
-    {
+    for (int p = 0; p < plug->NParams(); ++p) {
       const IParam* param = plug->GetParam(p);
       if (!(param->Value() >= param->GetMin() && param->Value() <= param->GetMax())) std::abort();
     }

@@ -17,8 +17,8 @@ class TempFolder {
   ~TempFolder() {
     if (mPath.empty()) return;
     std::error_code ignored;
-    std::filesystem::permissions(mPath, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(mPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
     std::filesystem::remove_all(mPath, ignored);
   }
   TempFolder(const TempFolder&) = delete;

@@ -51,9 +51,8 @@ NoteListResult ParseNoteList(const std::string& text, double sampleRate) {
     std::vector<std::string> f = Split(item, ':');
     long note = 0, velocity = 100;
     double start = 0, length = 0;
-    if ((f.size() != 3 && f.size() != 4) || !ParseInt(f[0], 0, 127, note) ||
-        !ParseSeconds(f[1], start) || !ParseSeconds(f[2], length) ||
-        (f.size() == 4 && !ParseInt(f[3], 1, 127, velocity))) {
+    if ((f.size() != 3 && f.size() != 4) || !ParseInt(f[0], 0, 127, note) || !ParseSeconds(f[1], start) ||
+        !ParseSeconds(f[2], length) || (f.size() == 4 && !ParseInt(f[3], 1, 127, velocity))) {
       r.error = "bad note \"" + item + "\" (want NOTE:START:LENGTH[:VELOCITY])";
       r.events.clear();
       return r;

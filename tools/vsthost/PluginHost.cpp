@@ -23,8 +23,8 @@ constexpr VstIntPtr kMaxChunkBytes = VstIntPtr(256) << 20;
 constexpr VstInt32 kMaxEventsPerCall = 65536;
 constexpr VstInt32 kMaxSysexBytes = 1 << 20;
 
-const char* const kHostCanDo[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo",
-                                  "receiveVstEvents", "receiveVstMidiEvent"};
+const char* const kHostCanDo[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
+                                  "receiveVstMidiEvent"};
 
 std::string FourCC(VstInt32 id) {
   std::string s;
@@ -84,8 +84,8 @@ bool PluginHost::Load(const std::string& path, std::string& error) {
   if (sym) {
     Dl_info info{};
     link_map* map = nullptr;
-    if (dladdr(sym, &info) == 0 || dlinfo(mLibrary, RTLD_DI_LINKMAP, &map) != 0 || !map ||
-        !info.dli_fname || std::strcmp(info.dli_fname, map->l_name) != 0)
+    if (dladdr(sym, &info) == 0 || dlinfo(mLibrary, RTLD_DI_LINKMAP, &map) != 0 || !map || !info.dli_fname ||
+        std::strcmp(info.dli_fname, map->l_name) != 0)
       sym = nullptr;
   }
   if (!sym) {
@@ -163,8 +163,7 @@ void PluginHost::Close() {
   mLibrary = nullptr;
 }
 
-VstIntPtr PluginHost::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                               float opt) {
+VstIntPtr PluginHost::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   if (!mEffect) return 0;
   return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
 }
@@ -191,16 +190,20 @@ std::string PluginHost::Report() {
   out << "vst version: " << Dispatch(effGetVstVersion) << "\n";
   VstIntPtr category = Dispatch(effGetPlugCategory);
   out << "category: " << category
-      << (category == kPlugCategSynth ? " (synth)" : category == kPlugCategEffect ? " (effect)" : "")
+      << (category == kPlugCategSynth    ? " (synth)"
+          : category == kPlugCategEffect ? " (effect)"
+                                         : "")
       << "\n";
   char flagsHex[16];
   std::snprintf(flagsHex, sizeof flagsHex, "0x%x", uint32_t(e->flags));
   out << "flags: " << flagsHex;
-  const std::pair<VstInt32, const char*> flagNames[] = {
-      {effFlagsHasEditor, "HasEditor"},         {effFlagsCanMono, "CanMono"},
-      {effFlagsCanReplacing, "CanReplacing"},   {effFlagsProgramChunks, "ProgramChunks"},
-      {effFlagsIsSynth, "IsSynth"},             {effFlagsNoSoundInStop, "NoSoundInStop"},
-      {effFlagsCanDoubleReplacing, "CanDoubleReplacing"}};
+  const std::pair<VstInt32, const char*> flagNames[] = {{effFlagsHasEditor, "HasEditor"},
+                                                        {effFlagsCanMono, "CanMono"},
+                                                        {effFlagsCanReplacing, "CanReplacing"},
+                                                        {effFlagsProgramChunks, "ProgramChunks"},
+                                                        {effFlagsIsSynth, "IsSynth"},
+                                                        {effFlagsNoSoundInStop, "NoSoundInStop"},
+                                                        {effFlagsCanDoubleReplacing, "CanDoubleReplacing"}};
   for (const auto& [bit, name] : flagNames)
     if (e->flags & bit) out << " " << name;
   out << "\n";
@@ -225,8 +228,8 @@ std::string PluginHost::Report() {
     float value = e->getParameter ? e->getParameter(e, i) : 0.0f;
     char valueText[32];
     std::snprintf(valueText, sizeof valueText, "%.6f", double(value));
-    out << "  " << i << " \"" << Printable(DispatchText(effGetParamName, i)) << "\" = " << valueText
-        << " \"" << Printable(DispatchText(effGetParamDisplay, i)) << "\" \""
+    out << "  " << i << " \"" << Printable(DispatchText(effGetParamName, i)) << "\" = " << valueText << " \""
+        << Printable(DispatchText(effGetParamDisplay, i)) << "\" \""
         << Printable(DispatchText(effGetParamLabel, i)) << "\"\n";
   }
   out << "programs: " << e->numPrograms << " (current " << Dispatch(effGetProgram) << ")\n";
@@ -242,8 +245,8 @@ std::string PluginHost::Report() {
 bool PluginHost::SetProgram(int program, std::string& error) {
   if (!mEffect) return false;
   if (program < 0 || program >= mEffect->numPrograms) {
-    error = "program " + std::to_string(program) + " is outside 0.." +
-            std::to_string(mEffect->numPrograms - 1);
+    error =
+        "program " + std::to_string(program) + " is outside 0.." + std::to_string(mEffect->numPrograms - 1);
     return false;
   }
   Dispatch(effBeginSetProgram);
@@ -255,8 +258,7 @@ bool PluginHost::SetProgram(int program, std::string& error) {
 bool PluginHost::SetParameter(int index, float value, std::string& error) {
   if (!mEffect) return false;
   if (index < 0 || index >= mEffect->numParams || !mEffect->setParameter) {
-    error = "parameter " + std::to_string(index) + " is outside 0.." +
-            std::to_string(mEffect->numParams - 1);
+    error = "parameter " + std::to_string(index) + " is outside 0.." + std::to_string(mEffect->numParams - 1);
     return false;
   }
   if (!(value >= 0.0f && value <= 1.0f)) {
@@ -299,8 +301,7 @@ void PluginHost::UpdateTime(int64_t samplePos) {
   mTime.barStartPos = std::floor(mTime.ppqPos / 4.0) * 4.0;
   mTime.timeSigNumerator = 4;
   mTime.timeSigDenominator = 4;
-  mTime.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid |
-                kVstTimeSigValid;
+  mTime.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
 }
 
 bool PluginHost::Render(const std::vector<HostEvent>& events, int64_t totalFrames, bool useDouble,
@@ -390,8 +391,7 @@ bool PluginHost::Render(const std::vector<HostEvent>& events, int64_t totalFrame
       else
         e->process(e, ins ? finPtr.data() : fNone, outs ? foutPtr.data() : fNone, n);
       for (int c = 0; c < outs; ++c)
-        std::copy(fout[size_t(c)].begin(), fout[size_t(c)].begin() + n,
-                  output[size_t(c)].begin() + start);
+        std::copy(fout[size_t(c)].begin(), fout[size_t(c)].begin() + n, output[size_t(c)].begin() + start);
     }
   }
   mBlockStart = totalFrames;
@@ -421,40 +421,60 @@ void PluginHost::RecordEvents(const VstEvents* events) {
   }
 }
 
-VstIntPtr PluginHost::Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                               void* ptr, float opt) {
+VstIntPtr PluginHost::Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                               float opt) {
   if (!sCurrent) return opcode == audioMasterVersion ? 2400 : 0;
   return sCurrent->OnCallback(effect, opcode, index, value, ptr, opt);
 }
 
 VstIntPtr PluginHost::OnCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
   switch (opcode) {
-    case audioMasterVersion: return 2400;
-    case audioMasterCurrentId: return mEffect ? mEffect->uniqueID : 0;
-    case audioMasterWantMidi: ++mCounts.wantMidi; return 1;
-    case audioMasterGetTime: ++mCounts.getTime; return reinterpret_cast<VstIntPtr>(&mTime);
+    case audioMasterVersion:
+      return 2400;
+    case audioMasterCurrentId:
+      return mEffect ? mEffect->uniqueID : 0;
+    case audioMasterWantMidi:
+      ++mCounts.wantMidi;
+      return 1;
+    case audioMasterGetTime:
+      ++mCounts.getTime;
+      return reinterpret_cast<VstIntPtr>(&mTime);
     case audioMasterProcessEvents:
       ++mCounts.processEvents;
       RecordEvents(static_cast<const VstEvents*>(ptr));
       return 1;
-    case audioMasterGetSampleRate: return VstIntPtr(mSampleRate);
-    case audioMasterGetBlockSize: return mBlockSize;
-    case audioMasterGetVendorString: CopyBounded(ptr, "Thrummel", kVstMaxVendorStrLen); return 1;
+    case audioMasterGetSampleRate:
+      return VstIntPtr(mSampleRate);
+    case audioMasterGetBlockSize:
+      return mBlockSize;
+    case audioMasterGetVendorString:
+      CopyBounded(ptr, "Thrummel", kVstMaxVendorStrLen);
+      return 1;
     case audioMasterGetProductString:
       CopyBounded(ptr, "thrummel_vsthost", kVstMaxProductStrLen);
       return 1;
-    case audioMasterGetVendorVersion: return 1000;
+    case audioMasterGetVendorVersion:
+      return 1000;
     case audioMasterCanDo: {
       if (!ptr) return 0;
       for (const char* text : kHostCanDo)
         if (std::strcmp(static_cast<const char*>(ptr), text) == 0) return 1;
       return 0;
     }
-    case audioMasterAutomate: ++mCounts.automate; return 1;
-    case audioMasterBeginEdit: ++mCounts.beginEdit; return 1;
-    case audioMasterEndEdit: ++mCounts.endEdit; return 1;
-    case audioMasterUpdateDisplay: ++mCounts.updateDisplay; return 1;
-    default: return 0;
+    case audioMasterAutomate:
+      ++mCounts.automate;
+      return 1;
+    case audioMasterBeginEdit:
+      ++mCounts.beginEdit;
+      return 1;
+    case audioMasterEndEdit:
+      ++mCounts.endEdit;
+      return 1;
+    case audioMasterUpdateDisplay:
+      ++mCounts.updateDisplay;
+      return 1;
+    default:
+      return 0;
   }
 }
 

@@ -19,8 +19,8 @@ namespace vsthost {
 
 // An event the plug-in sent back with audioMasterProcessEvents.
 struct RecordedEvent {
-  int64_t frame = 0;  // block start + deltaFrames
-  VstInt32 type = 0;  // kVstMidiType, kVstSysExType or whatever the plug-in sent
+  int64_t frame = 0;           // block start + deltaFrames
+  VstInt32 type = 0;           // kVstMidiType, kVstSysExType or whatever the plug-in sent
   std::vector<uint8_t> bytes;  // MIDI: the four midiData bytes; SysEx: the dump
 };
 
@@ -80,8 +80,8 @@ class PluginHost {
   const std::vector<RecordedEvent>& SentEvents() const { return mSent; }
   const CallbackCounts& Counts() const { return mCounts; }
 
-  static VstIntPtr Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                            void* ptr, float opt);
+  static VstIntPtr Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                            float opt);
 
  private:
   VstIntPtr OnCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,

@@ -46,8 +46,8 @@ class Cursor {
   const uint8_t* Here() const { return mData + mPos; }
   bool U32(uint32_t& v) {
     if (Left() < 4) return false;
-    v = (uint32_t(mData[mPos]) << 24) | (uint32_t(mData[mPos + 1]) << 16) |
-        (uint32_t(mData[mPos + 2]) << 8) | uint32_t(mData[mPos + 3]);
+    v = (uint32_t(mData[mPos]) << 24) | (uint32_t(mData[mPos + 1]) << 16) | (uint32_t(mData[mPos + 2]) << 8) |
+        uint32_t(mData[mPos + 3]);
     mPos += 4;
     return true;
   }
@@ -159,8 +159,7 @@ MidiFileResult ParseStandardMidiFile(const uint8_t* data, size_t size, double sa
     return r;
   }
   uint16_t format, ntracks, division;
-  if (!c.U32(len) || len < 6 || len > c.Left() || !c.U16(format) || !c.U16(ntracks) ||
-      !c.U16(division)) {
+  if (!c.U32(len) || len < 6 || len > c.Left() || !c.U16(format) || !c.U16(ntracks) || !c.U16(division)) {
     Fail(r, "MIDI file header cut short");
     return r;
   }
@@ -214,8 +213,8 @@ MidiFileResult ParseStandardMidiFile(const uint8_t* data, size_t size, double sa
   uint64_t lastTick = 0;
   double microsPerQuarter = 500000;  // 120 beats per minute until a tempo event says otherwise
   for (RawEvent& e : raw) {
-    double perTick = secondsPerTickFixed > 0 ? secondsPerTickFixed
-                                             : microsPerQuarter * 1e-6 / double(division);
+    double perTick =
+        secondsPerTickFixed > 0 ? secondsPerTickFixed : microsPerQuarter * 1e-6 / double(division);
     seconds += double(e.tick - lastTick) * perTick;
     lastTick = e.tick;
     if (e.tempo) {

@@ -81,8 +81,8 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return !out.fail();
 }
 
-bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& channels,
-              double rate, std::string& error) {
+bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& channels, double rate,
+              std::string& error) {
   SF_INFO info{};
   info.samplerate = int(rate);
   info.channels = int(channels.size());
@@ -107,7 +107,9 @@ bool WriteWav(const std::string& path, const std::vector<std::vector<float>>& ch
 
 std::string EventLine(const vsthost::RecordedEvent& e) {
   std::string line = std::to_string(e.frame);
-  line += e.type == kVstMidiType ? " midi" : e.type == kVstSysExType ? " sysex" : " type" + std::to_string(e.type);
+  line += e.type == kVstMidiType    ? " midi"
+          : e.type == kVstSysExType ? " sysex"
+                                    : " type" + std::to_string(e.type);
   char hex[4];
   for (uint8_t b : e.bytes) {
     std::snprintf(hex, sizeof hex, " %02x", b);
@@ -137,9 +139,12 @@ int main(int argc, char** argv) {
       return true;
     };
     const char* v = nullptr;
-    if (a == "--info") info = true;
-    else if (a == "--double") useDouble = true;
-    else if (a == "--program-chunk") programChunk = true;
+    if (a == "--info")
+      info = true;
+    else if (a == "--double")
+      useDouble = true;
+    else if (a == "--program-chunk")
+      programChunk = true;
     else if (a == "--rate") {
       if (!value(v) || !ToDouble(v, rate) || rate < 8000 || rate > 384000)
         return Fail("--rate wants a sample rate from 8000 to 384000", kUsageError);
@@ -159,8 +164,8 @@ int main(int argc, char** argv) {
       long index;
       double pv;
       const char* eq = nullptr;
-      if (!value(v) || !(eq = std::strchr(v, '=')) ||
-          !ToInt(std::string(v, size_t(eq - v)).c_str(), index) || !ToDouble(eq + 1, pv))
+      if (!value(v) || !(eq = std::strchr(v, '=')) || !ToInt(std::string(v, size_t(eq - v)).c_str(), index) ||
+          !ToDouble(eq + 1, pv))
         return Fail("--param wants INDEX=VALUE", kUsageError);
       params.emplace_back(index, pv);
     } else if (a == "--midi") {
@@ -201,8 +206,7 @@ int main(int argc, char** argv) {
     events = std::move(r.events);
   }
   std::vector<uint8_t> stateIn;
-  if (!loadState.empty() && !ReadFile(loadState, stateIn))
-    return Fail("cannot read state file " + loadState);
+  if (!loadState.empty() && !ReadFile(loadState, stateIn)) return Fail("cannot read state file " + loadState);
 
   int64_t lastFrame = events.empty() ? 0 : events.back().frame;
   double seconds = length >= 0 ? length : double(lastFrame) / rate + tail;
@@ -228,13 +232,16 @@ int main(int argc, char** argv) {
     int64_t nonFinite = 0;
     for (const auto& ch : output)
       for (float s : ch) {
-        if (!std::isfinite(s)) ++nonFinite;
-        else peak = std::max(peak, double(std::fabs(s)));
+        if (!std::isfinite(s))
+          ++nonFinite;
+        else
+          peak = std::max(peak, double(std::fabs(s)));
       }
-    std::printf("rendered %lld frames, %zu channels\n", static_cast<long long>(totalFrames),
-                output.size());
-    if (peak > 0) std::printf("peak: %.2f dBFS\n", 20.0 * std::log10(peak));
-    else std::printf("peak: -inf dBFS\n");
+    std::printf("rendered %lld frames, %zu channels\n", static_cast<long long>(totalFrames), output.size());
+    if (peak > 0)
+      std::printf("peak: %.2f dBFS\n", 20.0 * std::log10(peak));
+    else
+      std::printf("peak: -inf dBFS\n");
     if (nonFinite) std::printf("non-finite samples: %lld\n", static_cast<long long>(nonFinite));
     std::printf("events sent back: %zu\n", host.SentEvents().size());
     if (!outPath.empty()) {

@@ -1,8 +1,7 @@
 #pragma once
 // Host applications known to the framework, identified from the host's product string.
 
-enum EHost
-{
+enum EHost {
   kHostUninit = -1,  // not asked yet
   kHostUnknown = 0,
   kHostReaper = 1,

@@ -26,8 +26,7 @@ class IParam;
 class IPlugBase;
 
 // One bound value of a control.
-struct ParamState
-{
+struct ParamState {
   int mParamIdx = -1;     // parameter index; -1 means unbound
   int mOffsetIdx = -1;    // index of a selector parameter; -1 means none
   int mOffsetStride = 1;  // applied to the selector's value; negative: look it up in the index table
@@ -53,16 +52,15 @@ struct ParamState
   WDL_String GetStringValue() const;
   void SetStringValue(const WDL_String& text);
 
-private:
+ private:
   mutable std::mutex mTextMutex;
   WDL_String mStringValue;
 };
 
 // The links of one control to parameters; each state's position is its state index. A value
 // type: each control holds its own copy.
-class ParamBinding
-{
-public:
+class ParamBinding {
+ public:
   // A binding without states (its GetParamIdx answers -1 for every index).
   explicit ParamBinding(IPlugBase* plug = nullptr) : mPlug(plug) {}
   // A binding with one state.
@@ -97,7 +95,7 @@ public:
   const std::vector<int>& GetIndexTable() const { return mIndexTable; }
   IPlugBase* GetPlug() const { return mPlug; }
 
-private:
+ private:
   IParam* ResolvedParam(int i) const;
 
   IPlugBase* mPlug;  // not owned
@@ -107,30 +105,27 @@ private:
 
 // The blend a control draws with. GrayOut changes its weight from any thread while the editor
 // draws, so it is stored in atomics; Get() gives the value to pass to a drawing call.
-class IControlBlend
-{
-public:
+class IControlBlend {
+ public:
   explicit IControlBlend(const IChannelBlend& blend = IChannelBlend())
-    : mMethod(blend.mMethod), mWeight(blend.mWeight)
-  {
+      : mMethod(blend.mMethod), mWeight(blend.mWeight) {}
+  IChannelBlend Get() const {
+    return IChannelBlend(mMethod.load(std::memory_order_relaxed), mWeight.load(std::memory_order_relaxed));
   }
-  IChannelBlend Get() const { return IChannelBlend(mMethod.load(std::memory_order_relaxed), mWeight.load(std::memory_order_relaxed)); }
-  void Set(const IChannelBlend& blend)
-  {
+  void Set(const IChannelBlend& blend) {
     mMethod.store(blend.mMethod, std::memory_order_relaxed);
     mWeight.store(blend.mWeight, std::memory_order_relaxed);
   }
   void SetWeight(float w) { mWeight.store(w, std::memory_order_relaxed); }
   float Weight() const { return mWeight.load(std::memory_order_relaxed); }
 
-private:
+ private:
   std::atomic<IChannelBlend::EBlendMethod> mMethod;
   std::atomic<float> mWeight;
 };
 
-class IControl
-{
-public:
+class IControl {
+ public:
   IControl(IPlugBase* plug, IRECT* rect, ParamBinding binding, IChannelBlend blend = IChannelBlend());
   // A one-state binding of paramIdx (on-range 0 of width 1, no selector, stride 1).
   IControl(IPlugBase* plug, IRECT* rect, int paramIdx, IChannelBlend blend = IChannelBlend());
@@ -160,8 +155,8 @@ public:
   // Editor's thread: a value the user typed or chose; pushed when it differs by more than 1e-13.
   virtual void SetValueFromUserInput(double value, int state);
   virtual void SetValueFromUserInput(const WDL_String& text, int state);
-  virtual void Hide(bool hide);                   // any thread
-  virtual void GrayOut(bool gray);                // any thread; weight 0.25 grayed, else 1.0
+  virtual void Hide(bool hide);     // any thread
+  virtual void GrayOut(bool gray);  // any thread; weight 0.25 grayed, else 1.0
   virtual bool IsHit(int x, int y);
   // Marks the control for drawing; with push, every state goes to the plug-in (editor's thread).
   virtual void SetDirty(bool push);
@@ -190,9 +185,9 @@ public:
   ParamBinding& GetBinding() { return mBinding; }
   IPlugBase* GetPlug() const { return mPlug; }
 
-  IPlugBase* mPlug;  // not owned
-  IRECT mRECT;       // drawing rectangle
-  IRECT mTargetRECT; // hit rectangle
+  IPlugBase* mPlug;   // not owned
+  IRECT mRECT;        // drawing rectangle
+  IRECT mTargetRECT;  // hit rectangle
   ParamBinding mBinding;
   std::atomic<bool> mHide{false};    // neither drawn nor hit
   std::atomic<bool> mGrayed{false};  // not hit, drawn at weight 0.25
@@ -201,7 +196,7 @@ public:
   IControlBlend mBlend;
   bool mOverlay = false;  // drawn after all other controls; alone hit while the editor is modal
 
-protected:
+ protected:
   // Dirty and redraw live in one atomic word so that a value stored from another thread while a
   // drawing pass cleans the control is never lost: SetClean turns "redraw" into "dirty" and a
   // concurrent store sets both at once.
@@ -209,7 +204,7 @@ protected:
   void MarkDirtyAndRedraw() { mDrawState.fetch_or(kDirtyBit | kRedrawBit, std::memory_order_release); }
   void MarkDirty() { mDrawState.fetch_or(kDirtyBit, std::memory_order_release); }
 
-private:
+ private:
   std::atomic<unsigned> mDrawState{kDirtyBit};  // a new control is dirty
   mutable std::mutex mTooltipMutex;
   WDL_String mTooltip;
@@ -218,9 +213,8 @@ private:
 
 // A control that draws one frame of a stacked bitmap chosen by its value. The framework's
 // bitmap-based controls derive from it.
-class IBitmapControl : public IControl
-{
-public:
+class IBitmapControl : public IControl {
+ public:
   IBitmapControl(IPlugBase* plug, int x, int y, ParamBinding binding, IBitmap* bitmap,
                  IChannelBlend::EBlendMethod method = IChannelBlend::kBlendNone);
   // Unbound (parameter index -1).

@@ -23,14 +23,9 @@ class IParam;
 class IPlugBase;
 class PopupMenu;
 
-class IGraphics
-{
-public:
-  enum EFileAction
-  {
-    kFileOpen = 0,
-    kFileSave = 1
-  };
+class IGraphics {
+ public:
+  enum EFileAction { kFileOpen = 0, kFileSave = 1 };
 
   // Ticks per idle call: the 21st consecutive tick without a dirty control gives every control
   // an idle call.
@@ -51,10 +46,11 @@ public:
                                  const IChannelBlend* blend) = 0;
   virtual bool DrawRotatedMask(IBitmap* base, IBitmap* mask, IBitmap* top, int x, int y, double angle,
                                const IChannelBlend* blend) = 0;
-  virtual bool DrawPoint(const IColor* color, float x, float y, const IChannelBlend* blend, bool antiAlias) = 0;
+  virtual bool DrawPoint(const IColor* color, float x, float y, const IChannelBlend* blend,
+                         bool antiAlias) = 0;
   virtual bool ForcePixel(const IColor* color, int x, int y) = 0;
-  virtual bool DrawLine(const IColor* color, float x1, float y1, float x2, float y2, const IChannelBlend* blend,
-                        bool antiAlias) = 0;
+  virtual bool DrawLine(const IColor* color, float x1, float y1, float x2, float y2,
+                        const IChannelBlend* blend, bool antiAlias) = 0;
   virtual bool DrawBitmapLine(IBitmap* target, const IColor* color, float x1, float y1, float x2, float y2,
                               const IChannelBlend* blend, bool antiAlias) = 0;
   virtual void HueRotateBitmap(IBitmap* bitmap, float hue, float saturation, float value) = 0;
@@ -95,7 +91,8 @@ public:
 
   // --- bitmaps, implemented by the raster layer ---
   virtual IBitmap LoadIBitmap(int id, const char* name, int nFrames = 1,
-                              IBitmap::EStackDirection direction = IBitmap::kVertical, bool useCache = true) = 0;
+                              IBitmap::EStackDirection direction = IBitmap::kVertical,
+                              bool useCache = true) = 0;
   virtual IBitmap LoadIcon(int id, const char* path, int size) = 0;
   virtual IBitmap ExtractIconFromApplication(int id, const char* appPath, int size) = 0;
   virtual IBitmap ScaleBitmap(IBitmap* bitmap, int w, int h) = 0;
@@ -112,10 +109,10 @@ public:
   // Straight lines without blending (the raster layer writes them directly).
   virtual bool DrawVerticalLine(const IColor* color, int x, int yLo, int yHi);
   virtual bool DrawHorizontalLine(const IColor* color, int y, int xLo, int xHi);
-  virtual bool DrawQuadraticBezier(const IColor* color, float x1, float y1, float x2, float y2, float x3, float y3,
-                                   const IChannelBlend* blend, bool antiAlias) = 0;
-  virtual bool DrawCubicBezier(const IColor* color, float x1, float y1, float x2, float y2, float x3, float y3,
-                               float x4, float y4, const IChannelBlend* blend, bool antiAlias) = 0;
+  virtual bool DrawQuadraticBezier(const IColor* color, float x1, float y1, float x2, float y2, float x3,
+                                   float y3, const IChannelBlend* blend, bool antiAlias) = 0;
+  virtual bool DrawCubicBezier(const IColor* color, float x1, float y1, float x2, float y2, float x3,
+                               float y3, float x4, float y4, const IChannelBlend* blend, bool antiAlias) = 0;
   virtual void HideMouseCursor() = 0;
   virtual void ShowMouseCursor() = 0;
   // A new menu owned by the caller, or null while no window is open.
@@ -176,7 +173,7 @@ public:
   int GetCaptureIdx() const { return mCaptureIdx; }
   int GetQuietTicks() const { return mQuietTicks; }
 
-protected:
+ protected:
   void ReleaseMouseCapture();
 
   std::vector<IControl*> mControls;  // owned; index = identity for dispatch and drawing order
@@ -197,7 +194,7 @@ protected:
   bool mModal = false;
   int mRightPressIdx = -1;  // control that took the last right-button press, until its release
 
-private:
-  std::mutex mExternalMutex;           // guards mExternalEvents
-  std::vector<int> mExternalEvents;    // queued parameter indexes; -1 marks a cancelled entry
+ private:
+  std::mutex mExternalMutex;         // guards mExternalEvents
+  std::vector<int> mExternalEvents;  // queued parameter indexes; -1 marks a cancelled entry
 };

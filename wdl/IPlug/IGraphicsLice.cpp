@@ -11,21 +11,18 @@
 
 #include "wdl/lice/lice.h"
 
-namespace
-{
+namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // --- process-wide stores ---------------------------------------------------------------------
 
 // Every bitmap loaded, cropped or scaled by any instance. At unload (the destruction of this
 // static) each distinct bitmap is deleted once, from the last entry to the first.
-struct BitmapStorage
-{
+struct BitmapStorage {
   std::mutex mutex;
   std::vector<LICE_IBitmap*> bitmaps;
 
-  ~BitmapStorage()
-  {
+  ~BitmapStorage() {
     std::unordered_set<LICE_IBitmap*> deleted;
     for (size_t i = bitmaps.size(); i-- > 0;)
       if (deleted.insert(bitmaps[i]).second) delete bitmaps[i];
@@ -33,14 +30,12 @@ struct BitmapStorage
   }
 };
 
-BitmapStorage& Storage()
-{
+BitmapStorage& Storage() {
   static BitmapStorage storage;
   return storage;
 }
 
-bool InStorage(const LICE_IBitmap* pixels)
-{
+bool InStorage(const LICE_IBitmap* pixels) {
   if (!pixels) return false;
   BitmapStorage& s = Storage();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -50,70 +45,68 @@ bool InStorage(const LICE_IBitmap* pixels)
 }
 
 // Identifiers and their records; a deque so that an entry never moves once appended.
-struct IdentifierCache
-{
+struct IdentifierCache {
   std::recursive_mutex mutex;
   std::vector<int> ids;
   std::deque<IBitmap> entries;
 };
 
-IdentifierCache& IdCache()
-{
+IdentifierCache& IdCache() {
   static IdentifierCache cache;
   return cache;
 }
 
-struct CropEntry
-{
+struct CropEntry {
   LICE_IBitmap* source;
   IRECT area;
   IBitmap result;
 };
 
-struct ScaleEntry
-{
+struct ScaleEntry {
   LICE_IBitmap* source;
   int w, h;
   IBitmap result;
 };
 
 template <typename Entry>
-struct DerivedCache
-{
+struct DerivedCache {
   std::recursive_mutex mutex;
   std::deque<Entry> entries;
 };
 
 // Made on the first crop or scale.
-DerivedCache<CropEntry>& CropCache()
-{
+DerivedCache<CropEntry>& CropCache() {
   static DerivedCache<CropEntry> cache;
   return cache;
 }
 
-DerivedCache<ScaleEntry>& ScaleCache()
-{
+DerivedCache<ScaleEntry>& ScaleCache() {
   static DerivedCache<ScaleEntry> cache;
   return cache;
 }
 
 // --- blends and colours --------------------------------------------------------------------------
 
-void KitBlend(const IChannelBlend* blend, int* mode, float* opacity)
-{
-  if (!blend)
-  {
+void KitBlend(const IChannelBlend* blend, int* mode, float* opacity) {
+  if (!blend) {
     *mode = LICE_BLIT_USE_ALPHA;
     *opacity = 1.0f;
     return;
   }
   *opacity = blend->mWeight;
-  switch (blend->mMethod)
-  {
-    case IChannelBlend::kBlendClobber: *mode = LICE_BLIT_MODE_COPY; break;
-    case IChannelBlend::kBlendAdd: *mode = LICE_BLIT_MODE_ADD | LICE_BLIT_USE_ALPHA; break;
-    case IChannelBlend::kBlendColorDodge: *mode = LICE_BLIT_MODE_DODGE | LICE_BLIT_USE_ALPHA; break;
-    default: *mode = LICE_BLIT_USE_ALPHA; break;
+  switch (blend->mMethod) {
+    case IChannelBlend::kBlendClobber:
+      *mode = LICE_BLIT_MODE_COPY;
+      break;
+    case IChannelBlend::kBlendAdd:
+      *mode = LICE_BLIT_MODE_ADD | LICE_BLIT_USE_ALPHA;
+      break;
+    case IChannelBlend::kBlendColorDodge:
+      *mode = LICE_BLIT_MODE_DODGE | LICE_BLIT_USE_ALPHA;
+      break;
+    default:
+      *mode = LICE_BLIT_USE_ALPHA;
+      break;
   }
 }
 
@@ -124,20 +117,17 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // --- construction -------------------------------------------------------------------------------
 
-IGraphicsLice::IGraphicsLice(IPlugBase* plug, int width, int height, int fps) : IGraphics(plug, width, height, fps)
-{
-}
+IGraphicsLice::IGraphicsLice(IPlugBase* plug, int width, int height, int fps)
+    : IGraphics(plug, width, height, fps) {}
 
-IGraphicsLice::~IGraphicsLice()
-{
+IGraphicsLice::~IGraphicsLice() {
   delete mBackBuffer;
   mBackBuffer = nullptr;
   delete mScratchBitmap;
   mScratchBitmap = nullptr;
 }
 
-void IGraphicsLice::PrepDraw()
-{
+void IGraphicsLice::PrepDraw() {
   delete mBackBuffer;
   mBackBuffer = new LICE_SysBitmap(mWidth, mHeight);
   delete mScratchBitmap;
@@ -146,8 +136,7 @@ void IGraphicsLice::PrepDraw()
 
 // --- drawing ------------------------------------------------------------------------------------
 
-bool IGraphicsLice::DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY, const IChannelBlend* blend)
-{
+bool IGraphicsLice::DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY, const IChannelBlend* blend) {
   const IRECT c = dest->Intersect(mClipRECT);
   if (c.W() <= 0 || c.H() <= 0 || !bitmap->mData) return true;
   int mode;
@@ -160,22 +149,21 @@ bool IGraphicsLice::DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY,
   return true;
 }
 
-bool IGraphicsLice::DrawRotatedBitmap(IBitmap* bitmap, int centreX, int centreY, double angle, int yOffsetZeroDeg,
-                                      const IChannelBlend* blend)
-{
+bool IGraphicsLice::DrawRotatedBitmap(IBitmap* bitmap, int centreX, int centreY, double angle,
+                                      int yOffsetZeroDeg, const IChannelBlend* blend) {
   if (!bitmap->mData) return true;
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
   const int W = bitmap->W, H = bitmap->H;
-  LICE_RotatedBlit(mBackBuffer, bitmap->mData, centreX - W / 2, centreY - H / 2, W, H, 0.0f, 0.0f, float(W), float(H),
-                   float(angle), false, opacity, mode | LICE_BLIT_FILTER_BILINEAR, 0.0f, float(yOffsetZeroDeg));
+  LICE_RotatedBlit(mBackBuffer, bitmap->mData, centreX - W / 2, centreY - H / 2, W, H, 0.0f, 0.0f, float(W),
+                   float(H), float(angle), false, opacity, mode | LICE_BLIT_FILTER_BILINEAR, 0.0f,
+                   float(yOffsetZeroDeg));
   return true;
 }
 
 bool IGraphicsLice::DrawRotatedMask(IBitmap* base, IBitmap* mask, IBitmap* top, int x, int y, double angle,
-                                    const IChannelBlend* blend)
-{
+                                    const IChannelBlend* blend) {
   if (!base->mData) return true;
   const float a = float(angle * kPi / 180.0);
   const int W = base->W, H = base->H;
@@ -202,8 +190,7 @@ bool IGraphicsLice::DrawRotatedMask(IBitmap* base, IBitmap* mask, IBitmap* top, 
   return true;
 }
 
-bool IGraphicsLice::DrawPoint(const IColor* color, float x, float y, const IChannelBlend* blend, bool)
-{
+bool IGraphicsLice::DrawPoint(const IColor* color, float x, float y, const IChannelBlend* blend, bool) {
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
@@ -213,40 +200,36 @@ bool IGraphicsLice::DrawPoint(const IColor* color, float x, float y, const IChan
   return true;
 }
 
-bool IGraphicsLice::ForcePixel(const IColor* color, int x, int y)
-{
-  if (!mBackBuffer || x < 0 || y < 0 || x >= mBackBuffer->getWidth() || y >= mBackBuffer->getHeight()) return false;
+bool IGraphicsLice::ForcePixel(const IColor* color, int x, int y) {
+  if (!mBackBuffer || x < 0 || y < 0 || x >= mBackBuffer->getWidth() || y >= mBackBuffer->getHeight())
+    return false;
   LICE_ClearRect(mBackBuffer, x, y, 1, 1, 0, LICE_Premultiply(Pack(color)));
   return true;
 }
 
-bool IGraphicsLice::DrawLine(const IColor* color, float x1, float y1, float x2, float y2, const IChannelBlend*,
-                             bool antiAlias)
-{
+bool IGraphicsLice::DrawLine(const IColor* color, float x1, float y1, float x2, float y2,
+                             const IChannelBlend*, bool antiAlias) {
   LICE_Line(mBackBuffer, std::trunc(x1), std::trunc(y1), std::trunc(x2), std::trunc(y2), Pack(color), 1.0f,
             LICE_BLIT_USE_ALPHA, antiAlias);
   return true;
 }
 
-bool IGraphicsLice::DrawBitmapLine(IBitmap* target, const IColor* color, float x1, float y1, float x2, float y2,
-                                   const IChannelBlend* blend, bool)
-{
+bool IGraphicsLice::DrawBitmapLine(IBitmap* target, const IColor* color, float x1, float y1, float x2,
+                                   float y2, const IChannelBlend* blend, bool) {
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
-  LICE_Line(target->mData, std::trunc(x1), std::trunc(y1), std::trunc(x2), std::trunc(y2), Pack(color), opacity, mode,
-            true);
+  LICE_Line(target->mData, std::trunc(x1), std::trunc(y1), std::trunc(x2), std::trunc(y2), Pack(color),
+            opacity, mode, true);
   return true;
 }
 
-void IGraphicsLice::HueRotateBitmap(IBitmap* bitmap, float hue, float saturation, float value)
-{
+void IGraphicsLice::HueRotateBitmap(IBitmap* bitmap, float hue, float saturation, float value) {
   LICE_AlterBitmapHSV(bitmap->mData, hue, saturation, value);
 }
 
 bool IGraphicsLice::DrawArc(const IColor* color, float cx, float cy, float r, float minAngle, float maxAngle,
-                            const IChannelBlend* blend, bool antiAlias)
-{
+                            const IChannelBlend* blend, bool antiAlias) {
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
@@ -255,8 +238,7 @@ bool IGraphicsLice::DrawArc(const IColor* color, float cx, float cy, float r, fl
 }
 
 bool IGraphicsLice::DrawCircle(const IColor* color, float cx, float cy, float r, const IChannelBlend* blend,
-                               bool antiAlias)
-{
+                               bool antiAlias) {
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
@@ -264,8 +246,7 @@ bool IGraphicsLice::DrawCircle(const IColor* color, float cx, float cy, float r,
   return true;
 }
 
-bool IGraphicsLice::FillIRect(const IColor* color, IRECT* rect, const IChannelBlend* blend)
-{
+bool IGraphicsLice::FillIRect(const IColor* color, IRECT* rect, const IChannelBlend* blend) {
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
@@ -273,16 +254,14 @@ bool IGraphicsLice::FillIRect(const IColor* color, IRECT* rect, const IChannelBl
   return true;
 }
 
-IColor IGraphicsLice::GetPoint(int x, int y)
-{
+IColor IGraphicsLice::GetPoint(int x, int y) {
   const LICE_pixel p = LICE_GetPixel(mBackBuffer, x, y);
   return IColor(LICE_GETA(p), LICE_GETR(p), LICE_GETG(p), LICE_GETB(p));
 }
 
 void* IGraphicsLice::GetData() { return mBackBuffer ? mBackBuffer->getBits() : nullptr; }
 
-bool IGraphicsLice::DrawVerticalLine(const IColor* color, int x, int yLo, int yHi)
-{
+bool IGraphicsLice::DrawVerticalLine(const IColor* color, int x, int yLo, int yHi) {
   if (!mBackBuffer) return true;
   const int w = std::min(mWidth, mBackBuffer->getWidth()), h = std::min(mHeight, mBackBuffer->getHeight());
   if (w <= 0 || h <= 0) return true;
@@ -294,8 +273,7 @@ bool IGraphicsLice::DrawVerticalLine(const IColor* color, int x, int yLo, int yH
   return true;
 }
 
-bool IGraphicsLice::DrawHorizontalLine(const IColor* color, int y, int xLo, int xHi)
-{
+bool IGraphicsLice::DrawHorizontalLine(const IColor* color, int y, int xLo, int xHi) {
   if (!mBackBuffer) return true;
   const int w = std::min(mWidth, mBackBuffer->getWidth()), h = std::min(mHeight, mBackBuffer->getHeight());
   if (w <= 0 || h <= 0) return true;
@@ -308,8 +286,7 @@ bool IGraphicsLice::DrawHorizontalLine(const IColor* color, int y, int xLo, int 
 }
 
 bool IGraphicsLice::DrawQuadraticBezier(const IColor* color, float x1, float y1, float x2, float y2, float x3,
-                                        float y3, const IChannelBlend* blend, bool antiAlias)
-{
+                                        float y3, const IChannelBlend* blend, bool antiAlias) {
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
@@ -317,9 +294,9 @@ bool IGraphicsLice::DrawQuadraticBezier(const IColor* color, float x1, float y1,
   return true;
 }
 
-bool IGraphicsLice::DrawCubicBezier(const IColor* color, float x1, float y1, float x2, float y2, float x3, float y3,
-                                    float x4, float y4, const IChannelBlend* blend, bool antiAlias)
-{
+bool IGraphicsLice::DrawCubicBezier(const IColor* color, float x1, float y1, float x2, float y2, float x3,
+                                    float y3, float x4, float y4, const IChannelBlend* blend,
+                                    bool antiAlias) {
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
@@ -329,16 +306,14 @@ bool IGraphicsLice::DrawCubicBezier(const IColor* color, float x1, float y1, flo
 
 // --- bitmap storage and caches ----------------------------------------------------------------------
 
-void IGraphicsLice::RetainBitmap(IBitmap* bitmap)
-{
+void IGraphicsLice::RetainBitmap(IBitmap* bitmap) {
   if (!bitmap || !bitmap->mData) return;
   BitmapStorage& s = Storage();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.bitmaps.push_back(bitmap->mData);
 }
 
-void IGraphicsLice::ReleaseBitmap(IBitmap* bitmap)
-{
+void IGraphicsLice::ReleaseBitmap(IBitmap* bitmap) {
   if (!bitmap || !bitmap->mData) return;
   LICE_IBitmap* doomed = nullptr;
   {
@@ -347,26 +322,24 @@ void IGraphicsLice::ReleaseBitmap(IBitmap* bitmap)
     auto it = std::find(s.bitmaps.begin(), s.bitmaps.end(), bitmap->mData);
     if (it == s.bitmaps.end()) return;
     s.bitmaps.erase(it);
-    if (std::find(s.bitmaps.begin(), s.bitmaps.end(), bitmap->mData) == s.bitmaps.end()) doomed = bitmap->mData;
+    if (std::find(s.bitmaps.begin(), s.bitmaps.end(), bitmap->mData) == s.bitmaps.end())
+      doomed = bitmap->mData;
   }
   delete doomed;
 }
 
 bool IGraphicsLice::ExistsInStorage(const LICE_IBitmap* pixels) { return InStorage(pixels); }
 
-int IGraphicsLice::StorageCount(const LICE_IBitmap* pixels)
-{
+int IGraphicsLice::StorageCount(const LICE_IBitmap* pixels) {
   BitmapStorage& s = Storage();
   std::lock_guard<std::mutex> lock(s.mutex);
   return int(std::count(s.bitmaps.begin(), s.bitmaps.end(), pixels));
 }
 
-bool IGraphicsLice::GetBitmapFromCache(int id, IBitmap* result)
-{
+bool IGraphicsLice::GetBitmapFromCache(int id, IBitmap* result) {
   IdentifierCache& c = IdCache();
   std::lock_guard<std::recursive_mutex> lock(c.mutex);
-  for (size_t i = 0; i < c.ids.size(); ++i)
-  {
+  for (size_t i = 0; i < c.ids.size(); ++i) {
     if (c.ids[i] != id) continue;
     if (!InStorage(c.entries[i].mData)) return false;  // only the first entry counts
     *result = c.entries[i];
@@ -375,8 +348,7 @@ bool IGraphicsLice::GetBitmapFromCache(int id, IBitmap* result)
   return false;
 }
 
-IBitmap* IGraphicsLice::MakeBitmapCacheEntry(int id)
-{
+IBitmap* IGraphicsLice::MakeBitmapCacheEntry(int id) {
   IdentifierCache& c = IdCache();
   std::lock_guard<std::recursive_mutex> lock(c.mutex);
   c.ids.push_back(id);
@@ -384,15 +356,13 @@ IBitmap* IGraphicsLice::MakeBitmapCacheEntry(int id)
   return &c.entries.back();
 }
 
-void IGraphicsLice::SetBitmapCacheEntry(IBitmap* entry, const IBitmap& value)
-{
+void IGraphicsLice::SetBitmapCacheEntry(IBitmap* entry, const IBitmap& value) {
   IdentifierCache& c = IdCache();
   std::lock_guard<std::recursive_mutex> lock(c.mutex);
   *entry = value;
 }
 
-IBitmap IGraphicsLice::FinishLoad(IBitmap* entry, LICE_IBitmap* pixels, int nFrames, bool horizontal)
-{
+IBitmap IGraphicsLice::FinishLoad(IBitmap* entry, LICE_IBitmap* pixels, int nFrames, bool horizontal) {
   if (!pixels) throw std::runtime_error(kLoadError);  // the entry stays, empty and never live
   IBitmap record(pixels, pixels->getWidth(), pixels->getHeight(), nFrames, horizontal);
   RetainBitmap(&record);
@@ -401,44 +371,38 @@ IBitmap IGraphicsLice::FinishLoad(IBitmap* entry, LICE_IBitmap* pixels, int nFra
 }
 
 IBitmap IGraphicsLice::LoadIBitmap(int id, const char* name, int nFrames, IBitmap::EStackDirection direction,
-                                   bool useCache)
-{
+                                   bool useCache) {
   IBitmap cached;
   if (GetBitmapFromCache(id, &cached) && useCache) return cached;
   IBitmap* entry = MakeBitmapCacheEntry(id);
   return FinishLoad(entry, OSLoadBitmap(id, name), nFrames, direction == IBitmap::kHorizontal);
 }
 
-IBitmap IGraphicsLice::LoadIcon(int id, const char* path, int size)
-{
+IBitmap IGraphicsLice::LoadIcon(int id, const char* path, int size) {
   IBitmap cached;
   if (GetBitmapFromCache(id, &cached)) return cached;
   IBitmap* entry = MakeBitmapCacheEntry(id);
   return FinishLoad(entry, OSLoadIcon(id, size, path), 1, true);
 }
 
-IBitmap IGraphicsLice::ExtractIconFromApplication(int id, const char* appPath, int size)
-{
+IBitmap IGraphicsLice::ExtractIconFromApplication(int id, const char* appPath, int size) {
   IBitmap cached;
   if (GetBitmapFromCache(id, &cached)) return cached;
   IBitmap* entry = MakeBitmapCacheEntry(id);
   return FinishLoad(entry, OSExtractIconFromApplication(id, size, appPath), 1, true);
 }
 
-IBitmap IGraphicsLice::ScaleBitmap(IBitmap* bitmap, int w, int h)
-{
+IBitmap IGraphicsLice::ScaleBitmap(IBitmap* bitmap, int w, int h) {
   DerivedCache<ScaleEntry>& c = ScaleCache();
   std::lock_guard<std::recursive_mutex> lock(c.mutex);
   ScaleEntry* entry = nullptr;
   for (ScaleEntry& e : c.entries)
-    if (e.source == bitmap->mData && e.w == w && e.h == h)
-    {
+    if (e.source == bitmap->mData && e.w == w && e.h == h) {
       entry = &e;
       break;
     }
   if (entry && InStorage(entry->result.mData)) return entry->result;
-  if (!entry)
-  {
+  if (!entry) {
     c.entries.push_back(ScaleEntry{bitmap->mData, w, h, IBitmap()});
     entry = &c.entries.back();
   }
@@ -451,20 +415,17 @@ IBitmap IGraphicsLice::ScaleBitmap(IBitmap* bitmap, int w, int h)
   return result;
 }
 
-IBitmap IGraphicsLice::CropBitmap(IBitmap* bitmap, IRECT* rect)
-{
+IBitmap IGraphicsLice::CropBitmap(IBitmap* bitmap, IRECT* rect) {
   DerivedCache<CropEntry>& c = CropCache();
   std::lock_guard<std::recursive_mutex> lock(c.mutex);
   CropEntry* entry = nullptr;
   for (CropEntry& e : c.entries)
-    if (e.source == bitmap->mData && e.area == *rect)
-    {
+    if (e.source == bitmap->mData && e.area == *rect) {
       entry = &e;
       break;
     }
   if (entry && InStorage(entry->result.mData)) return entry->result;
-  if (!entry)
-  {
+  if (!entry) {
     c.entries.push_back(CropEntry{bitmap->mData, *rect, IBitmap()});
     entry = &c.entries.back();
   }

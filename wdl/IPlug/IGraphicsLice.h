@@ -25,11 +25,11 @@ class LICE_IBitmap;
 class LICE_MemBitmap;
 class LICE_SysBitmap;
 
-class IGraphicsLice : public IGraphics
-{
-public:
+class IGraphicsLice : public IGraphics {
+ public:
   // Text of the error thrown when a bitmap cannot be loaded.
-  static constexpr const char* kLoadError = "There was an error loading a resource, please re-install this software";
+  static constexpr const char* kLoadError =
+      "There was an error loading a resource, please re-install this software";
 
   IGraphicsLice(IPlugBase* plug, int width, int height, int fps);
   ~IGraphicsLice() override;
@@ -71,8 +71,8 @@ public:
   bool DrawHorizontalLine(const IColor* color, int y, int xLo, int xHi) override;
   bool DrawQuadraticBezier(const IColor* color, float x1, float y1, float x2, float y2, float x3, float y3,
                            const IChannelBlend* blend, bool antiAlias) override;
-  bool DrawCubicBezier(const IColor* color, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                       float y4, const IChannelBlend* blend, bool antiAlias) override;
+  bool DrawCubicBezier(const IColor* color, float x1, float y1, float x2, float y2, float x3, float y3,
+                       float x4, float y4, const IChannelBlend* blend, bool antiAlias) override;
   // Adds the pixels to the bitmap storage (again, if already there); null pixels are ignored.
   void RetainBitmap(IBitmap* bitmap) override;
   // Removes the first storage entry of the pixels; the kit bitmap is destroyed when no other
@@ -100,11 +100,11 @@ public:
 
   LICE_SysBitmap* GetBackBuffer() const { return mBackBuffer; }
 
-protected:
+ protected:
   LICE_SysBitmap* mBackBuffer = nullptr;     // owned; made by PrepDraw
   LICE_MemBitmap* mScratchBitmap = nullptr;  // owned; work bitmap of DrawRotatedMask
 
-private:
+ private:
   // Fills a new cache entry with freshly loaded pixels (retained), or throws kLoadError for null.
   IBitmap FinishLoad(IBitmap* entry, LICE_IBitmap* pixels, int nFrames, bool horizontal);
 };

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-enum EParamLaw
-{
+enum EParamLaw {
   kParamLawDefault = 0,  // by type
   kParamLawLinear = 1,
   kParamLawLog = 2,
@@ -29,28 +28,19 @@ enum EParamLaw
   kParamLawRoundedInt = 13
 };
 
-class IParam
-{
-public:
-  enum EParamType
-  {
-    kTypeNone = 0,
-    kTypeBool = 1,
-    kTypeInt = 2,
-    kTypeEnum = 3,
-    kTypeDouble = 4
-  };
+class IParam {
+ public:
+  enum EParamType { kTypeNone = 0, kTypeBool = 1, kTypeInt = 2, kTypeEnum = 3, kTypeDouble = 4 };
 
   // A custom curve point: x normalised (0..1), y plain. Points are kept in ascending x.
-  struct Point
-  {
+  struct Point {
     double x;
     double y;
   };
 
-  static constexpr int kNameLen = 32;        // name and label: at most 32 characters
-  static constexpr int kShortNameLen = 8;    // short name: at most 8 characters
-  static constexpr int kDisplayTextLen = 32; // display texts: at most 32 characters
+  static constexpr int kNameLen = 32;         // name and label: at most 32 characters
+  static constexpr int kShortNameLen = 8;     // short name: at most 8 characters
+  static constexpr int kDisplayTextLen = 32;  // display texts: at most 32 characters
   static constexpr int kShortDisplayLen = 15;
   static constexpr int kMaxPrecision = 6;
 
@@ -145,15 +135,13 @@ public:
 
   int GetDiscreteCount() const { return mDiscreteCount; }
 
-private:
-  struct DisplayText
-  {
+ private:
+  struct DisplayText {
     double mValue;
     char mText[kDisplayTextLen + 1];
     bool mShowUnits;
   };
-  struct DisplayTextShort
-  {
+  struct DisplayTextShort {
     double mValue;
     char mText[kShortDisplayLen + 1];
   };
@@ -171,7 +159,7 @@ private:
   // Laws 2 to 7 with a bound outside their domain (log of 0 or less, a power that overflows)
   // map linearly instead of producing NaN.
   bool mLawOutOfDomain = false;
-  double mInvLn2 = 0.0;                 // 1 / ln 2 (power2 law)
+  double mInvLn2 = 0.0;  // 1 / ln 2 (power2 law)
   int mDiscreteCount = 1;
   // Decibel law: k, 1/k, k - 1, 1/(k - 1), 1/ln k, range, 1/range.
   double mDBk = 0.0, mDBInvK = 0.0, mDBkMinus1 = 0.0, mDBInvKMinus1 = 0.0, mDBInvLnK = 0.0;

@@ -11,27 +11,27 @@
 #include "wdl/IPlug/IGraphics.h"
 #include "wdl/IPlug/PlugUtil.h"
 
-namespace
-{
-bool EqualNoCase(const char* a, const char* b)
-{
+namespace {
+bool EqualNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
   return *a == *b;
 }
 
-int ParseCategory(const char* text)
-{
+int ParseCategory(const char* text) {
   if (!text) return IPlugBase::kCategoryEffect;
-  struct Word
-  {
+  struct Word {
     const char* word;
     int category;
   };
   static constexpr Word kWords[] = {
-    {"effect", IPlugBase::kCategoryEffect},       {"instrument", IPlugBase::kCategoryInstrument},
-    {"eq", IPlugBase::kCategoryEQ},               {"reverb", IPlugBase::kCategoryReverb},
-    {"dynamics", IPlugBase::kCategoryDynamics},   {"compressor", IPlugBase::kCategoryDynamics},
+      {"effect", IPlugBase::kCategoryEffect},
+      {"instrument", IPlugBase::kCategoryInstrument},
+      {"eq", IPlugBase::kCategoryEQ},
+      {"reverb", IPlugBase::kCategoryReverb},
+      {"dynamics", IPlugBase::kCategoryDynamics},
+      {"compressor", IPlugBase::kCategoryDynamics},
   };
   for (const Word& w : kWords)
     if (EqualNoCase(text, w.word)) return w.category;
@@ -39,12 +39,10 @@ int ParseCategory(const char* text)
 }
 
 // Reads "%d-%d+%d" (an absent number counts 0) for every blank-separated configuration.
-std::vector<IPlugBase::ChannelIO> ParseChannelIO(const char* text)
-{
+std::vector<IPlugBase::ChannelIO> ParseChannelIO(const char* text) {
   std::vector<IPlugBase::ChannelIO> out;
   const char* p = text;
-  while (p && *p)
-  {
+  while (p && *p) {
     IPlugBase::ChannelIO io;
     int in = 0, outs = 0, sc = 0;
     const int n = std::sscanf(p, "%d-%d+%d", &in, &outs, &sc);
@@ -64,16 +62,15 @@ IPlugBase::IPlugBase(const IPlugResources* resources, int nParams, const char* c
                      const char* mfrSupport, int vendorVersion, int uniqueID, int mfrID, IPlugGUID guid,
                      int latency, bool /*plugDoesMidi*/, bool plugDoesChunks, const char* plugType,
                      bool useMapping)
-  : mCategory(ParseCategory(plugType)),
-    mResources(resources),
-    mUniqueID(uniqueID),
-    mMfrID(mfrID),
-    mVersion(vendorVersion),
-    mGUID(guid),
-    mStateChunks(plugDoesChunks),
-    mLatency(latency),
-    mUseMapping(useMapping)
-{
+    : mCategory(ParseCategory(plugType)),
+      mResources(resources),
+      mUniqueID(uniqueID),
+      mMfrID(mfrID),
+      mVersion(vendorVersion),
+      mGUID(guid),
+      mStateChunks(plugDoesChunks),
+      mLatency(latency),
+      mUseMapping(useMapping) {
   for (int i = 0; i < nPresets; ++i) mPresets.push_back(new IPreset(i));
   for (int i = 0; i < nParams; ++i) mParams.push_back(new IParam());
 
@@ -85,8 +82,7 @@ IPlugBase::IPlugBase(const IPlugResources* resources, int nParams, const char* c
 
   mChannelIO = ParseChannelIO(channelIOStr);
   int nIn = 0, nOut = 0, nSC = 0;
-  for (const ChannelIO& io : mChannelIO)
-  {
+  for (const ChannelIO& io : mChannelIO) {
     nIn = std::max(nIn, static_cast<int>(io.mIn));
     nOut = std::max(nOut, static_cast<int>(io.mOut));
     nSC = std::max(nSC, static_cast<int>(io.mSideChainIn));
@@ -97,35 +93,30 @@ IPlugBase::IPlugBase(const IPlugResources* resources, int nParams, const char* c
   mInData.assign(static_cast<size_t>(nIn), nullptr);
   mOutData.assign(static_cast<size_t>(nOut), nullptr);
   mSideChainData.assign(static_cast<size_t>(nSC), nullptr);
-  for (int i = 0; i < nIn; ++i)
-  {
+  for (int i = 0; i < nIn; ++i) {
     auto* ch = new InChannel();
     ch->mSrc = &mInData[static_cast<size_t>(i)];
     mInChannels.push_back(ch);
   }
-  for (int i = 0; i < nOut; ++i)
-  {
+  for (int i = 0; i < nOut; ++i) {
     auto* ch = new OutChannel();
     ch->mDest = &mOutData[static_cast<size_t>(i)];
     mOutChannels.push_back(ch);
   }
-  for (int i = 0; i < nSC; ++i)
-  {
+  for (int i = 0; i < nSC; ++i) {
     auto* ch = new InChannel();
     ch->mSrc = &mSideChainData[static_cast<size_t>(i)];
     mSideChainChannels.push_back(ch);
   }
 
-  if (mUseMapping)
-  {
+  if (mUseMapping) {
     mConnection = Linkweave::Connect(this, nullptr);
     mConnection->Initialize();
     mConnection->SetAutoFocus();
   }
 }
 
-IPlugBase::~IPlugBase()
-{
+IPlugBase::~IPlugBase() {
   delete mGraphics;
   mGraphics = nullptr;
   delete mResources;
@@ -151,21 +142,18 @@ void IPlugBase::GetName(char* name) const { CopyText(name, mEffectName, kNameSiz
 void IPlugBase::GetMfr(char* name) const { CopyText(name, mMfrName, kNameSize); }
 void IPlugBase::GetType(char* type) const { CopyText(type, IsInst() ? "Inst" : "FX", 8); }
 
-Linkweave::GUID IPlugBase::GetGUID() const
-{
+Linkweave::GUID IPlugBase::GetGUID() const {
   return Linkweave::GUID(mGUID.mWords[0], mGUID.mWords[1], mGUID.mWords[2], mGUID.mWords[3]);
 }
 
-void IPlugBase::GetSaveName(char* name) const
-{
+void IPlugBase::GetSaveName(char* name) const {
   std::string s = std::string(mMfrName) + " - " + mEffectName;
   CopyText(name, s.c_str(), Linkweave::kTextBufferSize);
 }
 
 void IPlugBase::GetInstanceName(char* name) const { GetName(name); }
 
-bool IPlugBase::GetParamInfo(int index, Linkweave::ParamInfo& info)
-{
+bool IPlugBase::GetParamInfo(int index, Linkweave::ParamInfo& info) {
   const IParam* p = GetParam(index);
   if (!p) return false;
   CopyText(info.name, p->GetNameForHost(), sizeof(info.name));
@@ -181,8 +169,7 @@ bool IPlugBase::GetParamInfo(int index, Linkweave::ParamInfo& info)
   return true;
 }
 
-float IPlugBase::GetParamValue(int index, char* text)
-{
+float IPlugBase::GetParamValue(int index, char* text) {
   const IParam* p = GetParam(index);
   if (!p) return 0.0f;
   const double v = p->Value();
@@ -190,8 +177,7 @@ float IPlugBase::GetParamValue(int index, char* text)
   return static_cast<float>(p->GetNormalized(v));
 }
 
-void IPlugBase::SetParamValue(int index, float value)
-{
+void IPlugBase::SetParamValue(int index, float value) {
   IMutexLock lock(this);
   IParam* p = GetParam(index);
   if (!p) return;
@@ -201,16 +187,15 @@ void IPlugBase::SetParamValue(int index, float value)
   OnParamChange(index);
 }
 
-int IPlugBase::GetParamControlHint(int index) const
-{
+int IPlugBase::GetParamControlHint(int index) const {
   const IParam* p = GetParam(index);
   if (!p) return 2;
-  switch (p->Type())
-  {
-    case IParam::kTypeNone: return 0;
-    case IParam::kTypeBool: return 2;
-    default:
-    {
+  switch (p->Type()) {
+    case IParam::kTypeNone:
+      return 0;
+    case IParam::kTypeBool:
+      return 2;
+    default: {
       const double step = p->GetStep();
       if (!(step > 0.0)) return 1;  // no steps to count
       const double steps = (p->GetMax() - p->GetMin()) / step;
@@ -223,18 +208,15 @@ int IPlugBase::GetParamControlHint(int index) const
 
 void IPlugBase::Reset() { IMutexLock lock(this); }
 
-void IPlugBase::OnParamChange(int paramIdx)
-{
+void IPlugBase::OnParamChange(int paramIdx) {
   IMutexLock lock(this);
   if (mUseMapping && mConnection) mConnection->SendEvent(paramIdx, false);
 }
 
-void IPlugBase::ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames)
-{
+void IPlugBase::ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) {
   const int nIn = NInChannels(), nOut = NOutChannels();
   if (!outputs || nFrames <= 0) return;
-  for (int i = 0; i < nOut; ++i)
-  {
+  for (int i = 0; i < nOut; ++i) {
     double* out = outputs[i];
     if (!out) continue;
     const double* in = (inputs && i < nIn) ? inputs[i] : nullptr;
@@ -245,8 +227,8 @@ void IPlugBase::ProcessDoubleReplacing(double** inputs, double** outputs, int nF
   }
 }
 
-void IPlugBase::ProcessDoubleReplacing(double** inputs, double** outputs, double** /*sideChain*/, int nFrames)
-{
+void IPlugBase::ProcessDoubleReplacing(double** inputs, double** outputs, double** /*sideChain*/,
+                                       int nFrames) {
   ProcessDoubleReplacing(inputs, outputs, nFrames);
 }
 
@@ -254,26 +236,22 @@ void IPlugBase::OnActivate(bool /*active*/) { IMutexLock lock(this); }
 
 void IPlugBase::ProcessMidiMsg(IMidiMsg* msg) { SendMidiMsg(msg); }
 
-bool IPlugBase::MidiNoteName(int /*noteNumber*/, char* name)
-{
+bool IPlugBase::MidiNoteName(int /*noteNumber*/, char* name) {
   if (name) *name = '\0';
   return false;
 }
 
-bool IPlugBase::SerializeState(ByteChunk* chunk, bool withParams)
-{
+bool IPlugBase::SerializeState(ByteChunk* chunk, bool withParams) {
   IMutexLock lock(this);
   return withParams ? SerializeParams(chunk) : true;
 }
 
-int IPlugBase::UnserializeState(ByteChunk* chunk, int startPos, bool withParams)
-{
+int IPlugBase::UnserializeState(ByteChunk* chunk, int startPos, bool withParams) {
   IMutexLock lock(this);
   return withParams ? UnserializeParams(chunk, startPos) : startPos;
 }
 
-void IPlugBase::SetParameterFromGUI(int paramIdx, double normalizedValue, const WDL_String& text)
-{
+void IPlugBase::SetParameterFromGUI(int paramIdx, double normalizedValue, const WDL_String& text) {
   IMutexLock lock(this);
   IParam* p = GetParam(paramIdx);
   if (!p) return;
@@ -284,22 +262,20 @@ void IPlugBase::SetParameterFromGUI(int paramIdx, double normalizedValue, const 
   OnParamChange(paramIdx);
 }
 
-void IPlugBase::AttachGraphics(IGraphics* graphics)
-{
+void IPlugBase::AttachGraphics(IGraphics* graphics) {
   if (!graphics) return;
   IMutexLock lock(this);  // the mapping server may already be calling SetParamValue
   mGraphics = graphics;
-  for (int i = 0; i < NParams(); ++i) mGraphics->SetParameterFromPlug(i, mParams[static_cast<size_t>(i)]->GetNormalized(), true);
+  for (int i = 0; i < NParams(); ++i)
+    mGraphics->SetParameterFromPlug(i, mParams[static_cast<size_t>(i)]->GetNormalized(), true);
   mGraphics->PrepDraw();
 }
 
 // --- base preset store ---
 
-void IPlugBase::PruneUninitializedPresets()
-{
+void IPlugBase::PruneUninitializedPresets() {
   std::vector<IPreset*> kept;
-  for (IPreset* p : mPresets)
-  {
+  for (IPreset* p : mPresets) {
     if (p->mInitialized)
       kept.push_back(p);
     else
@@ -308,13 +284,11 @@ void IPlugBase::PruneUninitializedPresets()
   mPresets.swap(kept);
 }
 
-bool IPlugBase::RestorePreset(int idx)
-{
+bool IPlugBase::RestorePreset(int idx) {
   if (idx < 0 || idx >= static_cast<int>(mPresets.size())) return false;
   IPreset* preset = mPresets[static_cast<size_t>(idx)];
   bool ok;
-  if (!preset->mInitialized)
-  {
+  if (!preset->mInitialized) {
     preset->mInitialized = true;
     int n = 0;
     for (const IPreset* p : mPresets)
@@ -324,35 +298,29 @@ bool IPlugBase::RestorePreset(int idx)
     // uninitialised); it reads back from 0, so it must hold the current values alone.
     preset->mChunk.SetSize(0);
     ok = SerializeParams(&preset->mChunk);
-  }
-  else
-  {
+  } else {
     ok = UnserializeParams(&preset->mChunk, 0) > 0;
   }
-  if (ok)
-  {
+  if (ok) {
     mCurrentPresetIdx = idx;
     RedrawParamControls();
   }
   return ok;
 }
 
-bool IPlugBase::RestorePreset(const char* name)
-{
+bool IPlugBase::RestorePreset(const char* name) {
   if (!name || !*name) return false;
   for (int i = 0; i < static_cast<int>(mPresets.size()); ++i)
     if (!std::strcmp(mPresets[static_cast<size_t>(i)]->mName, name)) return RestorePreset(i);
   return false;
 }
 
-const char* IPlugBase::GetPresetName(int idx)
-{
+const char* IPlugBase::GetPresetName(int idx) {
   if (idx < 0 || idx >= static_cast<int>(mPresets.size())) return "";
   return mPresets[static_cast<size_t>(idx)]->mName;
 }
 
-void IPlugBase::ModifyCurrentPreset(const char* name)
-{
+void IPlugBase::ModifyCurrentPreset(const char* name) {
   if (mCurrentPresetIdx < 0 || mCurrentPresetIdx >= static_cast<int>(mPresets.size())) return;
   IPreset* preset = mPresets[static_cast<size_t>(mCurrentPresetIdx)];
   preset->mChunk.SetSize(0);
@@ -360,10 +328,8 @@ void IPlugBase::ModifyCurrentPreset(const char* name)
   if (name && *name) CopyText(preset->mName, name, sizeof(preset->mName));
 }
 
-bool IPlugBase::SerializePresets(ByteChunk* chunk)
-{
-  for (const IPreset* p : mPresets)
-  {
+bool IPlugBase::SerializePresets(ByteChunk* chunk) {
+  for (const IPreset* p : mPresets) {
     const int32_t n = static_cast<int32_t>(std::strlen(p->mName));
     chunk->AppendValue(&n);
     chunk->AppendBytes(reinterpret_cast<const unsigned char*>(p->mName), n);
@@ -374,17 +340,14 @@ bool IPlugBase::SerializePresets(ByteChunk* chunk)
   return true;
 }
 
-int IPlugBase::UnserializePresets(ByteChunk* chunk, int startPos)
-{
+int IPlugBase::UnserializePresets(ByteChunk* chunk, int startPos) {
   int pos = startPos;
-  for (size_t i = 0; i < mPresets.size() && pos >= 0; ++i)
-  {
+  for (size_t i = 0; i < mPresets.size() && pos >= 0; ++i) {
     IPreset* preset = mPresets[i];
     int32_t n = 0;
     pos = chunk->ReadValue(&n, pos);
     // A name length must fit in what is left of the chunk.
-    if (pos < 0 || n < 0 || n > chunk->GetSize() - pos)
-    {
+    if (pos < 0 || n < 0 || n > chunk->GetSize() - pos) {
       pos = -1;
       break;
     }
@@ -396,8 +359,7 @@ int IPlugBase::UnserializePresets(ByteChunk* chunk, int startPos)
     pos = chunk->ReadValue(&init, pos);
     if (pos < 0) break;
     preset->mInitialized = init != 0;
-    if (preset->mInitialized)
-    {
+    if (preset->mInitialized) {
       pos = UnserializeParams(chunk, pos);
       preset->mChunk.SetSize(0);
       SerializeParams(&preset->mChunk);
@@ -409,45 +371,38 @@ int IPlugBase::UnserializePresets(ByteChunk* chunk, int startPos)
 
 // --- parameters ---
 
-IParam* IPlugBase::GetParam(int idx)
-{
+IParam* IPlugBase::GetParam(int idx) {
   return (idx >= 0 && idx < NParams()) ? mParams[static_cast<size_t>(idx)] : nullptr;
 }
 
-const IParam* IPlugBase::GetParam(int idx) const
-{
+const IParam* IPlugBase::GetParam(int idx) const {
   return (idx >= 0 && idx < NParams()) ? mParams[static_cast<size_t>(idx)] : nullptr;
 }
 
-void IPlugBase::OnParamReset()
-{
+void IPlugBase::OnParamReset() {
   for (int i = 0; i < NParams(); ++i) OnParamChange(i);
   Reset();
 }
 
-void IPlugBase::RedrawParamControls()
-{
+void IPlugBase::RedrawParamControls() {
   if (!mGraphics) return;
-  for (int i = 0; i < NParams(); ++i) mGraphics->SetParameterFromPlug(i, mParams[static_cast<size_t>(i)]->Value(), false);
+  for (int i = 0; i < NParams(); ++i)
+    mGraphics->SetParameterFromPlug(i, mParams[static_cast<size_t>(i)]->Value(), false);
 }
 
-bool IPlugBase::SerializeParams(ByteChunk* chunk)
-{
+bool IPlugBase::SerializeParams(ByteChunk* chunk) {
   IMutexLock lock(this);
-  for (const IParam* p : mParams)
-  {
+  for (const IParam* p : mParams) {
     const double v = p->Value();
     chunk->AppendValue(&v);
   }
   return true;
 }
 
-int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos)
-{
+int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos) {
   IMutexLock lock(this);
   int pos = startPos;
-  for (size_t i = 0; i < mParams.size() && pos >= 0; ++i)
-  {
+  for (size_t i = 0; i < mParams.size() && pos >= 0; ++i) {
     IParam* p = mParams[i];
     double v = 0.0;
     pos = chunk->ReadValue(&v, pos);
@@ -461,15 +416,12 @@ int IPlugBase::UnserializeParams(ByteChunk* chunk, int startPos)
 
 // --- channels and buffers ---
 
-const IPlugBase::ChannelIO* IPlugBase::GetChannelIO(int i) const
-{
+const IPlugBase::ChannelIO* IPlugBase::GetChannelIO(int i) const {
   return (i >= 0 && i < NChannelIO()) ? &mChannelIO[static_cast<size_t>(i)] : nullptr;
 }
 
-bool IPlugBase::LegalIO(int nIn, int nOut, int nSideChainIn) const
-{
-  for (const ChannelIO& io : mChannelIO)
-  {
+bool IPlugBase::LegalIO(int nIn, int nOut, int nSideChainIn) const {
+  for (const ChannelIO& io : mChannelIO) {
     if ((nIn < 0 || nIn == io.mIn) && (nOut < 0 || nOut == io.mOut) &&
         (nSideChainIn < 0 || nSideChainIn == io.mSideChainIn))
       return true;
@@ -477,63 +429,52 @@ bool IPlugBase::LegalIO(int nIn, int nOut, int nSideChainIn) const
   return false;
 }
 
-void IPlugBase::LimitToStereoIO()
-{
+void IPlugBase::LimitToStereoIO() {
   if (NInChannels() > 2) SetInputChannelConnections(2, NInChannels() - 2, false);
   if (NOutChannels() > 2) SetOutputChannelConnections(2, NOutChannels() - 2, true);
 }
 
-void IPlugBase::SetInputChannelConnections(int idx, int n, bool connected)
-{
+void IPlugBase::SetInputChannelConnections(int idx, int n, bool connected) {
   const int end = std::min(idx + n, NInChannels());
-  for (int i = std::max(idx, 0); i < end; ++i)
-  {
+  for (int i = std::max(idx, 0); i < end; ++i) {
     InChannel* ch = mInChannels[static_cast<size_t>(i)];
     ch->mConnected = connected;
     if (!connected) *ch->mSrc = ch->mScratchBuf.data();
   }
 }
 
-void IPlugBase::SetOutputChannelConnections(int idx, int n, bool connected)
-{
+void IPlugBase::SetOutputChannelConnections(int idx, int n, bool connected) {
   const int end = std::min(idx + n, NOutChannels());
-  for (int i = std::max(idx, 0); i < end; ++i)
-  {
+  for (int i = std::max(idx, 0); i < end; ++i) {
     OutChannel* ch = mOutChannels[static_cast<size_t>(i)];
     ch->mConnected = connected;
     if (!connected) *ch->mDest = ch->mScratchBuf.data();
   }
 }
 
-void IPlugBase::SetSideChainChannelConnections(int idx, int n, bool connected)
-{
+void IPlugBase::SetSideChainChannelConnections(int idx, int n, bool connected) {
   if (!mHasSideChain) return;
   const int end = std::min(idx + n, NSideChainChannels());
-  for (int i = std::max(idx, 0); i < end; ++i)
-  {
+  for (int i = std::max(idx, 0); i < end; ++i) {
     InChannel* ch = mSideChainChannels[static_cast<size_t>(i)];
     ch->mConnected = connected;
     if (!connected) *ch->mSrc = ch->mScratchBuf.data();
   }
 }
 
-bool IPlugBase::IsInChannelConnected(int chIdx) const
-{
+bool IPlugBase::IsInChannelConnected(int chIdx) const {
   return chIdx >= 0 && chIdx < NInChannels() && mInChannels[static_cast<size_t>(chIdx)]->mConnected;
 }
 
-bool IPlugBase::IsOutChannelConnected(int chIdx) const
-{
+bool IPlugBase::IsOutChannelConnected(int chIdx) const {
   return chIdx >= 0 && chIdx < NOutChannels() && mOutChannels[static_cast<size_t>(chIdx)]->mConnected;
 }
 
-void IPlugBase::AttachInputBuffers(int idx, int n, float** ppData, int /*nFrames*/)
-{
+void IPlugBase::AttachInputBuffers(int idx, int n, float** ppData, int /*nFrames*/) {
   // The samples are converted block by block in ProcessBuffers(float, ...), which knows how much
   // the scratch buffers hold.
   const int end = std::min(idx + n, NInChannels());
-  for (int i = std::max(idx, 0); i < end; ++i)
-  {
+  for (int i = std::max(idx, 0); i < end; ++i) {
     InChannel* ch = mInChannels[static_cast<size_t>(i)];
     if (!ch->mConnected) continue;
     ch->mFSrc = ppData ? *ppData++ : nullptr;
@@ -541,11 +482,9 @@ void IPlugBase::AttachInputBuffers(int idx, int n, float** ppData, int /*nFrames
   }
 }
 
-void IPlugBase::AttachInputBuffers(int idx, int n, double** ppData, int /*nFrames*/)
-{
+void IPlugBase::AttachInputBuffers(int idx, int n, double** ppData, int /*nFrames*/) {
   const int end = std::min(idx + n, NInChannels());
-  for (int i = std::max(idx, 0); i < end; ++i)
-  {
+  for (int i = std::max(idx, 0); i < end; ++i) {
     InChannel* ch = mInChannels[static_cast<size_t>(i)];
     if (!ch->mConnected) continue;
     ch->mFSrc = nullptr;
@@ -553,11 +492,9 @@ void IPlugBase::AttachInputBuffers(int idx, int n, double** ppData, int /*nFrame
   }
 }
 
-void IPlugBase::AttachOutputBuffers(int idx, int n, float** ppData)
-{
+void IPlugBase::AttachOutputBuffers(int idx, int n, float** ppData) {
   const int end = std::min(idx + n, NOutChannels());
-  for (int i = std::max(idx, 0); i < end; ++i)
-  {
+  for (int i = std::max(idx, 0); i < end; ++i) {
     OutChannel* ch = mOutChannels[static_cast<size_t>(i)];
     if (!ch->mConnected) continue;
     *ch->mDest = ch->mScratchBuf.data();
@@ -565,11 +502,9 @@ void IPlugBase::AttachOutputBuffers(int idx, int n, float** ppData)
   }
 }
 
-void IPlugBase::AttachOutputBuffers(int idx, int n, double** ppData)
-{
+void IPlugBase::AttachOutputBuffers(int idx, int n, double** ppData) {
   const int end = std::min(idx + n, NOutChannels());
-  for (int i = std::max(idx, 0); i < end; ++i)
-  {
+  for (int i = std::max(idx, 0); i < end; ++i) {
     OutChannel* ch = mOutChannels[static_cast<size_t>(i)];
     if (!ch->mConnected) continue;
     ch->mFDest = nullptr;
@@ -577,8 +512,7 @@ void IPlugBase::AttachOutputBuffers(int idx, int n, double** ppData)
   }
 }
 
-void IPlugBase::RenderBlock(int nFrames)
-{
+void IPlugBase::RenderBlock(int nFrames) {
   double** in = mInData.empty() ? nullptr : mInData.data();
   double** out = mOutData.empty() ? nullptr : mOutData.data();
   if (mHasSideChain)
@@ -587,8 +521,7 @@ void IPlugBase::RenderBlock(int nFrames)
     ProcessDoubleReplacing(in, out, nFrames);
 }
 
-void IPlugBase::ProcessBuffers(double, int nFrames)
-{
+void IPlugBase::ProcessBuffers(double, int nFrames) {
   if (mUseMapping && mConnection) mConnection->Update();
   // Normally every channel renders straight from or into the host's buffers. A channel that is
   // unconnected renders from or into its scratch buffer, which holds only blockSize frames: then a
@@ -599,8 +532,7 @@ void IPlugBase::ProcessBuffers(double, int nFrames)
   for (const InChannel* ch : mInChannels) scratchInUse |= *ch->mSrc == ch->mScratchBuf.data();
   for (const OutChannel* ch : mOutChannels) scratchInUse |= *ch->mDest == ch->mScratchBuf.data();
   for (const InChannel* ch : mSideChainChannels) scratchInUse |= *ch->mSrc == ch->mScratchBuf.data();
-  if (blockSize <= 0 || nFrames <= blockSize || !scratchInUse)
-  {
+  if (blockSize <= 0 || nFrames <= blockSize || !scratchInUse) {
     RenderBlock(nFrames);
     return;
   }
@@ -608,8 +540,7 @@ void IPlugBase::ProcessBuffers(double, int nFrames)
     ch->mPieceBase = (ch->mConnected && *ch->mSrc != ch->mScratchBuf.data()) ? *ch->mSrc : nullptr;
   for (OutChannel* ch : mOutChannels)
     ch->mPieceBase = (ch->mConnected && *ch->mDest != ch->mScratchBuf.data()) ? *ch->mDest : nullptr;
-  for (int offset = 0; offset < nFrames; offset += blockSize)
-  {
+  for (int offset = 0; offset < nFrames; offset += blockSize) {
     for (InChannel* ch : mInChannels)
       if (ch->mPieceBase) *ch->mSrc = ch->mPieceBase + offset;
     for (OutChannel* ch : mOutChannels)
@@ -626,33 +557,29 @@ void IPlugBase::ProcessBuffers(float, int nFrames) { ProcessSingle(false, nFrame
 
 void IPlugBase::ProcessBuffersAccumulating(float, int nFrames) { ProcessSingle(true, nFrames); }
 
-void IPlugBase::ProcessSingle(bool accumulate, int nFrames)
-{
+void IPlugBase::ProcessSingle(bool accumulate, int nFrames) {
   if (mUseMapping && mConnection) mConnection->Update();
   if (nFrames <= 0) return;
   const int blockSize = mBlockSize;
-  if (blockSize <= 0)
-  {
+  if (blockSize <= 0) {
     // No scratch space: nothing can be rendered. Replacing outputs are silenced.
     if (!accumulate)
       for (OutChannel* ch : mOutChannels)
-        if (ch->mConnected && ch->mFDest) std::memset(ch->mFDest, 0, sizeof(float) * static_cast<size_t>(nFrames));
+        if (ch->mConnected && ch->mFDest)
+          std::memset(ch->mFDest, 0, sizeof(float) * static_cast<size_t>(nFrames));
     return;
   }
   // Blocks longer than the scratch buffers are rendered in pieces of at most the block size.
-  for (int offset = 0; offset < nFrames; offset += blockSize)
-  {
+  for (int offset = 0; offset < nFrames; offset += blockSize) {
     const int n = std::min(blockSize, nFrames - offset);
-    for (InChannel* ch : mInChannels)
-    {
+    for (InChannel* ch : mInChannels) {
       if (!ch->mConnected || !ch->mFSrc) continue;
       const float* src = ch->mFSrc + offset;
       double* dst = ch->mScratchBuf.data();
       for (int s = 0; s < n; ++s) dst[s] = src[s];
     }
     RenderBlock(n);
-    for (OutChannel* ch : mOutChannels)
-    {
+    for (OutChannel* ch : mOutChannels) {
       if (!ch->mConnected || !ch->mFDest) continue;
       const double* src = ch->mScratchBuf.data();
       float* dst = ch->mFDest + offset;
@@ -664,15 +591,13 @@ void IPlugBase::ProcessSingle(bool accumulate, int nFrames)
   }
 }
 
-void IPlugBase::SetSampleRate(double sampleRate)
-{
+void IPlugBase::SetSampleRate(double sampleRate) {
   if (sampleRate == mSampleRate) return;
   mSampleRate = sampleRate;
   OnSampleRateChanged();
 }
 
-void IPlugBase::SetBlockSize(int blockSize)
-{
+void IPlugBase::SetBlockSize(int blockSize) {
   if (blockSize <= 0 || blockSize == mBlockSize) return;
   const size_t n = static_cast<size_t>(blockSize);
   for (InChannel* ch : mInChannels) ch->mScratchBuf.assign(n, 0.0);
@@ -690,14 +615,12 @@ void IPlugBase::SetBlockSize(int blockSize)
   OnBlockSizeChanged();
 }
 
-void IPlugBase::SetHost(const char* productName, int version)
-{
+void IPlugBase::SetHost(const char* productName, int version) {
   mHost = LookUpHost(productName);
   mHostVersion = version;
 }
 
-int IPlugBase::GetEffectVersion(bool decimal) const
-{
+int IPlugBase::GetEffectVersion(bool decimal) const {
   if (!decimal) return mVersion;
   return ((mVersion >> 8) & 0xff) * 1000 + (mVersion & 0xff) * 100;
 }

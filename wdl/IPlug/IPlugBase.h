@@ -29,13 +29,11 @@ class IGraphics;
 struct IRECT;
 struct IMouseMod;
 
-class IPlugBase : public Linkweave::Client
-{
-public:
+class IPlugBase : public Linkweave::Client {
+ public:
   static constexpr int kNameSize = 128;  // the five name texts: at most 127 characters
 
-  enum ECategory
-  {
+  enum ECategory {
     kCategoryEffect = 0,
     kCategoryInstrument = 1,
     kCategoryReverb = 2,
@@ -43,15 +41,13 @@ public:
     kCategoryEQ = 4
   };
 
-  struct ChannelIO
-  {
+  struct ChannelIO {
     int32_t mIn = 0;
     int32_t mOut = 0;
     int32_t mSideChainIn = 0;
   };
 
-  struct InChannel
-  {
+  struct InChannel {
     bool mConnected = false;
     double** mSrc = nullptr;       // its entry in the input or side-chain pointer array
     const float* mFSrc = nullptr;  // the host's single-precision buffer of the current block
@@ -59,34 +55,30 @@ public:
     std::vector<double> mScratchBuf;
   };
 
-  struct OutChannel
-  {
+  struct OutChannel {
     bool mConnected = false;
-    double** mDest = nullptr;  // its entry in the output pointer array
-    float* mFDest = nullptr;   // the host's single-precision buffer of the current block
+    double** mDest = nullptr;      // its entry in the output pointer array
+    float* mFDest = nullptr;       // the host's single-precision buffer of the current block
     double* mPieceBase = nullptr;  // the host's double buffer while a long block renders in pieces
     std::vector<double> mScratchBuf;
   };
 
   // Holds the instance mutex for a scope. Destroy() releases it early and clears the lock, so that
   // nothing is released when the scope ends (the object may be gone by then).
-  class IMutexLock
-  {
-  public:
+  class IMutexLock {
+   public:
     explicit IMutexLock(IPlugBase* plug) : mMutex(&plug->mMutex) { mMutex->lock(); }
-    ~IMutexLock()
-    {
+    ~IMutexLock() {
       if (mMutex) mMutex->unlock();
     }
     IMutexLock(const IMutexLock&) = delete;
     IMutexLock& operator=(const IMutexLock&) = delete;
-    void Destroy()
-    {
+    void Destroy() {
       if (mMutex) mMutex->unlock();
       mMutex = nullptr;
     }
 
-  private:
+   private:
     std::recursive_mutex* mMutex;
   };
 
@@ -226,7 +218,7 @@ public:
   bool SerializeParams(ByteChunk* chunk);
   int UnserializeParams(ByteChunk* chunk, int startPos);
 
-protected:
+ protected:
   // Renders one (sub-)block through the render call with the current pointer arrays.
   void RenderBlock(int nFrames);
   void ProcessSingle(bool accumulate, int nFrames);
@@ -251,7 +243,7 @@ protected:
   bool mHasSideChain = false;
   int mBlockSize = 0;
   int mLatency;
-  std::vector<IParam*> mParams;  // owned
+  std::vector<IParam*> mParams;    // owned
   IGraphics* mGraphics = nullptr;  // owned
   std::vector<IPreset*> mPresets;  // owned
   int mCurrentPresetIdx = 0;

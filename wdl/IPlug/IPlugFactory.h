@@ -8,9 +8,8 @@
 
 class IPlugBase;
 
-class IPlugFactory
-{
-public:
+class IPlugFactory {
+ public:
   IPlugFactory(unsigned int uniqueID, const char* name);
   IPlugFactory(const IPlugFactory&) = delete;
   IPlugFactory& operator=(const IPlugFactory&) = delete;
@@ -24,7 +23,7 @@ public:
   unsigned int GetUniqueID() const { return mUniqueID; }
   const char* GetName() const { return mName.c_str(); }
 
-protected:
+ protected:
   unsigned int mUniqueID;
   std::string mName;
 };

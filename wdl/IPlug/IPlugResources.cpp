@@ -9,13 +9,11 @@
 
 #include "wdl/IPlug/PlugUtil.h"
 
-namespace
-{
+namespace {
 namespace fs = std::filesystem;
 
 // Absolute, standardised form of a path, without a trailing separator (the root stays "/").
-std::string Standardise(const std::string& path)
-{
+std::string Standardise(const std::string& path) {
   std::error_code ec;
   fs::path p = fs::absolute(fs::path(path), ec);
   if (ec) p = fs::path(path);
@@ -25,8 +23,7 @@ std::string Standardise(const std::string& path)
 }
 
 // The file this framework was loaded from (the plug-in's .so, or the program it is linked into).
-std::string LoadedFile()
-{
+std::string LoadedFile() {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&LoadedFile), &info) || !info.dli_fname || !*info.dli_fname) return {};
   return Standardise(info.dli_fname);
@@ -36,8 +33,7 @@ std::string LoadedFile()
 // dot-separated word equals the file's name without its extension. The folder is then
 // "<folder of the file>/<name>.component/Contents/Resources". Empty when the identifier names
 // nothing loaded.
-std::string ResourcesOfLoadedBundle(const std::string& bundleID)
-{
+std::string ResourcesOfLoadedBundle(const std::string& bundleID) {
   if (bundleID.empty()) return {};
   const std::string file = LoadedFile();
   if (file.empty()) return {};
@@ -49,17 +45,15 @@ std::string ResourcesOfLoadedBundle(const std::string& bundleID)
   return p.parent_path().string() + "/" + stem + ".component/Contents/Resources";
 }
 
-void ThrowTooLong(const char* what, const std::string& path)
-{
+void ThrowTooLong(const char* what, const std::string& path) {
   throw std::runtime_error(std::string("The ") + what + " is longer than " +
-                           std::to_string(IPlugResources::kPathSize - 1) + " characters: " +
-                           path.substr(0, 64) + "...");
+                           std::to_string(IPlugResources::kPathSize - 1) +
+                           " characters: " + path.substr(0, 64) + "...");
 }
 }  // namespace
 
 IPlugResources::IPlugResources(const char* directory, const char* bundleName, const char* xmlFileName)
-  : mDirectory(directory ? directory : ""), mBundleName(bundleName ? bundleName : "")
-{
+    : mDirectory(directory ? directory : ""), mBundleName(bundleName ? bundleName : "") {
   if (!mDirectory.empty() && !mBundleName.empty())
     mLocation = Standardise(mDirectory + "/" + mBundleName) + "/Contents/Resources";
   else
@@ -67,15 +61,11 @@ IPlugResources::IPlugResources(const char* directory, const char* bundleName, co
 
   if (mLocation.size() > static_cast<size_t>(kPathSize - 1)) ThrowTooLong("resources location", mLocation);
 
-  if (xmlFileName)
-  {
-    if (mLocation.empty())
-    {
+  if (xmlFileName) {
+    if (mLocation.empty()) {
       // Nowhere to read from: an empty description rather than a file at the file-system root.
       mXML = std::make_unique<IPlugXML>(nullptr);
-    }
-    else
-    {
+    } else {
       const std::string path = mLocation + "/" + xmlFileName;
       if (path.size() > static_cast<size_t>(kPathSize - 1)) ThrowTooLong("description path", path);
       mXML = std::make_unique<IPlugXML>(path.c_str());
@@ -85,8 +75,7 @@ IPlugResources::IPlugResources(const char* directory, const char* bundleName, co
 
 IPlugResources::~IPlugResources() = default;
 
-void IPlugResources::GetResourcesLocation(char* buffer) const
-{
+void IPlugResources::GetResourcesLocation(char* buffer) const {
   if (!buffer || mLocation.empty()) return;
   CopyText(buffer, mLocation.c_str(), kPathSize);
 }

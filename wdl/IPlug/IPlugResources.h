@@ -7,9 +7,8 @@
 
 #include "wdl/IPlug/IPlugXML.h"
 
-class IPlugResources
-{
-public:
+class IPlugResources {
+ public:
   static constexpr int kPathSize = 1024;  // callers' location buffers hold this many bytes
 
   // directory: a folder, or (with an empty bundle name) a bundle identifier; bundleName: the bundle
@@ -28,7 +27,7 @@ public:
   // The owned description; null when no description file name was given.
   virtual IPlugXML* GetXML() const { return mXML.get(); }
 
-private:
+ private:
   std::string mDirectory;
   std::string mBundleName;
   std::string mLocation;  // computed once; empty when none was found

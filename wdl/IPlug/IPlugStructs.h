@@ -10,10 +10,8 @@
 #include "platform/VstAbi.h"  // audioMasterCallback
 
 // One MIDI message at a frame offset within the current host block. Plain data, copied freely.
-struct IMidiMsg
-{
-  enum EStatusMsg
-  {
+struct IMidiMsg {
+  enum EStatusMsg {
     kNone = 0,
     kNoteOff = 8,
     kNoteOn = 9,
@@ -25,8 +23,7 @@ struct IMidiMsg
   };
 
   // A MIDI controller number 0..127; the values are the controller numbers themselves.
-  enum EControlChangeMsg
-  {
+  enum EControlChangeMsg {
     kModWheel = 1,
     kBreathController = 2,
     kChannelVolume = 7,
@@ -44,9 +41,7 @@ struct IMidiMsg
 
   IMidiMsg() = default;
   IMidiMsg(int offset, uint8_t status, uint8_t data1, uint8_t data2)
-    : mOffset(offset), mStatus(status), mData1(data1), mData2(data2)
-  {
-  }
+      : mOffset(offset), mStatus(status), mData1(data1), mData2(data2) {}
 
   // Makers: each overwrites the whole message; all use MIDI channel 1.
   void MakeNoteOnMsg(int noteNumber, int velocity, int offset);
@@ -57,8 +52,8 @@ struct IMidiMsg
   void MakePitchWheelMsg(double value);
 
   EStatusMsg StatusMsg() const;
-  int NoteNumber() const;               // -1 unless note off, note on or poly aftertouch
-  double PitchWheel() const;            // -1 .. 8191/8192; 0 unless a pitch-wheel message
+  int NoteNumber() const;     // -1 unless note off, note on or poly aftertouch
+  double PitchWheel() const;  // -1 .. 8191/8192; 0 unless a pitch-wheel message
   int ControlChangeIdx() const { return mData1; }
   double ControlChange(EControlChangeMsg idx) const;  // data 2 / 127, or -1 unless that controller
 };
@@ -67,29 +62,23 @@ struct IMidiMsg
 // (little-endian) representation; no header, tags or lengths. Readers are position-driven: each
 // takes a start position and answers the next one, or -1, so one failure fails every later read.
 // No lock: an instance's chunks are used under its instance mutex.
-class ByteChunk
-{
-public:
+class ByteChunk {
+ public:
   ByteChunk() = default;
   ByteChunk(const unsigned char* bytes, int size);
 
   template <class T>
-  int AppendValue(const T* pValue)
-  {
+  int AppendValue(const T* pValue) {
     static_assert(std::is_trivially_copyable_v<T>);
     return AppendBytes(reinterpret_cast<const unsigned char*>(pValue), static_cast<int>(sizeof(T)));
   }
-  int AppendChunk(const ByteChunk* other)
-  {
-    return AppendBytes(other->GetData(), other->GetSize());
-  }
+  int AppendChunk(const ByteChunk* other) { return AppendBytes(other->GetData(), other->GetSize()); }
   int AppendBytes(const unsigned char* bytes, int n);
 
   // Copies sizeof(T) bytes at startPos into *pValue; answers the position behind them, or -1 (and
   // leaves *pValue unchanged) for a negative position or a value reaching past the end.
   template <class T>
-  int ReadValue(T* pValue, int startPos) const
-  {
+  int ReadValue(T* pValue, int startPos) const {
     static_assert(std::is_trivially_copyable_v<T>);
     return ReadBytes(pValue, static_cast<int>(sizeof(T)), startPos);
   }
@@ -102,28 +91,25 @@ public:
   unsigned char* GetData() { return mBytes.empty() ? nullptr : mBytes.data(); }
   const unsigned char* GetData() const { return mBytes.empty() ? nullptr : mBytes.data(); }
 
-private:
+ private:
   static constexpr size_t kGranularity = 4096;
   void Reserve(size_t size);
   std::vector<unsigned char> mBytes;
 };
 
 // The plug-in's identity for the controller-mapping server: four 32-bit words.
-struct IPlugGUID
-{
+struct IPlugGUID {
   uint32_t mWords[4] = {0, 0, 0, 0};
 };
 static_assert(sizeof(IPlugGUID) == 16);
 
 // What the entry point hands a factory to build an instance.
-struct IPlugInstanceInfo
-{
+struct IPlugInstanceInfo {
   audioMasterCallback mVSTHostCallback = nullptr;
 };
 
 // One slot of the plug-in base's preset store.
-struct IPreset
-{
+struct IPreset {
   static constexpr int kNameLen = 255;
 
   bool mInitialized = false;

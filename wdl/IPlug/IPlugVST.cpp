@@ -10,8 +10,7 @@
 #include "wdl/IPlug/IGraphics.h"
 #include "wdl/IPlug/PlugUtil.h"
 
-namespace
-{
+namespace {
 constexpr VstIntPtr kVSTVersion = 2400;
 constexpr VstIntPtr kTailSize = 1024;
 constexpr VstIntPtr kVendorSpecificAnswer = 0xbeef;
@@ -22,14 +21,12 @@ constexpr int kParamTextSize = IParam::kDisplayTextLen + 1;
 
 IPlugVST* PlugOf(AEffect* effect) { return effect ? static_cast<IPlugVST*>(effect->object) : nullptr; }
 
-int32_t ReadInt32LE(const unsigned char* p)
-{
+int32_t ReadInt32LE(const unsigned char* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
 }
 
-void AppendInt32LE(ByteChunk* chunk, int32_t v)
-{
+void AppendInt32LE(ByteChunk* chunk, int32_t v) {
   const uint32_t u = static_cast<uint32_t>(v);
   const unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
                               static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
@@ -37,20 +34,17 @@ void AppendInt32LE(ByteChunk* chunk, int32_t v)
 }
 }  // namespace
 
-void InitializeVSTChunk(ByteChunk* chunk)
-{
+void InitializeVSTChunk(ByteChunk* chunk) {
   chunk->SetSize(0);
   AppendInt32LE(chunk, kVSTChunkMagic);
   AppendInt32LE(chunk, kVSTChunkVersion);
 }
 
-int GetIPlugVerFromChunk(const ByteChunk* chunk, int* pos)
-{
+int GetIPlugVerFromChunk(const ByteChunk* chunk, int* pos) {
   const int p = *pos;
   const int size = chunk->GetSize();
   if (p < 0 || size - p < 4 || ReadInt32LE(chunk->GetData() + p) != kVSTChunkMagic) return 0;
-  if (size - p < 8)
-  {
+  if (size - p < 8) {
     *pos = -1;
     return 0;
   }
@@ -63,12 +57,11 @@ IPlugVST::IPlugVST(IPlugInstanceInfo instanceInfo, const IPlugResources* resourc
                    const char* mfrName, const char* mfrWeb, const char* mfrSupport, int vendorVersion,
                    int uniqueID, int mfrID, IPlugGUID guid, int latency, bool plugDoesMidi,
                    bool plugDoesChunks, const char* plugType, bool useMapping)
-  : IPlugBase(resources, nParams, channelIOStr, nPresets, effectName, productName, mfrName, mfrWeb,
-              mfrSupport, vendorVersion, uniqueID, mfrID, guid, latency, plugDoesMidi, plugDoesChunks,
-              plugType, useMapping),
-    mHostCallback(instanceInfo.mVSTHostCallback),
-    mDoesMIDI(plugDoesMidi)
-{
+    : IPlugBase(resources, nParams, channelIOStr, nPresets, effectName, productName, mfrName, mfrWeb,
+                mfrSupport, vendorVersion, uniqueID, mfrID, guid, latency, plugDoesMidi, plugDoesChunks,
+                plugType, useMapping),
+      mHostCallback(instanceInfo.mVSTHostCallback),
+      mDoesMIDI(plugDoesMidi) {
   std::memset(&mAEffect, 0, sizeof(mAEffect));
   mAEffect.magic = kEffectMagic;
   mAEffect.dispatcher = VSTDispatcher;
@@ -109,41 +102,35 @@ IPlugVST::IPlugVST(IPlugInstanceInfo instanceInfo, const IPlugResources* resourc
 
 IPlugVST::~IPlugVST() = default;
 
-VstIntPtr IPlugVST::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
-{
+VstIntPtr IPlugVST::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   return mHostCallback ? mHostCallback(&mAEffect, opcode, index, value, ptr, opt) : 0;
 }
 
 // --- operations toward the host ---
 
-void IPlugVST::BeginInformHostOfParamChange(int paramIdx)
-{
+void IPlugVST::BeginInformHostOfParamChange(int paramIdx) {
   const IParam* p = GetParam(paramIdx);
   if (p && p->GetCanAutomate()) HostCallback(audioMasterBeginEdit, paramIdx, 0, nullptr, 0.0f);
 }
 
-void IPlugVST::InformHostOfParamChange(int paramIdx, double normalizedValue)
-{
+void IPlugVST::InformHostOfParamChange(int paramIdx, double normalizedValue) {
   const IParam* p = GetParam(paramIdx);
   if (p && p->GetCanAutomate())
     HostCallback(audioMasterAutomate, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
 }
 
-void IPlugVST::EndInformHostOfParamChange(int paramIdx)
-{
+void IPlugVST::EndInformHostOfParamChange(int paramIdx) {
   const IParam* p = GetParam(paramIdx);
   if (p && p->GetCanAutomate()) HostCallback(audioMasterEndEdit, paramIdx, 0, nullptr, 0.0f);
 }
 
 void IPlugVST::InformHostOfProgramChange() { HostCallback(audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f); }
 
-const VstTimeInfo* IPlugVST::GetTimeInfo(VstInt32 flags)
-{
+const VstTimeInfo* IPlugVST::GetTimeInfo(VstInt32 flags) {
   return reinterpret_cast<const VstTimeInfo*>(HostCallback(audioMasterGetTime, 0, flags, nullptr, 0.0f));
 }
 
-int IPlugVST::GetSamplePos()
-{
+int IPlugVST::GetSamplePos() {
   const VstTimeInfo* t = GetTimeInfo(0);
   if (!t || !(t->samplePos >= 0.0)) return 0;
   // Long sessions pass positions beyond the int range: they stay at the largest position.
@@ -151,54 +138,48 @@ int IPlugVST::GetSamplePos()
   return static_cast<int>(t->samplePos);
 }
 
-double IPlugVST::GetTempo()
-{
+double IPlugVST::GetTempo() {
   const VstTimeInfo* t = GetTimeInfo(kVstTempoValid);
   if (t && (t->flags & kVstTempoValid) && t->tempo >= 0.0) return t->tempo;
   return 0.0;
 }
 
-double IPlugVST::GetCurrentBeat()
-{
+double IPlugVST::GetCurrentBeat() {
   const VstTimeInfo* t = GetTimeInfo(0);
   if (t && t->ppqPos >= 0.0) return t->ppqPos;
   return 0.0;
 }
 
-bool IPlugVST::IsPlaying()
-{
+bool IPlugVST::IsPlaying() {
   const VstTimeInfo* t = GetTimeInfo(0);
   return t && (t->flags & kVstTransportPlaying);
 }
 
-void IPlugVST::GetTimeSig(int* numerator, int* denominator)
-{
+void IPlugVST::GetTimeSig(int* numerator, int* denominator) {
   if (numerator) *numerator = 0;
   if (denominator) *denominator = 0;
   const VstTimeInfo* t = GetTimeInfo(kVstTimeSigValid);
-  if (t && (t->flags & kVstTimeSigValid) && t->timeSigNumerator >= 0 && t->timeSigDenominator >= 0)
-  {
+  if (t && (t->flags & kVstTimeSigValid) && t->timeSigNumerator >= 0 && t->timeSigDenominator >= 0) {
     if (numerator) *numerator = t->timeSigNumerator;
     if (denominator) *denominator = t->timeSigDenominator;
   }
 }
 
-int IPlugVST::GetHost()
-{
+int IPlugVST::GetHost() {
   if (mHost != kHostUninit) return mHost;
   char product[256];
   std::memset(product, 0, sizeof(product));
   HostCallback(audioMasterGetProductString, 0, 0, product, 0.0f);
   product[sizeof(product) - 1] = '\0';
   // The host's decimal version, e.g. 30201 for 3.2.1, becomes 0x030201.
-  const int64_t v = std::clamp<int64_t>(HostCallback(audioMasterGetVendorVersion, 0, 0, nullptr, 0.0f), INT_MIN, INT_MAX);
+  const int64_t v =
+      std::clamp<int64_t>(HostCallback(audioMasterGetVendorVersion, 0, 0, nullptr, 0.0f), INT_MIN, INT_MAX);
   const int64_t version = (v / 10000) * 65536 + ((v % 10000) / 100) * 256 + v % 100;
   SetHost(product, static_cast<int>(version));
   return mHost;
 }
 
-void IPlugVST::UpdateEditRect()
-{
+void IPlugVST::UpdateEditRect() {
   IGraphics* g = GetGUI();
   if (!g) return;
   mEditRect.top = 0;
@@ -209,38 +190,36 @@ void IPlugVST::UpdateEditRect()
 
 void IPlugVST::ResizeGraphics(int /*w*/, int /*h*/) { UpdateEditRect(); }
 
-void IPlugVST::HostSpecificInit()
-{
+void IPlugVST::HostSpecificInit() {
   if (mHostSpecificInitDone) return;
   mHostSpecificInitDone = true;
-  switch (GetHost())
-  {
+  switch (GetHost()) {
     case kHostForte:
     case kHostAudition:
     case kHostOrion:
-    case kHostSAWStudio: LimitToStereoIO(); break;
-    default: break;
+    case kHostSAWStudio:
+      LimitToStereoIO();
+      break;
+    default:
+      break;
   }
   mAEffect.numInputs = mInputSpkrArr.numChannels = NInChannels();
   mAEffect.numOutputs = mOutputSpkrArr.numChannels = NOutChannels();
 }
 
-void IPlugVST::AttachGraphics(IGraphics* graphics)
-{
+void IPlugVST::AttachGraphics(IGraphics* graphics) {
   if (!graphics) return;
   IPlugBase::AttachGraphics(graphics);
   mAEffect.flags |= effFlagsHasEditor;
   UpdateEditRect();
 }
 
-void IPlugVST::SetLatency(int samples)
-{
+void IPlugVST::SetLatency(int samples) {
   mAEffect.initialDelay = samples;
   IPlugBase::SetLatency(samples);
 }
 
-bool IPlugVST::SendMidiMsg(IMidiMsg* msg)
-{
+bool IPlugVST::SendMidiMsg(IMidiMsg* msg) {
   if (!msg) return false;
   VstMidiEvent ev;
   std::memset(&ev, 0, sizeof(ev));
@@ -257,8 +236,7 @@ bool IPlugVST::SendMidiMsg(IMidiMsg* msg)
   return HostCallback(audioMasterProcessEvents, 0, 0, &events, 0.0f) == 1;
 }
 
-bool IPlugVST::SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs)
-{
+bool IPlugVST::SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs) {
   if (!msgs) return true;
   bool ok = true;
   IMidiMsg* m = msgs->Get();
@@ -266,23 +244,19 @@ bool IPlugVST::SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs)
   return ok;
 }
 
-void IPlugVST::WantMIDI()
-{
+void IPlugVST::WantMIDI() {
   if (mDoesMIDI) HostCallback(audioMasterWantMidi, 0, 1, nullptr, 0.0f);
 }
 
 // --- dispatcher ---
 
 VstIntPtr IPlugVST::VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr,
-                                  float opt)
-{
+                                  float opt) {
   IPlugVST* plug = PlugOf(effect);
   if (!plug) return 0;
-  try
-  {
+  try {
     IMutexLock lock(plug);
-    if (opCode == effClose)
-    {
+    if (opCode == effClose) {
       if (IGraphics* g = plug->GetGUI()) g->RemoveExternalParameterEventHandler();
       // The mutex lives in the object: release it and forget the hold before the object goes.
       lock.Destroy();
@@ -291,24 +265,19 @@ VstIntPtr IPlugVST::VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx
       return 0;
     }
     return plug->Dispatch(opCode, idx, value, ptr, opt);
-  }
-  catch (...)
-  {
+  } catch (...) {
     return 0;
   }
 }
 
-VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt)
-{
-  if (opCode == effEditIdle || opCode == effIdle)
-  {
+VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt) {
+  if (opCode == effEditIdle || opCode == effIdle) {
     OnIdle();
     return 0;
   }
   if (opCode > effGetSpeakerArrangement) return 0;
 
-  switch (opCode)
-  {
+  switch (opCode) {
     case effOpen:
       HostSpecificInit();
       OnParamReset();
@@ -320,7 +289,8 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, voi
       RestorePreset((value >= INT_MIN && value <= INT_MAX) ? static_cast<int>(value) : -1);
       return 0;
 
-    case effGetProgram: return GetCurrentPresetIdx();
+    case effGetProgram:
+      return GetCurrentPresetIdx();
 
     case effSetProgramName:
       if (ptr) ModifyCurrentPreset(static_cast<const char*>(ptr));
@@ -332,17 +302,20 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, voi
 
     case effGetParamLabel:
       if (ptr)
-        if (const IParam* p = GetParam(idx)) CopyText(static_cast<char*>(ptr), p->GetLabelForHost(), kParamTextSize);
+        if (const IParam* p = GetParam(idx))
+          CopyText(static_cast<char*>(ptr), p->GetLabelForHost(), kParamTextSize);
       return 0;
 
     case effGetParamDisplay:
       if (ptr)
-        if (const IParam* p = GetParam(idx)) p->GetDisplayForHost(p->Value(), false, static_cast<char*>(ptr), kParamTextSize);
+        if (const IParam* p = GetParam(idx))
+          p->GetDisplayForHost(p->Value(), false, static_cast<char*>(ptr), kParamTextSize);
       return 0;
 
     case effGetParamName:
       if (ptr)
-        if (const IParam* p = GetParam(idx)) CopyText(static_cast<char*>(ptr), p->GetNameForHost(), kParamTextSize);
+        if (const IParam* p = GetParam(idx))
+          CopyText(static_cast<char*>(ptr), p->GetNameForHost(), kParamTextSize);
       return 0;
 
     case effSetSampleRate:
@@ -358,26 +331,22 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, voi
     case effMainsChanged:
       if (value)
         OnActivate(true);
-      else
-      {
+      else {
         OnActivate(false);
         Reset();
       }
       return 0;
 
     case effEditGetRect:
-      if (ptr && GetGUI())
-      {
+      if (ptr && GetGUI()) {
         *static_cast<ERect**>(ptr) = &mEditRect;
         return 1;
       }
       return 0;
 
     case effEditOpen:
-      if (IGraphics* g = GetGUI())
-      {
-        if (g->OpenWindow(ptr))
-        {
+      if (IGraphics* g = GetGUI()) {
+        if (g->OpenWindow(ptr)) {
           OnGUIOpen();
           return 1;
         }
@@ -385,33 +354,33 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, voi
       return 0;
 
     case effEditClose:
-      if (GetGUI())
-      {
+      if (GetGUI()) {
         OnGUIClose();
         return 1;
       }
       return 0;
 
-    case effIdentify: return VstFourCC('W', 'q', 'E', 'f');
+    case effIdentify:
+      return VstFourCC('W', 'q', 'E', 'f');
 
-    case effGetChunk: return GetChunk(idx, ptr);
+    case effGetChunk:
+      return GetChunk(idx, ptr);
 
-    case effSetChunk: return SetChunk(idx, value, ptr);
+    case effSetChunk:
+      return SetChunk(idx, value, ptr);
 
-    case effProcessEvents: return ProcessEvents(static_cast<const VstEvents*>(ptr));
+    case effProcessEvents:
+      return ProcessEvents(static_cast<const VstEvents*>(ptr));
 
-    case effCanBeAutomated:
-    {
+    case effCanBeAutomated: {
       const IParam* p = GetParam(idx);
       return (p && p->GetCanAutomate()) ? 1 : 0;
     }
 
-    case effGetProgramNameIndexed:
-    {
+    case effGetProgramNameIndexed: {
       if (!ptr) return 0;
       char* name = static_cast<char*>(ptr);
-      if (idx < 0 || idx >= NPresets())
-      {
+      if (idx < 0 || idx >= NPresets()) {
         name[0] = '\0';
         return 0;
       }
@@ -419,11 +388,14 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, voi
       return name[0] ? 1 : 0;
     }
 
-    case effGetInputProperties: return GetPinProperties(true, idx, static_cast<VstPinProperties*>(ptr));
+    case effGetInputProperties:
+      return GetPinProperties(true, idx, static_cast<VstPinProperties*>(ptr));
 
-    case effGetOutputProperties: return GetPinProperties(false, idx, static_cast<VstPinProperties*>(ptr));
+    case effGetOutputProperties:
+      return GetPinProperties(false, idx, static_cast<VstPinProperties*>(ptr));
 
-    case effGetPlugCategory: return (mAEffect.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategEffect;
+    case effGetPlugCategory:
+      return (mAEffect.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategEffect;
 
     case effSetSpeakerArrangement:
       SetSpeakerArrangement(reinterpret_cast<const VstSpeakerArrangement*>(value),
@@ -450,53 +422,55 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, voi
       CopyText(static_cast<char*>(ptr), GetProductName(), kVstMaxProductStrLen);
       return 1;
 
-    case effGetVendorVersion: return GetEffectVersion(true);
+    case effGetVendorVersion:
+      return GetEffectVersion(true);
 
     case effVendorSpecific:
       // The vendor-specific display request: the text of a normalised value given in opt.
-      if (idx == effGetParamDisplay && ptr)
-      {
+      if (idx == effGetParamDisplay && ptr) {
         if (value >= 0 && value < NParams())
-          GetParam(static_cast<int>(value))->GetDisplayForHost(opt, true, static_cast<char*>(ptr), kParamTextSize);
+          GetParam(static_cast<int>(value))
+              ->GetDisplayForHost(opt, true, static_cast<char*>(ptr), kParamTextSize);
         return kVendorSpecificAnswer;
       }
       return 0;
 
-    case effCanDo: return CanDo(static_cast<const char*>(ptr));
+    case effCanDo:
+      return CanDo(static_cast<const char*>(ptr));
 
-    case effGetTailSize: return kTailSize;
+    case effGetTailSize:
+      return kTailSize;
 
-    case effGetVstVersion: return kVSTVersion;
+    case effGetVstVersion:
+      return kVSTVersion;
 
-    case effGetMidiKeyName:
-    {
+    case effGetMidiKeyName: {
       if (!ptr) return 0;
       MidiKeyName* key = static_cast<MidiKeyName*>(ptr);
       key->keyName[0] = '\0';
       return MidiNoteName(key->thisKeyNumber, key->keyName) ? 1 : 0;
     }
 
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
-VstIntPtr IPlugVST::CanDo(const char* text) const
-{
+VstIntPtr IPlugVST::CanDo(const char* text) const {
   if (!text) return 0;
   if (!std::strcmp(text, "receiveVstTimeInfo")) return 1;
-  if (mDoesMIDI)
-  {
+  if (mDoesMIDI) {
     static const char* const kMIDI[] = {"sendVstEvents", "sendVstMidiEvent", "receiveVstEvents",
                                         "receiveVstMidiEvent"};
     for (const char* s : kMIDI)
       if (!std::strcmp(text, s)) return 1;
   }
-  if (!std::strcmp(text, "hasCockosExtensions") || !std::strcmp(text, "hasCockosViewAsConfig")) return kCockosAnswer;
+  if (!std::strcmp(text, "hasCockosExtensions") || !std::strcmp(text, "hasCockosViewAsConfig"))
+    return kCockosAnswer;
   return 0;
 }
 
-VstIntPtr IPlugVST::GetPinProperties(bool input, VstInt32 idx, VstPinProperties* pin) const
-{
+VstIntPtr IPlugVST::GetPinProperties(bool input, VstInt32 idx, VstPinProperties* pin) const {
   const int count = input ? NInChannels() : NOutChannels();
   if (idx < 0 || !pin || idx >= count) return 0;
   pin->flags = kVstPinIsActive;
@@ -505,25 +479,21 @@ VstIntPtr IPlugVST::GetPinProperties(bool input, VstInt32 idx, VstPinProperties*
   return 1;
 }
 
-void IPlugVST::SetSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out)
-{
+void IPlugVST::SetSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out) {
   // The host's channel count is limited to the channels this plug-in has.
-  if (in)
-  {
+  if (in) {
     const int n = std::clamp(static_cast<int>(in->numChannels), 0, NInChannels());
     SetInputChannelConnections(0, n, true);
     SetInputChannelConnections(n, NInChannels() - n, false);
   }
-  if (out)
-  {
+  if (out) {
     const int n = std::clamp(static_cast<int>(out->numChannels), 0, NOutChannels());
     SetOutputChannelConnections(0, n, true);
     SetOutputChannelConnections(n, NOutChannels() - n, false);
   }
 }
 
-VstIntPtr IPlugVST::GetChunk(VstInt32 idx, void* ptr)
-{
+VstIntPtr IPlugVST::GetChunk(VstInt32 idx, void* ptr) {
   if (!ptr) return 0;
   const bool bank = idx == 0;
   ByteChunk* chunk = bank ? &mBankState : &mState;
@@ -534,8 +504,7 @@ VstIntPtr IPlugVST::GetChunk(VstInt32 idx, void* ptr)
   return chunk->GetSize();
 }
 
-VstIntPtr IPlugVST::SetChunk(VstInt32 idx, VstIntPtr size, void* ptr)
-{
+VstIntPtr IPlugVST::SetChunk(VstInt32 idx, VstIntPtr size, void* ptr) {
   // A negative size, or one no chunk can hold, is no state.
   if (!ptr || size < 0 || size > INT_MAX) return 0;
   const bool bank = idx == 0;
@@ -553,24 +522,19 @@ VstIntPtr IPlugVST::SetChunk(VstInt32 idx, VstIntPtr size, void* ptr)
   return 1;
 }
 
-VstIntPtr IPlugVST::ProcessEvents(const VstEvents* events)
-{
+VstIntPtr IPlugVST::ProcessEvents(const VstEvents* events) {
   if (!events) return 0;
   // Read through a pointer: hosts pass lists longer than the record's two slots.
   VstEvent* const* list = events->events;
-  for (VstInt32 i = 0; i < events->numEvents; ++i)
-  {
+  for (VstInt32 i = 0; i < events->numEvents; ++i) {
     VstEvent* ev = list[i];
     if (!ev) continue;
-    if (ev->type == kVstMidiType)
-    {
+    if (ev->type == kVstMidiType) {
       const VstMidiEvent* m = reinterpret_cast<const VstMidiEvent*>(ev);
       IMidiMsg msg(m->deltaFrames, static_cast<uint8_t>(m->midiData[0]), static_cast<uint8_t>(m->midiData[1]),
                    static_cast<uint8_t>(m->midiData[2]));
       ProcessMidiMsg(&msg);
-    }
-    else
-    {
+    } else {
       VstEvents one;
       std::memset(&one, 0, sizeof(one));
       one.numEvents = 1;
@@ -583,51 +547,39 @@ VstIntPtr IPlugVST::ProcessEvents(const VstEvents* events)
 
 // --- process and parameter entries ---
 
-void IPlugVST::VSTProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 nFrames)
-{
+void IPlugVST::VSTProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 nFrames) {
   IPlugVST* plug = PlugOf(effect);
   if (!plug) return;
-  try
-  {
+  try {
     IMutexLock lock(plug);
     plug->WantMIDI();
     plug->AttachInputBuffers(0, plug->NInChannels(), inputs, nFrames);
     plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs);
     plug->ProcessBuffersAccumulating(0.0f, nFrames);
-  }
-  catch (...)
-  {
-  }
+  } catch (...) {}
 }
 
-void IPlugVST::VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 nFrames)
-{
+void IPlugVST::VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 nFrames) {
   IPlugVST* plug = PlugOf(effect);
   if (!plug) return;
-  try
-  {
+  try {
     IMutexLock lock(plug);
     plug->WantMIDI();
     plug->AttachInputBuffers(0, plug->NInChannels(), inputs, nFrames);
     plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs);
     plug->ProcessBuffers(0.0f, nFrames);
-  }
-  catch (...)
-  {
-  }
+  } catch (...) {}
 }
 
-void IPlugVST::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs, VstInt32 nFrames)
-{
+void IPlugVST::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs,
+                                         VstInt32 nFrames) {
   IPlugVST* plug = PlugOf(effect);
   if (!plug) return;
-  try
-  {
+  try {
     IMutexLock lock(plug);
     plug->WantMIDI();
     const int blockSize = plug->GetBlockSize();
-    if (nFrames <= blockSize)
-    {
+    if (nFrames <= blockSize) {
       plug->AttachInputBuffers(0, plug->NInChannels(), inputs, nFrames);
       plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs);
       plug->ProcessBuffers(0.0, nFrames);
@@ -636,8 +588,7 @@ void IPlugVST::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, doubl
     // Channels that are not connected render from and into scratch buffers of the block size, so
     // a host block longer than that is rendered in pieces of at most the block size (as the
     // single-precision entries do), each through host pointers moved on by the piece's offset.
-    for (int offset = 0; offset < nFrames; offset += blockSize)
-    {
+    for (int offset = 0; offset < nFrames; offset += blockSize) {
       const int n = std::min(blockSize, nFrames - offset);
       for (size_t c = 0; c < plug->mInPieces.size(); ++c)
         plug->mInPieces[c] = (inputs && inputs[c]) ? inputs[c] + offset : nullptr;
@@ -647,34 +598,25 @@ void IPlugVST::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, doubl
       plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs ? plug->mOutPieces.data() : nullptr);
       plug->ProcessBuffers(0.0, n);
     }
-  }
-  catch (...)
-  {
-  }
+  } catch (...) {}
 }
 
-float IPlugVST::VSTGetParameter(AEffect* effect, VstInt32 idx)
-{
+float IPlugVST::VSTGetParameter(AEffect* effect, VstInt32 idx) {
   IPlugVST* plug = PlugOf(effect);
   if (!plug) return 0.0f;
-  try
-  {
+  try {
     IMutexLock lock(plug);
     const IParam* p = plug->GetParam(idx);
     return p ? static_cast<float>(p->GetNormalized()) : 0.0f;
-  }
-  catch (...)
-  {
+  } catch (...) {
     return 0.0f;
   }
 }
 
-void IPlugVST::VSTSetParameter(AEffect* effect, VstInt32 idx, float value)
-{
+void IPlugVST::VSTSetParameter(AEffect* effect, VstInt32 idx, float value) {
   IPlugVST* plug = PlugOf(effect);
   if (!plug) return;
-  try
-  {
+  try {
     IMutexLock lock(plug);
     IParam* p = plug->GetParam(idx);
     if (!p) return;
@@ -682,8 +624,5 @@ void IPlugVST::VSTSetParameter(AEffect* effect, VstInt32 idx, float value)
     p->SetNormalized(std::isnan(value) ? 0.0 : value);
     plug->OnParamChange(idx);
     if (IGraphics* g = plug->GetGUI()) g->SetParameterFromPlug(idx, p->GetNormalized(), true);
-  }
-  catch (...)
-  {
-  }
+  } catch (...) {}
 }

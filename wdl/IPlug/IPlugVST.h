@@ -30,15 +30,14 @@ void InitializeVSTChunk(ByteChunk* chunk);
 // than 8 bytes answers 0 and sets *pos to -1.
 int GetIPlugVerFromChunk(const ByteChunk* chunk, int* pos);
 
-class IPlugVST : public IPlugBase
-{
-public:
+class IPlugVST : public IPlugBase {
+ public:
   // The instance information (holding the host callback), then exactly the IPlugBase arguments.
   IPlugVST(IPlugInstanceInfo instanceInfo, const IPlugResources* resources, int nParams,
            const char* channelIOStr, int nPresets, const char* effectName, const char* productName,
-           const char* mfrName, const char* mfrWeb, const char* mfrSupport, int vendorVersion,
-           int uniqueID, int mfrID, IPlugGUID guid, int latency, bool plugDoesMidi,
-           bool plugDoesChunks, const char* plugType, bool useMapping);
+           const char* mfrName, const char* mfrWeb, const char* mfrSupport, int vendorVersion, int uniqueID,
+           int mfrID, IPlugGUID guid, int latency, bool plugDoesMidi, bool plugDoesChunks,
+           const char* plugType, bool useMapping);
   ~IPlugVST() override;
 
   // --- IPlugBase operations that talk to the host ---
@@ -71,17 +70,16 @@ public:
   AEffect* GetAEffect() { return &mAEffect; }
   bool DoesMIDI() const { return mDoesMIDI; }
 
-protected:
+ protected:
   // Calls the host back; 0 without a host callback.
   VstIntPtr HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
-private:
-  static VstIntPtr VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx, VstIntPtr value,
-                                 void* ptr, float opt);
+ private:
+  static VstIntPtr VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr,
+                                 float opt);
   static void VSTProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 nFrames);
   static void VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 nFrames);
-  static void VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs,
-                                        VstInt32 nFrames);
+  static void VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs, VstInt32 nFrames);
   static float VSTGetParameter(AEffect* effect, VstInt32 idx);
   static void VSTSetParameter(AEffect* effect, VstInt32 idx, float value);
 

@@ -9,14 +9,12 @@ class IPlugBase;
 class IGraphics;
 class IControl;
 
-class IPlugXML
-{
-public:
+class IPlugXML {
+ public:
   // A plug-in's own control classes, asked before the framework's for every control and
   // group-control element; null means the element is not one of the plug-in's classes.
-  class IControlFactory
-  {
-  public:
+  class IControlFactory {
+   public:
     virtual ~IControlFactory() = default;
     virtual IControl* CreateControl(TiXmlElement* element, IPlugBase* plug, IGraphics* graphics) = 0;
     virtual IControl* CreateGroupControl(TiXmlElement* element, IPlugBase* plug, IGraphics* graphics) = 0;
@@ -30,6 +28,6 @@ public:
   // The file the description was read from; empty when none was given.
   const char* GetPath() const { return mPath.c_str(); }
 
-private:
+ private:
   std::string mPath;
 };

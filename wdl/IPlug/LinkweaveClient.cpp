@@ -10,23 +10,20 @@
 #include "wdl/IPlug/LinkweaveSDK/include/Linkweave/LinkweaveConnection.h"
 #include "wdl/IPlug/PlugUtil.h"
 
-namespace
-{
+namespace {
 constexpr const char* kClientBundlePath =
-  "/Applications/LinkweaveServer.app/Contents/Resources/LinkweaveClient.bundle";
+    "/Applications/LinkweaveServer.app/Contents/Resources/LinkweaveClient.bundle";
 
 // Destroy entry of the last bundle loaded; written by Connect, read by Disconnect.
 std::atomic<LinkweaveDestroyFn> gDestroy{nullptr};
 
 // The path Connect loads from instead of the fixed one (tests only); empty for the fixed path.
-std::string& OverridePath()
-{
+std::string& OverridePath() {
   static std::string path;
   return path;
 }
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -34,25 +31,20 @@ int HexDigit(char c)
 }
 }  // namespace
 
-namespace Linkweave
-{
-GUID::GUID(const char* text)
-{
+namespace Linkweave {
+GUID::GUID(const char* text) {
   if (!text) return;
   // 8-4-4-4-12 hex digits; the bytes in text order.
   static constexpr int kGroups[5] = {8, 4, 4, 4, 12};
   unsigned char bytes[16] = {};
   int byte = 0;
   const char* p = text;
-  for (int g = 0; g < 5; ++g)
-  {
-    if (g > 0)
-    {
+  for (int g = 0; g < 5; ++g) {
+    if (g > 0) {
       if (*p != '-') return;
       ++p;
     }
-    for (int i = 0; i < kGroups[g]; i += 2)
-    {
+    for (int i = 0; i < kGroups[g]; i += 2) {
       const int hi = HexDigit(p[0]);
       const int lo = hi < 0 ? -1 : HexDigit(p[1]);
       if (hi < 0 || lo < 0) return;
@@ -61,29 +53,25 @@ GUID::GUID(const char* text)
     }
   }
   if (*p != '\0') return;
-  for (int w = 0; w < 4; ++w)
-  {
+  for (int w = 0; w < 4; ++w) {
     mWords[w] = (uint32_t(bytes[4 * w]) << 24) | (uint32_t(bytes[4 * w + 1]) << 16) |
                 (uint32_t(bytes[4 * w + 2]) << 8) | uint32_t(bytes[4 * w + 3]);
   }
 }
 
-DummyConnection* GetDummyConnection()
-{
+DummyConnection* GetDummyConnection() {
   static DummyConnection dummy;
   return &dummy;
 }
 
-char* GetClientDLL(char* path)
-{
+char* GetClientDLL(char* path) {
   CopyText(path, kClientBundlePath, kClientPathSize);
   return path;
 }
 
 void SetClientDLLPath(const char* path) { OverridePath() = path ? path : ""; }
 
-Connection* ConnectFrom(const char* bundlePath, Client* client, LinkweaveConnectionStatus* status)
-{
+Connection* ConnectFrom(const char* bundlePath, Client* client, LinkweaveConnectionStatus* status) {
   Connection* result = GetDummyConnection();
   LinkweaveConnectionStatus s = kLinkweaveCreateFailed;
   LinkweaveGetVersionFn getVersion = nullptr;
@@ -91,36 +79,27 @@ Connection* ConnectFrom(const char* bundlePath, Client* client, LinkweaveConnect
 
   // The bundle stays loaded for the life of the process: it is never closed.
   void* handle = bundlePath && *bundlePath ? dlopen(bundlePath, RTLD_NOW | RTLD_LOCAL) : nullptr;
-  if (!handle)
-  {
+  if (!handle) {
     s = kLinkweaveNotFound;
-  }
-  else
-  {
+  } else {
     getVersion = reinterpret_cast<LinkweaveGetVersionFn>(dlsym(handle, "DLLGetVersion"));
     create = reinterpret_cast<LinkweaveCreateFn>(dlsym(handle, "DLLCreate"));
-    gDestroy.store(reinterpret_cast<LinkweaveDestroyFn>(dlsym(handle, "DLLDestroy")), std::memory_order_relaxed);
+    gDestroy.store(reinterpret_cast<LinkweaveDestroyFn>(dlsym(handle, "DLLDestroy")),
+                   std::memory_order_relaxed);
   }
 
-  if (getVersion)
-  {
+  if (getVersion) {
     const intptr_t v = getVersion();
-    if (v == kClientVersion)
-    {
+    if (v == kClientVersion) {
       Connection* c = create ? create(client) : nullptr;
-      if (c)
-      {
+      if (c) {
         result = c;
         s = kLinkweaveConnected;
       }
-    }
-    else
-    {
+    } else {
       s = v > kClientVersion ? kLinkweaveVersionTooNew : kLinkweaveVersionTooOld;
     }
-  }
-  else if (s != kLinkweaveNotFound)
-  {
+  } else if (s != kLinkweaveNotFound) {
     s = kLinkweaveVersionTooOld;
   }
 
@@ -128,15 +107,13 @@ Connection* ConnectFrom(const char* bundlePath, Client* client, LinkweaveConnect
   return result;
 }
 
-Connection* Connect(Client* client, LinkweaveConnectionStatus* status)
-{
+Connection* Connect(Client* client, LinkweaveConnectionStatus* status) {
   if (!OverridePath().empty()) return ConnectFrom(OverridePath().c_str(), client, status);
   char path[kClientPathSize];
   return ConnectFrom(GetClientDLL(path), client, status);
 }
 
-void Disconnect(Connection* connection)
-{
+void Disconnect(Connection* connection) {
   LinkweaveDestroyFn destroy = gDestroy.load(std::memory_order_relaxed);
   if (destroy && connection && connection != GetDummyConnection()) destroy(connection);
 }

@@ -8,17 +8,14 @@ double bm_sqrt(double x) { return std::sqrt(x); }
 double bm_pow(double x, double y) { return std::pow(x, y); }
 double bm_log(double x) { return std::log(x); }
 
-void ToLower(char* dest, const char* src)
-{
-  while (*src)
-  {
+void ToLower(char* dest, const char* src) {
+  while (*src) {
     *dest++ = static_cast<char>(std::tolower(static_cast<unsigned char>(*src++)));
   }
   *dest = '\0';
 }
 
-void CopyText(char* dest, const char* src, int size)
-{
+void CopyText(char* dest, const char* src, int size) {
   if (!dest || size <= 0) return;
   if (!src) src = "";
   size_t n = std::strlen(src);

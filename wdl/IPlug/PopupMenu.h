@@ -5,9 +5,8 @@
 // it. Editor's thread only.
 #include "wdl/IPlug/WDL_String.h"
 
-class PopupMenu
-{
-public:
+class PopupMenu {
+ public:
   PopupMenu() = default;
   PopupMenu(const PopupMenu&) = delete;
   PopupMenu& operator=(const PopupMenu&) = delete;

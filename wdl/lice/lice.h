@@ -67,8 +67,7 @@ typedef struct _cairo_surface cairo_surface_t;
 
 typedef uint32_t LICE_pixel;
 
-constexpr LICE_pixel LICE_RGBA(int r, int g, int b, int a)
-{
+constexpr LICE_pixel LICE_RGBA(int r, int g, int b, int a) {
   return (static_cast<LICE_pixel>(a & 0xFF) << 24) | (static_cast<LICE_pixel>(r & 0xFF) << 16) |
          (static_cast<LICE_pixel>(g & 0xFF) << 8) | static_cast<LICE_pixel>(b & 0xFF);
 }
@@ -80,8 +79,7 @@ constexpr int LICE_GETB(LICE_pixel p) { return static_cast<int>(p & 0xFF); }
 // A straight colour as it is stored: each colour component times alpha / 255, rounded.
 LICE_pixel LICE_Premultiply(LICE_pixel straight);
 
-enum
-{
+enum {
   LICE_BLIT_MODE_MASK = 0xFF,
   LICE_BLIT_MODE_COPY = 0,
   LICE_BLIT_MODE_ADD = 1,
@@ -91,9 +89,8 @@ enum
 };
 
 // A bitmap of premultiplied pixels. Rows are getRowSpan() pixels apart.
-class LICE_IBitmap
-{
-public:
+class LICE_IBitmap {
+ public:
   virtual ~LICE_IBitmap();
   LICE_IBitmap(const LICE_IBitmap&) = delete;
   LICE_IBitmap& operator=(const LICE_IBitmap&) = delete;
@@ -112,10 +109,10 @@ public:
   // the two; the kit's own operations take care of it.
   cairo_surface_t* surface() const { return mSurface; }
 
-protected:
+ protected:
   LICE_IBitmap(int w, int h, int lineAlign);
 
-private:
+ private:
   void release();
 
   LICE_pixel* mBits = nullptr;
@@ -124,23 +121,21 @@ private:
 };
 
 // A bitmap in memory; rows are aligned to lineAlign pixels.
-class LICE_MemBitmap : public LICE_IBitmap
-{
-public:
+class LICE_MemBitmap : public LICE_IBitmap {
+ public:
   explicit LICE_MemBitmap(int w = 0, int h = 0, int lineAlign = 4) : LICE_IBitmap(w, h, lineAlign) {}
 };
 
 // A bitmap the window layer can put on the screen as it is: rows are exactly getWidth() pixels,
 // in the X server's 32-bit little-endian BGRA (= cairo ARGB32) layout.
-class LICE_SysBitmap : public LICE_IBitmap
-{
-public:
+class LICE_SysBitmap : public LICE_IBitmap {
+ public:
   explicit LICE_SysBitmap(int w = 0, int h = 0) : LICE_IBitmap(w, h, 1) {}
 };
 
 // --- blits -------------------------------------------------------------------------------
-void LICE_Blit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int dsty, int srcx, int srcy,
-               int srcw, int srch, float alpha, int mode);
+void LICE_Blit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int dsty, int srcx, int srcy, int srcw,
+               int srch, float alpha, int mode);
 void LICE_ScaledBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int dsty, int dstw, int dsth,
                      float srcx, float srcy, float srcw, float srch, float alpha, int mode);
 void LICE_RotatedBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int dsty, int dstw, int dsth,
@@ -167,16 +162,17 @@ void LICE_Line(LICE_IBitmap* dest, float x1, float y1, float x2, float y2, LICE_
 void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel colour, float alpha, int mode);
 // 1-pixel outlines: an arc of radius r about pixel (cx, cy) from minAngle to maxAngle (see
 // "Angles of arcs"), a full circle.
-void LICE_Arc(LICE_IBitmap* dest, float cx, float cy, float r, float minAngle, float maxAngle, LICE_pixel colour,
-              float alpha, int mode, bool aa);
-void LICE_Circle(LICE_IBitmap* dest, float cx, float cy, float r, LICE_pixel colour, float alpha, int mode, bool aa);
+void LICE_Arc(LICE_IBitmap* dest, float cx, float cy, float r, float minAngle, float maxAngle,
+              LICE_pixel colour, float alpha, int mode, bool aa);
+void LICE_Circle(LICE_IBitmap* dest, float cx, float cy, float r, LICE_pixel colour, float alpha, int mode,
+                 bool aa);
 // 1-pixel curves through the end points with the given control points. tol is accepted for
 // the caller's sake; cairo flattens curves to its own tolerance (0.1 pixel).
 void LICE_DrawQBezier(LICE_IBitmap* dest, double xstart, double ystart, double xctl, double yctl, double xend,
                       double yend, LICE_pixel colour, float alpha, int mode, bool aa, double tol);
-void LICE_DrawCBezier(LICE_IBitmap* dest, double xstart, double ystart, double xctl1, double yctl1, double xctl2,
-                      double yctl2, double xend, double yend, LICE_pixel colour, float alpha, int mode, bool aa,
-                      double tol);
+void LICE_DrawCBezier(LICE_IBitmap* dest, double xstart, double ystart, double xctl1, double yctl1,
+                      double xctl2, double yctl2, double xend, double yend, LICE_pixel colour, float alpha,
+                      int mode, bool aa, double tol);
 
 // --- colour ------------------------------------------------------------------------------
 void LICE_AlterBitmapHSV(LICE_IBitmap* bitmap, float hue, float saturation, float value);

@@ -7,20 +7,19 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lice_detail
-{
-cairo_operator_t OperatorFor(int mode)
-{
-  switch (mode & LICE_BLIT_MODE_MASK)
-  {
-    case LICE_BLIT_MODE_ADD: return CAIRO_OPERATOR_ADD;
-    case LICE_BLIT_MODE_DODGE: return CAIRO_OPERATOR_COLOR_DODGE;
-    default: return (mode & LICE_BLIT_USE_ALPHA) ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE;
+namespace lice_detail {
+cairo_operator_t OperatorFor(int mode) {
+  switch (mode & LICE_BLIT_MODE_MASK) {
+    case LICE_BLIT_MODE_ADD:
+      return CAIRO_OPERATOR_ADD;
+    case LICE_BLIT_MODE_DODGE:
+      return CAIRO_OPERATOR_COLOR_DODGE;
+    default:
+      return (mode & LICE_BLIT_USE_ALPHA) ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE;
   }
 }
 
-double Opacity(float alpha)
-{
+double Opacity(float alpha) {
   if (!(alpha > 0.0f)) return 0.0;  // also NaN
   return alpha >= 1.0f ? 1.0 : double(alpha);
 }
@@ -28,17 +27,15 @@ double Opacity(float alpha)
 
 using namespace lice_detail;
 
-namespace
-{
+namespace {
 // Source rectangle [x0, x1) x [y0, y1) clipped to the bitmap, in doubles.
-struct SrcRect
-{
+struct SrcRect {
   double x0, y0, x1, y1;
 };
 
-bool ClipToBitmap(const LICE_IBitmap* src, double x, double y, double w, double h, SrcRect* r)
-{
-  if (!(w > 0.0) || !(h > 0.0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
+bool ClipToBitmap(const LICE_IBitmap* src, double x, double y, double w, double h, SrcRect* r) {
+  if (!(w > 0.0) || !(h > 0.0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) ||
+      !std::isfinite(h))
     return false;
   r->x0 = std::max(x, 0.0);
   r->y0 = std::max(y, 0.0);
@@ -49,8 +46,7 @@ bool ClipToBitmap(const LICE_IBitmap* src, double x, double y, double w, double 
 
 // A pattern that samples only the integer pixel rectangle covering r, so nothing outside it
 // is ever read. The caller destroys the returned surface after use.
-cairo_surface_t* SubSurface(const LICE_IBitmap* src, const SrcRect& r, int* ox, int* oy)
-{
+cairo_surface_t* SubSurface(const LICE_IBitmap* src, const SrcRect& r, int* ox, int* oy) {
   const int x0 = int(std::floor(r.x0)), y0 = int(std::floor(r.y0));
   const int x1 = int(std::ceil(r.x1)), y1 = int(std::ceil(r.y1));
   *ox = x0;
@@ -58,24 +54,38 @@ cairo_surface_t* SubSurface(const LICE_IBitmap* src, const SrcRect& r, int* ox, 
   return cairo_surface_create_for_rectangle(src->surface(), x0, y0, x1 - x0, y1 - y0);
 }
 
-bool Usable(LICE_IBitmap* dest, const LICE_IBitmap* src)
-{
+bool Usable(LICE_IBitmap* dest, const LICE_IBitmap* src) {
   return dest && src && dest->surface() && src->surface() && dest != src;
 }
 }  // namespace
 
 void LICE_Blit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int dsty, int srcx, int srcy, int srcw,
-               int srch, float alpha, int mode)
-{
+               int srch, float alpha, int mode) {
   if (!Usable(dest, src) || srcw <= 0 || srch <= 0) return;
   int64_t sx = srcx, sy = srcy, sw = srcw, sh = srch, dx = dstx, dy = dsty;
   // Source rectangle inside the source bitmap first, then the destination inside its bitmap.
-  if (sx < 0) { dx -= sx; sw += sx; sx = 0; }
-  if (sy < 0) { dy -= sy; sh += sy; sy = 0; }
+  if (sx < 0) {
+    dx -= sx;
+    sw += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    dy -= sy;
+    sh += sy;
+    sy = 0;
+  }
   sw = std::min<int64_t>(sw, src->getWidth() - sx);
   sh = std::min<int64_t>(sh, src->getHeight() - sy);
-  if (dx < 0) { sx -= dx; sw += dx; dx = 0; }
-  if (dy < 0) { sy -= dy; sh += dy; dy = 0; }
+  if (dx < 0) {
+    sx -= dx;
+    sw += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    sy -= dy;
+    sh += dy;
+    dy = 0;
+  }
   sw = std::min<int64_t>(sw, dest->getWidth() - dx);
   sh = std::min<int64_t>(sh, dest->getHeight() - dy);
   if (sw <= 0 || sh <= 0) return;
@@ -92,9 +102,8 @@ void LICE_Blit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int dsty, 
   cairo_surface_flush(dest->surface());
 }
 
-void LICE_ScaledBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int dsty, int dstw, int dsth, float srcx,
-                     float srcy, float srcw, float srch, float alpha, int mode)
-{
+void LICE_ScaledBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int dsty, int dstw, int dsth,
+                     float srcx, float srcy, float srcw, float srch, float alpha, int mode) {
   if (!Usable(dest, src) || dstw <= 0 || dsth <= 0) return;
   SrcRect r;
   if (!ClipToBitmap(src, srcx, srcy, srcw, srch, &r)) return;
@@ -123,9 +132,8 @@ void LICE_ScaledBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int 
 }
 
 void LICE_RotatedBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int dsty, int dstw, int dsth,
-                      float srcx, float srcy, float srcw, float srch, float angle, bool cliptosourcerect, float alpha,
-                      int mode, float rotxcent, float rotycent)
-{
+                      float srcx, float srcy, float srcw, float srch, float angle, bool cliptosourcerect,
+                      float alpha, int mode, float rotxcent, float rotycent) {
   if (!Usable(dest, src) || dstw <= 0 || dsth <= 0 || !std::isfinite(angle) || !std::isfinite(rotxcent) ||
       !std::isfinite(rotycent))
     return;

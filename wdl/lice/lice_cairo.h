@@ -3,8 +3,7 @@
 
 #include <cairo.h>
 
-namespace lice_detail
-{
+namespace lice_detail {
 // The cairo operator of a kit mode word (see lice.h, "Blend modes").
 cairo_operator_t OperatorFor(int mode);
 // The opacity argument clamped to 0..1 (NaN gives 0).

@@ -8,19 +8,18 @@
 
 using namespace lice_detail;
 
-namespace
-{
+namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // A cairo context on dest with the colour, opacity and mode of a drawing call, or null when
 // there is nothing to draw on. The caller ends it with Finish.
-cairo_t* Begin(LICE_IBitmap* dest, LICE_pixel colour, float alpha, int mode, bool aa)
-{
+cairo_t* Begin(LICE_IBitmap* dest, LICE_pixel colour, float alpha, int mode, bool aa) {
   if (!dest || !dest->surface()) return nullptr;
   cairo_surface_mark_dirty(dest->surface());
   cairo_t* cr = cairo_create(dest->surface());
   const double a = ((mode & LICE_BLIT_USE_ALPHA) ? LICE_GETA(colour) / 255.0 : 1.0) * Opacity(alpha);
-  cairo_set_source_rgba(cr, LICE_GETR(colour) / 255.0, LICE_GETG(colour) / 255.0, LICE_GETB(colour) / 255.0, a);
+  cairo_set_source_rgba(cr, LICE_GETR(colour) / 255.0, LICE_GETG(colour) / 255.0, LICE_GETB(colour) / 255.0,
+                        a);
   // A colour already carries the opacity; the copy mode without source alpha would otherwise
   // write the faded colour's alpha, so copy modes always composite over.
   cairo_operator_t op = OperatorFor(mode | LICE_BLIT_USE_ALPHA);
@@ -30,8 +29,7 @@ cairo_t* Begin(LICE_IBitmap* dest, LICE_pixel colour, float alpha, int mode, boo
   return cr;
 }
 
-void Finish(LICE_IBitmap* dest, cairo_t* cr)
-{
+void Finish(LICE_IBitmap* dest, cairo_t* cr) {
   cairo_destroy(cr);
   cairo_surface_flush(dest->surface());
 }
@@ -39,8 +37,7 @@ void Finish(LICE_IBitmap* dest, cairo_t* cr)
 bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 }  // namespace
 
-void LICE_PutPixel(LICE_IBitmap* dest, int x, int y, LICE_pixel colour, float alpha, int mode)
-{
+void LICE_PutPixel(LICE_IBitmap* dest, int x, int y, LICE_pixel colour, float alpha, int mode) {
   if (!dest || x < 0 || y < 0 || x >= dest->getWidth() || y >= dest->getHeight()) return;
   cairo_t* cr = Begin(dest, colour, alpha, mode, false);
   if (!cr) return;
@@ -49,8 +46,7 @@ void LICE_PutPixel(LICE_IBitmap* dest, int x, int y, LICE_pixel colour, float al
   Finish(dest, cr);
 }
 
-void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel colour, float alpha, int mode)
-{
+void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel colour, float alpha, int mode) {
   if (w <= 0 || h <= 0) return;
   cairo_t* cr = Begin(dest, colour, alpha, mode, false);
   if (!cr) return;
@@ -59,19 +55,15 @@ void LICE_FillRect(LICE_IBitmap* dest, int x, int y, int w, int h, LICE_pixel co
   Finish(dest, cr);
 }
 
-void LICE_Line(LICE_IBitmap* dest, float x1, float y1, float x2, float y2, LICE_pixel colour, float alpha, int mode,
-               bool aa)
-{
+void LICE_Line(LICE_IBitmap* dest, float x1, float y1, float x2, float y2, LICE_pixel colour, float alpha,
+               int mode, bool aa) {
   if (!Finite(x1, y1) || !Finite(x2, y2)) return;
   cairo_t* cr = Begin(dest, colour, alpha, mode, aa);
   if (!cr) return;
-  if (x1 == x2 && y1 == y2)
-  {
+  if (x1 == x2 && y1 == y2) {
     cairo_rectangle(cr, x1, y1, 1, 1);
     cairo_fill(cr);
-  }
-  else
-  {
+  } else {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     cairo_move_to(cr, x1 + 0.5, y1 + 0.5);
     cairo_line_to(cr, x2 + 0.5, y2 + 0.5);
@@ -80,9 +72,8 @@ void LICE_Line(LICE_IBitmap* dest, float x1, float y1, float x2, float y2, LICE_
   Finish(dest, cr);
 }
 
-void LICE_Arc(LICE_IBitmap* dest, float cx, float cy, float r, float minAngle, float maxAngle, LICE_pixel colour,
-              float alpha, int mode, bool aa)
-{
+void LICE_Arc(LICE_IBitmap* dest, float cx, float cy, float r, float minAngle, float maxAngle,
+              LICE_pixel colour, float alpha, int mode, bool aa) {
   if (!Finite(cx, cy) || !Finite(minAngle, maxAngle) || !(r >= 0.0f) || !std::isfinite(r)) return;
   cairo_t* cr = Begin(dest, colour, alpha, mode, aa);
   if (!cr) return;
@@ -93,8 +84,8 @@ void LICE_Arc(LICE_IBitmap* dest, float cx, float cy, float r, float minAngle, f
   Finish(dest, cr);
 }
 
-void LICE_Circle(LICE_IBitmap* dest, float cx, float cy, float r, LICE_pixel colour, float alpha, int mode, bool aa)
-{
+void LICE_Circle(LICE_IBitmap* dest, float cx, float cy, float r, LICE_pixel colour, float alpha, int mode,
+                 bool aa) {
   if (!Finite(cx, cy) || !(r >= 0.0f) || !std::isfinite(r)) return;
   cairo_t* cr = Begin(dest, colour, alpha, mode, aa);
   if (!cr) return;
@@ -105,8 +96,7 @@ void LICE_Circle(LICE_IBitmap* dest, float cx, float cy, float r, LICE_pixel col
 }
 
 void LICE_DrawQBezier(LICE_IBitmap* dest, double xstart, double ystart, double xctl, double yctl, double xend,
-                      double yend, LICE_pixel colour, float alpha, int mode, bool aa, double /*tol*/)
-{
+                      double yend, LICE_pixel colour, float alpha, int mode, bool aa, double /*tol*/) {
   if (!Finite(xstart, ystart) || !Finite(xctl, yctl) || !Finite(xend, yend)) return;
   cairo_t* cr = Begin(dest, colour, alpha, mode, aa);
   if (!cr) return;
@@ -119,11 +109,11 @@ void LICE_DrawQBezier(LICE_IBitmap* dest, double xstart, double ystart, double x
   Finish(dest, cr);
 }
 
-void LICE_DrawCBezier(LICE_IBitmap* dest, double xstart, double ystart, double xctl1, double yctl1, double xctl2,
-                      double yctl2, double xend, double yend, LICE_pixel colour, float alpha, int mode, bool aa,
-                      double /*tol*/)
-{
-  if (!Finite(xstart, ystart) || !Finite(xctl1, yctl1) || !Finite(xctl2, yctl2) || !Finite(xend, yend)) return;
+void LICE_DrawCBezier(LICE_IBitmap* dest, double xstart, double ystart, double xctl1, double yctl1,
+                      double xctl2, double yctl2, double xend, double yend, LICE_pixel colour, float alpha,
+                      int mode, bool aa, double /*tol*/) {
+  if (!Finite(xstart, ystart) || !Finite(xctl1, yctl1) || !Finite(xctl2, yctl2) || !Finite(xend, yend))
+    return;
   cairo_t* cr = Begin(dest, colour, alpha, mode, aa);
   if (!cr) return;
   cairo_move_to(cr, xstart + 0.5, ystart + 0.5);

@@ -6,16 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 int Round255(double c)  // 0..1 to the nearest of 0..255
 {
   const long v = std::lround(std::clamp(c, 0.0, 1.0) * 255.0);
   return static_cast<int>(v);
 }
 
-void RgbToHsv(double r, double g, double b, double* h, double* s, double* v)
-{
+void RgbToHsv(double r, double g, double b, double* h, double* s, double* v) {
   const double mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
   *v = mx;
   *s = mx > 0.0 ? d / mx : 0.0;
@@ -29,20 +27,36 @@ void RgbToHsv(double r, double g, double b, double* h, double* s, double* v)
     *h = 60.0 * ((r - g) / d + 4.0);
 }
 
-void HsvToRgb(double h, double s, double v, double* r, double* g, double* b)
-{
+void HsvToRgb(double h, double s, double v, double* r, double* g, double* b) {
   const double c = v * s;
   const double hp = h / 60.0;  // 0..6
   const double x = c * (1.0 - std::fabs(std::fmod(hp, 2.0) - 1.0));
   double r1 = 0, g1 = 0, b1 = 0;
-  switch (static_cast<int>(hp) % 6)
-  {
-    case 0: r1 = c; g1 = x; break;
-    case 1: r1 = x; g1 = c; break;
-    case 2: g1 = c; b1 = x; break;
-    case 3: g1 = x; b1 = c; break;
-    case 4: r1 = x; b1 = c; break;
-    default: r1 = c; b1 = x; break;
+  switch (static_cast<int>(hp) % 6) {
+    case 0:
+      r1 = c;
+      g1 = x;
+      break;
+    case 1:
+      r1 = x;
+      g1 = c;
+      break;
+    case 2:
+      g1 = c;
+      b1 = x;
+      break;
+    case 3:
+      g1 = x;
+      b1 = c;
+      break;
+    case 4:
+      r1 = x;
+      b1 = c;
+      break;
+    default:
+      r1 = c;
+      b1 = x;
+      break;
   }
   const double m = v - c;
   *r = r1 + m;
@@ -51,16 +65,14 @@ void HsvToRgb(double h, double s, double v, double* r, double* g, double* b)
 }
 }  // namespace
 
-void LICE_AlterBitmapHSV(LICE_IBitmap* bitmap, float hue, float saturation, float value)
-{
-  if (!bitmap || !bitmap->getBits() || !std::isfinite(hue) || !std::isfinite(saturation) || !std::isfinite(value))
+void LICE_AlterBitmapHSV(LICE_IBitmap* bitmap, float hue, float saturation, float value) {
+  if (!bitmap || !bitmap->getBits() || !std::isfinite(hue) || !std::isfinite(saturation) ||
+      !std::isfinite(value))
     return;
   cairo_surface_flush(bitmap->surface());
-  for (int y = 0; y < bitmap->getHeight(); ++y)
-  {
+  for (int y = 0; y < bitmap->getHeight(); ++y) {
     LICE_pixel* row = bitmap->getBits() + size_t(y) * bitmap->getRowSpan();
-    for (int x = 0; x < bitmap->getWidth(); ++x)
-    {
+    for (int x = 0; x < bitmap->getWidth(); ++x) {
       const LICE_pixel p = row[x];
       const int a = LICE_GETA(p);
       if (a == 0) continue;

@@ -14,13 +14,11 @@
 #include <cstring>
 #include <memory>
 
-namespace
-{
+namespace {
 constexpr png_uint_32 kMaxSide = 16384;
 constexpr size_t kMaxPixels = size_t(1) << 24;  // 64 MB decoded: far above any editor art
 
-struct Decoded
-{
+struct Decoded {
   unsigned char* rgba = nullptr;  // straight RGBA, 8 bits per sample, malloc'd
   png_bytep* rows = nullptr;      // malloc'd
   png_uint_32 width = 0, height = 0;
@@ -30,18 +28,15 @@ void OnPngError(png_structp png, png_const_charp /*message*/) { png_longjmp(png,
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // Decodes fp into out; answers false (out emptied) on any failure.
-bool Decode(FILE* fp, Decoded* out)
-{
+bool Decode(FILE* fp, Decoded* out) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
-  if (!info)
-  {
+  if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
     return false;
   }
-  if (setjmp(png_jmpbuf(png)))
-  {
+  if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::free(out->rows);
     std::free(out->rgba);
@@ -84,8 +79,7 @@ bool Decode(FILE* fp, Decoded* out)
 }
 }  // namespace
 
-LICE_IBitmap* LICE_LoadPNG(const char* filename)
-{
+LICE_IBitmap* LICE_LoadPNG(const char* filename) {
   if (!filename || !*filename) return nullptr;
   FILE* fp = std::fopen(filename, "rb");
   if (!fp) return nullptr;
@@ -96,33 +90,30 @@ LICE_IBitmap* LICE_LoadPNG(const char* filename)
   if (!ok) return nullptr;
 
   auto bmp = std::make_unique<LICE_MemBitmap>(int(d.width), int(d.height));
-  if (bmp->getWidth() != int(d.width) || bmp->getHeight() != int(d.height))
-  {
+  if (bmp->getWidth() != int(d.width) || bmp->getHeight() != int(d.height)) {
     std::free(d.rgba);
     return nullptr;
   }
-  for (png_uint_32 y = 0; y < d.height; ++y)
-  {
+  for (png_uint_32 y = 0; y < d.height; ++y) {
     const unsigned char* s = d.rgba + size_t(y) * d.width * 4;
     LICE_pixel* row = bmp->getBits() + size_t(y) * bmp->getRowSpan();
-    for (png_uint_32 x = 0; x < d.width; ++x, s += 4) row[x] = LICE_Premultiply(LICE_RGBA(s[0], s[1], s[2], s[3]));
+    for (png_uint_32 x = 0; x < d.width; ++x, s += 4)
+      row[x] = LICE_Premultiply(LICE_RGBA(s[0], s[1], s[2], s[3]));
   }
   std::free(d.rgba);
   return bmp.release();
 }
 
-LICE_IBitmap* LICE_LoadIcon(const char* path, int size)
-{
+LICE_IBitmap* LICE_LoadIcon(const char* path, int size) {
   LICE_IBitmap* img = LICE_LoadPNG(path);
   if (!img || size <= 0 || (img->getWidth() == size && img->getHeight() == size)) return img;
   auto icon = std::make_unique<LICE_MemBitmap>(size, size);
-  if (icon->getWidth() != size)
-  {
+  if (icon->getWidth() != size) {
     delete img;
     return nullptr;
   }
-  LICE_ScaledBlit(icon.get(), img, 0, 0, size, size, 0, 0, float(img->getWidth()), float(img->getHeight()), 1.0f,
-                  LICE_BLIT_MODE_COPY | LICE_BLIT_FILTER_BILINEAR);
+  LICE_ScaledBlit(icon.get(), img, 0, 0, size, size, 0, 0, float(img->getWidth()), float(img->getHeight()),
+                  1.0f, LICE_BLIT_MODE_COPY | LICE_BLIT_FILTER_BILINEAR);
   delete img;
   return icon.release();
 }

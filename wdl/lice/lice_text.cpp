@@ -8,12 +8,10 @@
 #include <map>
 #include <mutex>
 
-namespace
-{
+namespace {
 std::mutex gFontMutex;  // guards gResolved; fontconfig calls are made under it too
 
-std::string Resolve(const std::string& requested)
-{
+std::string Resolve(const std::string& requested) {
   std::string family;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(requested.c_str()));
   if (!pattern) return family;
@@ -21,8 +19,7 @@ std::string Resolve(const std::string& requested)
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (match)
-  {
+  if (match) {
     FcChar8* name = nullptr;
     if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
       family = reinterpret_cast<const char*>(name);
@@ -32,16 +29,14 @@ std::string Resolve(const std::string& requested)
   return family;
 }
 
-std::string FirstLine(const char* text)
-{
+std::string FirstLine(const char* text) {
   std::string s = text ? text : "";
   const size_t nl = s.find_first_of("\r\n");
   if (nl != std::string::npos) s.resize(nl);
   return s;
 }
 
-void SetFont(cairo_t* cr, const LICE_Font& font)
-{
+void SetFont(cairo_t* cr, const LICE_Font& font) {
   std::string family = LICE_ResolveFontFamily(font.family);
   if (family.empty()) family = font.family;
   cairo_select_font_face(cr, family.c_str(), font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
@@ -55,8 +50,7 @@ void SetFont(cairo_t* cr, const LICE_Font& font)
 }
 }  // namespace
 
-std::string LICE_ResolveFontFamily(const std::string& requested)
-{
+std::string LICE_ResolveFontFamily(const std::string& requested) {
   std::lock_guard<std::mutex> lock(gFontMutex);
   static std::map<std::string, std::string>* resolved = new std::map<std::string, std::string>();
   auto it = resolved->find(requested);
@@ -66,8 +60,7 @@ std::string LICE_ResolveFontFamily(const std::string& requested)
   return family;
 }
 
-int LICE_MeasureText(const LICE_Font& font, const char* text)
-{
+int LICE_MeasureText(const LICE_Font& font, const char* text) {
   const std::string line = FirstLine(text);
   if (line.empty()) return 0;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -81,8 +74,7 @@ int LICE_MeasureText(const LICE_Font& font, const char* text)
 }
 
 void LICE_DrawText(LICE_IBitmap* dest, const char* text, int x, int y, int w, int h, const LICE_Font& font,
-                   LICE_pixel colour, int align)
-{
+                   LICE_pixel colour, int align) {
   if (!dest || !dest->surface() || w <= 0 || h <= 0) return;
   const std::string line = FirstLine(text);
   if (line.empty()) return;

@@ -5,8 +5,7 @@
 
 #include <string>
 
-struct LICE_Font
-{
+struct LICE_Font {
   std::string family = "Arial";  // a fontconfig family name; "Arial" finds its metric twin
   int pixelSize = 14;            // em size in pixels
   bool bold = false;
@@ -14,8 +13,7 @@ struct LICE_Font
   bool antialias = true;
 };
 
-enum
-{
+enum {
   LICE_TEXT_ALIGN_LEFT = 0,
   LICE_TEXT_ALIGN_CENTER = 1,
   LICE_TEXT_ALIGN_RIGHT = 2,

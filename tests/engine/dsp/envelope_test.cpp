@@ -48,13 +48,16 @@ TEST(Envelope, Defaults) {
 
 TEST_F(EnvelopeTest, DerivedStepsAndFactors) {
   EXPECT_EQ(env.GetAttackStep(), 1.0f / (0.004f * kTickRate));
-  EXPECT_EQ(env.GetDecayFactor(), static_cast<float>(std::pow(10.0, static_cast<double>(-3.0f / (0.1f * kTickRate)))));
-  EXPECT_EQ(env.GetReleaseFactor(), static_cast<float>(std::pow(10.0, static_cast<double>(-3.0f / (0.5f * kTickRate)))));
+  EXPECT_EQ(env.GetDecayFactor(),
+            static_cast<float>(std::pow(10.0, static_cast<double>(-3.0f / (0.1f * kTickRate)))));
+  EXPECT_EQ(env.GetReleaseFactor(),
+            static_cast<float>(std::pow(10.0, static_cast<double>(-3.0f / (0.5f * kTickRate)))));
   EXPECT_EQ(env.GetFastReleaseStep(), 1.0f / (kTickRate * 0.02f));
   // A rate change recomputes everything from the stored times.
   env.SetSampleRate(3000.0f);
   EXPECT_EQ(env.GetAttackStep(), 1.0f / (0.004f * 3000.0f));
-  EXPECT_EQ(env.GetReleaseFactor(), static_cast<float>(std::pow(10.0, static_cast<double>(-3.0f / (0.5f * 3000.0f)))));
+  EXPECT_EQ(env.GetReleaseFactor(),
+            static_cast<float>(std::pow(10.0, static_cast<double>(-3.0f / (0.5f * 3000.0f)))));
 }
 
 TEST_F(EnvelopeTest, FourMsAttackReachesOneIn12TicksThenDecays) {
@@ -193,8 +196,9 @@ TEST(EnvelopeDenormals, OnlyDenormalsCountAsDenormal) {
     float x;
     bool denormal;
   };
-  for (const Case& c : {Case{denormal, true}, Case{-denormal, true}, Case{std::numeric_limits<float>::denorm_min(), true},
-                        Case{FLT_MIN, false}, Case{0.0f, false}, Case{-0.0f, false}, Case{1.0f, false}}) {
+  for (const Case& c :
+       {Case{denormal, true}, Case{-denormal, true}, Case{std::numeric_limits<float>::denorm_min(), true},
+        Case{FLT_MIN, false}, Case{0.0f, false}, Case{-0.0f, false}, Case{1.0f, false}}) {
     EXPECT_EQ(ENVELOPE::IsDenormal(c.x), c.denormal) << c.x;
   }
 }

@@ -10,7 +10,9 @@
 
 namespace {
 
-double HzOf(float coefficient, double rate) { return std::asin(coefficient / 2.0) * 2.0 * rate / std::acos(-1.0); }
+double HzOf(float coefficient, double rate) {
+  return std::asin(coefficient / 2.0) * 2.0 * rate / std::acos(-1.0);
+}
 
 TEST(CutoffTable, RowsSpanTheirAnchorsAt44100) {
   auto t = RATE_TABLES::Create(44100.0f);
@@ -18,14 +20,16 @@ TEST(CutoffTable, RowsSpanTheirAnchorsAt44100) {
     int row, entry;
     double hz;
   };
-  for (const Case& c : {Case{0, 0, 130.0}, Case{0, 12, 200.0}, Case{0, 60, 710.0}, Case{0, 120, 3600.0},
-                        Case{0, 127, 4560.6}, Case{1, 0, 20.0}, Case{1, 24, 80.0}, Case{1, 36, 160.0},
-                        Case{1, 95, 3782.0}, Case{1, 96, 3800.0}, Case{1, 120, 12100.0}, Case{1, 127, 15028.5}}) {
+  for (const Case& c :
+       {Case{0, 0, 130.0}, Case{0, 12, 200.0}, Case{0, 60, 710.0}, Case{0, 120, 3600.0}, Case{0, 127, 4560.6},
+        Case{1, 0, 20.0}, Case{1, 24, 80.0}, Case{1, 36, 160.0}, Case{1, 95, 3782.0}, Case{1, 96, 3800.0},
+        Case{1, 120, 12100.0}, Case{1, 127, 15028.5}}) {
     EXPECT_NEAR(HzOf(t->CutoffTable[c.row][c.entry], 44100.0), c.hz, c.hz * 2e-4) << c.row << " " << c.entry;
   }
   // Geometric within each segment and rising through the whole row.
   for (int row = 0; row < 2; ++row)
-    for (int i = 1; i < 128; ++i) ASSERT_GT(t->CutoffTable[row][i], t->CutoffTable[row][i - 1]) << row << " " << i;
+    for (int i = 1; i < 128; ++i)
+      ASSERT_GT(t->CutoffTable[row][i], t->CutoffTable[row][i - 1]) << row << " " << i;
   // The base-2 segment of the 24 dB row doubles its frequency over 12 entries.
   EXPECT_NEAR(HzOf(t->CutoffTable[1][30], 44100.0), 80.0 * std::sqrt(2.0), 0.01);
 }
@@ -61,7 +65,8 @@ TEST_F(FilterSectionTest, Defaults) {
   EXPECT_EQ(section.GetFourPole().GetResonance(), r);
   EXPECT_EQ(section.GetTwoPole().GetGainCompensation(), 0.79375f);
   EXPECT_EQ(section.GetTwoPole().GetInputGain(), 1.0f - r * 0.79375f);
-  EXPECT_EQ(section.GetEnvelopeDepthIndex(), static_cast<int32_t>(0.625f * 127.0f * 128.0f));  // depth 0 -> 0.625
+  EXPECT_EQ(section.GetEnvelopeDepthIndex(),
+            static_cast<int32_t>(0.625f * 127.0f * 128.0f));  // depth 0 -> 0.625
 }
 
 TEST_F(FilterSectionTest, ResonanceAndGainCompensationPerType) {
@@ -69,8 +74,10 @@ TEST_F(FilterSectionTest, ResonanceAndGainCompensationPerType) {
     FILTER_SECTION::FILTER_TYPE type;
     float control, r, c;
   };
-  for (const Case& k : {Case{FILTER_SECTION::k12dB, 0.0f, 0.24f, 0.79375f}, Case{FILTER_SECTION::k12dB, 1.0f, 0.91f, 0.79375f},
-                        Case{FILTER_SECTION::k24dB, 0.0f, 0.0f, 0.69453126f}, Case{FILTER_SECTION::k24dB, 1.0f, 0.94f, 0.69453126f},
+  for (const Case& k : {Case{FILTER_SECTION::k12dB, 0.0f, 0.24f, 0.79375f},
+                        Case{FILTER_SECTION::k12dB, 1.0f, 0.91f, 0.79375f},
+                        Case{FILTER_SECTION::k24dB, 0.0f, 0.0f, 0.69453126f},
+                        Case{FILTER_SECTION::k24dB, 1.0f, 0.94f, 0.69453126f},
                         Case{FILTER_SECTION::k24dB, 0.5f, 0.47f, 0.69453126f}}) {
     SCOPED_TRACE(testing::Message() << k.type << " " << k.control);
     FILTER_SECTION s;
@@ -110,8 +117,10 @@ TEST(CutoffInterpolation, NeverReadsPastTheRow) {
   EXPECT_EQ(FILTER_SECTION::Interpolate(row.data(), 0), row[0]);
   EXPECT_EQ(FILTER_SECTION::Interpolate(row.data(), 128 * 40), row[40]);
   EXPECT_EQ(FILTER_SECTION::Interpolate(row.data(), 128 * 40 + 64), 0.5f * row[41] + 0.5f * row[40]);
-  EXPECT_EQ(FILTER_SECTION::Interpolate(row.data(), 16255), (127.0f / 128.0f) * row[127] + (1.0f / 128.0f) * row[126]);
-  EXPECT_EQ(FILTER_SECTION::Interpolate(row.data(), 1), (1.0f / 128.0f) * row[1] + (127.0f / 128.0f) * row[0]);
+  EXPECT_EQ(FILTER_SECTION::Interpolate(row.data(), 16255),
+            (127.0f / 128.0f) * row[127] + (1.0f / 128.0f) * row[126]);
+  EXPECT_EQ(FILTER_SECTION::Interpolate(row.data(), 1),
+            (1.0f / 128.0f) * row[1] + (127.0f / 128.0f) * row[0]);
 }
 
 TEST_F(FilterSectionTest, StaticCutoffAndKeyTracking) {
@@ -121,9 +130,10 @@ TEST_F(FilterSectionTest, StaticCutoffAndKeyTracking) {
     uint8_t note;
     float staticCutoff;
   };
-  for (const Case& c : {Case{FILTER_SECTION::k24dB, 0.5f, 48, 63.5f + 12.0f}, Case{FILTER_SECTION::k24dB, 0.5f, 36, 63.5f},
-                        Case{FILTER_SECTION::k24dB, 0.5f, 20, 63.5f}, Case{FILTER_SECTION::k12dB, 0.5f, 48, 63.5f},
-                        Case{FILTER_SECTION::k24dB, 0.0f, 127, 91.0f}, Case{FILTER_SECTION::k24dB, 1.0f, 100, 191.0f}}) {
+  for (const Case& c :
+       {Case{FILTER_SECTION::k24dB, 0.5f, 48, 63.5f + 12.0f}, Case{FILTER_SECTION::k24dB, 0.5f, 36, 63.5f},
+        Case{FILTER_SECTION::k24dB, 0.5f, 20, 63.5f}, Case{FILTER_SECTION::k12dB, 0.5f, 48, 63.5f},
+        Case{FILTER_SECTION::k24dB, 0.0f, 127, 91.0f}, Case{FILTER_SECTION::k24dB, 1.0f, 100, 191.0f}}) {
     SCOPED_TRACE(testing::Message() << c.type << " " << c.cutoff << " note " << int(c.note));
     FILTER_SECTION s;
     s.SetFilterType(c.type);
@@ -166,8 +176,8 @@ TEST_F(FilterSectionTest, LfoDepthSaturatesAtPlusMinus127Steps) {
     float parameter, wheel;
     int32_t index;
   };
-  for (const Case& c : {Case{0.5f, 0.0f, 8128}, Case{0.75f, 0.75f, 16256}, Case{-1.0f, -0.5f, -16256}, Case{1.0f, 0.0f, 16256},
-                        Case{0.5f, -0.25f, 4064}}) {
+  for (const Case& c : {Case{0.5f, 0.0f, 8128}, Case{0.75f, 0.75f, 16256}, Case{-1.0f, -0.5f, -16256},
+                        Case{1.0f, 0.0f, 16256}, Case{0.5f, -0.25f, 4064}}) {
     FILTER_SECTION s;
     s.SetLfo2ModDepth(c.parameter);
     s.SetModWheelLfoModDepth(c.wheel);
@@ -196,7 +206,8 @@ TEST_F(FilterSectionTest, UpdateCutoffComputesTheModulationItself) {
   const int32_t smoothed = 8128 * 32256 / 32768 + 8128 / 64;
   EXPECT_EQ(section.GetSmoothedIndex(), smoothed);
   EXPECT_EQ(section.GetModulationIndex(), -16383 * 16256 / 32768);
-  EXPECT_EQ(section.GetRunningFilter().GetRequestedCoefficient(), FILTER_SECTION::Interpolate(Row(1), smoothed - 8127));
+  EXPECT_EQ(section.GetRunningFilter().GetRequestedCoefficient(),
+            FILTER_SECTION::Interpolate(Row(1), smoothed - 8127));
 }
 
 TEST_F(FilterSectionTest, NegativeModulationClampsAtTheBottomOfTheRow) {
@@ -218,7 +229,8 @@ TEST_F(FilterSectionTest, OnlyTheLastOfTwoCutoffChangesReachesTheFilterThroughTh
   section.UpdateCutoff();
   const int32_t smoothed = 8128 * 32256 / 32768 + 12192 / 64;
   EXPECT_EQ(section.GetSmoothedIndex(), smoothed);
-  EXPECT_EQ(section.GetRunningFilter().GetRequestedCoefficient(), FILTER_SECTION::Interpolate(Row(0), smoothed));
+  EXPECT_EQ(section.GetRunningFilter().GetRequestedCoefficient(),
+            FILTER_SECTION::Interpolate(Row(0), smoothed));
 }
 
 TEST_F(FilterSectionTest, GlideSettlesJustBelowItsTarget) {

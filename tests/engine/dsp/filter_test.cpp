@@ -13,8 +13,8 @@ TEST(FilterInputStage, SoftClipValues) {
   struct Case {
     float in, out;
   };
-  for (const Case& c : {Case{1.0f, 1.0f}, Case{-1.0f, -1.0f}, Case{0.5f, 0.6875f}, Case{-0.5f, -0.6875f}, Case{2.0f, 1.0f},
-                        Case{-2.0f, -1.0f}, Case{1e9f, 1.0f}, Case{0.0f, 0.0f}}) {
+  for (const Case& c : {Case{1.0f, 1.0f}, Case{-1.0f, -1.0f}, Case{0.5f, 0.6875f}, Case{-0.5f, -0.6875f},
+                        Case{2.0f, 1.0f}, Case{-2.0f, -1.0f}, Case{1e9f, 1.0f}, Case{0.0f, 0.0f}}) {
     EXPECT_EQ(FILTER_BASE::SoftClip(c.in), c.out) << c.in;
   }
   EXPECT_FLOAT_EQ(FILTER_BASE::SoftClip(0.1f), 0.1495f);
@@ -65,7 +65,9 @@ double SineGain(float g, float r, double frequency, double rate, float amplitude
 
 double Db(double gain) { return 20.0 * std::log10(gain); }
 
-float CoefficientFor(double hz, double rate) { return static_cast<float>(2.0 * std::sin(std::numbers::pi * hz / (2.0 * rate))); }
+float CoefficientFor(double hz, double rate) {
+  return static_cast<float>(2.0 * std::sin(std::numbers::pi * hz / (2.0 * rate)));
+}
 
 TEST(FilterResponse, DcGainIsUnityAndThe12dBOutputIsInverted) {
   TWO_POLE_FILTER two;
@@ -176,7 +178,8 @@ TEST(FilterStability, OutputStaysFiniteAndBoundedAtEveryRateCutoffAndResonance) 
     for (FILTER_SECTION::FILTER_TYPE type : {FILTER_SECTION::k12dB, FILTER_SECTION::k24dB}) {
       for (float cutoff : {0.0f, 0.5f, 0.9f, 1.0f}) {
         for (float resonance : {0.0f, 0.5f, 0.8f, 1.0f}) {
-          SCOPED_TRACE(testing::Message() << rate << " type " << type << " cutoff " << cutoff << " res " << resonance);
+          SCOPED_TRACE(testing::Message()
+                       << rate << " type " << type << " cutoff " << cutoff << " res " << resonance);
           FILTER_SECTION s;
           s.SetRateTables(tables.get());
           s.SetFilterType(type);

@@ -23,10 +23,10 @@ TEST(FixedPoint, TruncationsWrapOrSaturateWithoutUndefinedConversions) {
       {-1.9, -1, -1},
       {1.9, 1, 1},
       {2147483647.5, 2147483647, 2147483647},
-      {2147483648.0, -2147483647 - 1, 2147483647},         // low 32 bits wrap to the sign bit
-      {4294967296.0 + 5.0, 5, 2147483647},                  // 2^32 + 5 keeps 5
+      {2147483648.0, -2147483647 - 1, 2147483647},  // low 32 bits wrap to the sign bit
+      {4294967296.0 + 5.0, 5, 2147483647},          // 2^32 + 5 keeps 5
       {-2147483649.0, 2147483647, -2147483647 - 1},
-      {1e30, -1, 2147483647},                               // int64 saturates: low bits all ones
+      {1e30, -1, 2147483647},  // int64 saturates: low bits all ones
       {-inf, 0, -2147483647 - 1},
       {inf, -1, 2147483647},
       {nan, 0, 0},
@@ -42,7 +42,8 @@ TEST(FixedPoint, TruncationsWrapOrSaturateWithoutUndefinedConversions) {
 
 TEST(FixedPoint, ProductsWrapAndSumsSaturateOn32Bits) {
   EXPECT_EQ(MulWrap(65536, 65536), 0);
-  EXPECT_EQ(MulWrap(32767, 1013904223), static_cast<int32_t>(static_cast<uint32_t>(33222599675041ull & 0xFFFFFFFFull)));
+  EXPECT_EQ(MulWrap(32767, 1013904223),
+            static_cast<int32_t>(static_cast<uint32_t>(33222599675041ull & 0xFFFFFFFFull)));
   EXPECT_EQ(MulWrap(-3, 7), -21);
   EXPECT_EQ(SatInt32(int64_t{1} << 40), 2147483647);
   EXPECT_EQ(SatInt32(-(int64_t{1} << 40)), -2147483647 - 1);

@@ -101,7 +101,8 @@ TEST(IntEnv, SustainWords) {
     float level;
     int32_t sustain;
   };
-  for (const Case& c : {Case{1.0f, kFull}, Case{0.5f, 1 << 30}, Case{0.0f, 0}, Case{0.25f, 1 << 29}, Case{2.0f, kFull}}) {
+  for (const Case& c :
+       {Case{1.0f, kFull}, Case{0.5f, 1 << 30}, Case{0.0f, 0}, Case{0.25f, 1 << 29}, Case{2.0f, kFull}}) {
     INT_ENV e;
     e.SetSustainLevel(c.level);
     EXPECT_EQ(e.GetSustain(), c.sustain) << c.level;

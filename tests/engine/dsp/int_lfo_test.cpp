@@ -11,9 +11,7 @@ namespace {
 constexpr float kTickRate = 44100.0f / 16.0f;  // 2756.25
 
 // The value the fade scaling makes of a raw output at full fade: raw * 32767 / 32768 on 32 bits.
-int32_t AtFullFade(int32_t raw) {
-  return static_cast<int32_t>(static_cast<uint32_t>(raw) * 32767u) / 32768;
-}
+int32_t AtFullFade(int32_t raw) { return static_cast<int32_t>(static_cast<uint32_t>(raw) * 32767u) / 32768; }
 
 TEST(IntLfo, Defaults) {
   INT_LFO l;
@@ -32,9 +30,10 @@ TEST(IntLfo, PhaseSteps) {
     float tickRate, frequency;
     int32_t step;
   };
-  for (const Case& c : {Case{kTickRate, 1.0f, 1558264}, Case{44100.0f, 1.0f, 97391}, Case{kTickRate, 0.97656244f, 1521742},
-                        Case{kTickRate, 2.0f, 3116528}, Case{kTickRate, 0.0f, 0}, Case{kTickRate, -1.0f, -1558264},
-                        Case{6000.0f, 4500.0f, -1073741824}}) {  // above half the tick rate the step wraps
+  for (const Case& c :
+       {Case{kTickRate, 1.0f, 1558264}, Case{44100.0f, 1.0f, 97391}, Case{kTickRate, 0.97656244f, 1521742},
+        Case{kTickRate, 2.0f, 3116528}, Case{kTickRate, 0.0f, 0}, Case{kTickRate, -1.0f, -1558264},
+        Case{6000.0f, 4500.0f, -1073741824}}) {  // above half the tick rate the step wraps
     INT_LFO l;
     l.SetSampleRate(c.tickRate);
     l.SetFrequency(c.frequency);
@@ -53,11 +52,12 @@ TEST(IntLfo, TriangleAndSawtoothValuesByPhase) {
     uint32_t phase;
     int32_t raw;
   };
-  for (const Case& c : {Case{INT_LFO::kTriangle, 0u, -16384}, Case{INT_LFO::kTriangle, 0x40000000u, 0},
-                        Case{INT_LFO::kTriangle, 0x80000000u, 16384}, Case{INT_LFO::kTriangle, 0xC0000000u, 0},
-                        Case{INT_LFO::kTriangle, 0x20000000u, -8192}, Case{INT_LFO::kSawtooth, 0u, 0},
-                        Case{INT_LFO::kSawtooth, 0x40000000u, -8192}, Case{INT_LFO::kSawtooth, 0x7FFFFFFFu, -16384},
-                        Case{INT_LFO::kSawtooth, 0x80000001u, 16383}, Case{INT_LFO::kSawtooth, 0xC0000000u, 8192}}) {
+  for (const Case& c :
+       {Case{INT_LFO::kTriangle, 0u, -16384}, Case{INT_LFO::kTriangle, 0x40000000u, 0},
+        Case{INT_LFO::kTriangle, 0x80000000u, 16384}, Case{INT_LFO::kTriangle, 0xC0000000u, 0},
+        Case{INT_LFO::kTriangle, 0x20000000u, -8192}, Case{INT_LFO::kSawtooth, 0u, 0},
+        Case{INT_LFO::kSawtooth, 0x40000000u, -8192}, Case{INT_LFO::kSawtooth, 0x7FFFFFFFu, -16384},
+        Case{INT_LFO::kSawtooth, 0x80000001u, 16383}, Case{INT_LFO::kSawtooth, 0xC0000000u, 8192}}) {
     INT_LFO l;
     l.SetSampleRate(kTickRate);
     l.SetWaveType(c.wave);
@@ -95,7 +95,7 @@ TEST(IntLfo, RandomTakesOneNewValuePerCycleAtTheHalfCycleCrossing) {
   CNoiseGenLC1Int reference;
   int changes = 0;
   int32_t previous = l.GetOutput();
-  int32_t older = 0;  // the phase before the current one
+  int32_t older = 0;                // the phase before the current one
   for (int i = 0; i < 2757; ++i) {  // one second: ten cycles
     const int32_t current = l.GetPhase();
     l.Calculate();

@@ -49,10 +49,10 @@ TEST_F(OscillatorTest, StaticTuningAddsEveryPartAndTruncatesTowardZero) {
       {"octave down", 60, -1, 0, 0, 0, 0, 256, 6144},
       {"semitone -3", 60, 0, -3, 0, 0, 0, 256, 7296},
       {"detune +50 cents", 60, 0, 0, 50, 0, 0, 256, 7744},
-      {"detune -1 cent", 60, 0, 0, -1, 0, 0, 256, 7678},  // 7678.72
-      {"detune max", 60, 0, 0, 396, 0, 0, 256, 8186},     // 7680 + 506.88
-      {"master tune +10", 60, 0, 0, 0, 10, 0, 256, 7692}, // 7692.8
-      {"bend full up", 60, 0, 0, 0, 0, 8191, 256, 7935},  // offset 255
+      {"detune -1 cent", 60, 0, 0, -1, 0, 0, 256, 7678},   // 7678.72
+      {"detune max", 60, 0, 0, 396, 0, 0, 256, 8186},      // 7680 + 506.88
+      {"master tune +10", 60, 0, 0, 0, 10, 0, 256, 7692},  // 7692.8
+      {"bend full up", 60, 0, 0, 0, 0, 8191, 256, 7935},   // offset 255
       {"bend full down", 60, 0, 0, 0, 0, -8192, 256, 7424},
       {"bend range 12", 60, 0, 0, 0, 0, -8192, 12 * 128, 6144},
       {"below zero", 0, 0, 0, -100, 0, 0, 256, -128},
@@ -91,8 +91,8 @@ TEST_F(OscillatorTest, CountedCyclesOverOneSecondMatchTheIncrement) {
     float rate;
     int cyclesNear;
   };
-  for (const Case& c : {Case{69, 44100.0f, 440}, Case{33, 44100.0f, 55}, Case{69, 96000.0f, 440}, Case{81, 22050.0f, 880},
-                        Case{127, 48000.0f, 12544}}) {
+  for (const Case& c : {Case{69, 44100.0f, 440}, Case{33, 44100.0f, 55}, Case{69, 96000.0f, 440},
+                        Case{81, 22050.0f, 880}, Case{127, 48000.0f, 12544}}) {
     SCOPED_TRACE(testing::Message() << "note " << int(c.note) << " rate " << c.rate);
     auto tables = RATE_TABLES::Create(c.rate);
     OSCILLATOR o;
@@ -121,8 +121,9 @@ TEST_F(OscillatorTest, PitchIsClampedToThePlayableRange) {
     int32_t glide;  // pitch units * 65536
     int expectedPitch;
   };
-  for (const Case& c : {Case{127, 2, 0, 16256}, Case{127, 0, 0, 16256}, Case{126, 0, 256 * 65536, 16256},
-                        Case{0, -1, 0, 0}, Case{5, 0, -1000 * 65536, 0}, Case{60, 0, 7 * 128 * 65536, 8576}}) {
+  for (const Case& c :
+       {Case{127, 2, 0, 16256}, Case{127, 0, 0, 16256}, Case{126, 0, 256 * 65536, 16256}, Case{0, -1, 0, 0},
+        Case{5, 0, -1000 * 65536, 0}, Case{60, 0, 7 * 128 * 65536, 8576}}) {
     SCOPED_TRACE(testing::Message() << int(c.note) << " " << int(c.octave) << " " << c.glide);
     osc.SetNote(c.note);
     osc.SetOctave(c.octave);
@@ -173,7 +174,8 @@ TEST_F(OscillatorTest, LfoDepthContributionsSaturateAtPlusMinus508) {
     o.SetModWheelLfo1Depth(c.wheel);
     o.SetAftertouchLfo1Depth(c.aftertouch);
     o.SetBreathLfo1Depth(c.breath);
-    EXPECT_EQ(o.GetPitchLfoDepth(), c.depth) << c.pitch << " " << c.wheel << " " << c.aftertouch << " " << c.breath;
+    EXPECT_EQ(o.GetPitchLfoDepth(), c.depth)
+        << c.pitch << " " << c.wheel << " " << c.aftertouch << " " << c.breath;
   }
 }
 
@@ -183,9 +185,9 @@ TEST_F(OscillatorTest, PulseWidthFields) {
     uint8_t source;
     int32_t position, envDepth, lfoDepth;
   };
-  for (const Case& c : {Case{0.0f, 1, 0, 0, 0}, Case{1.0f, 1, -(1 << 30), 65536, 0}, Case{1.0f, 0, -(1 << 30), 65536, 0},
-                        Case{1.0f, 2, -(1 << 30), 65536, -39321}, Case{-1.0f, 2, 1 << 30, -65536, 39321},
-                        Case{0.5f, 2, -(1 << 29), 32768, -19660}}) {
+  for (const Case& c : {Case{0.0f, 1, 0, 0, 0}, Case{1.0f, 1, -(1 << 30), 65536, 0},
+                        Case{1.0f, 0, -(1 << 30), 65536, 0}, Case{1.0f, 2, -(1 << 30), 65536, -39321},
+                        Case{-1.0f, 2, 1 << 30, -65536, 39321}, Case{0.5f, 2, -(1 << 29), 32768, -19660}}) {
     SCOPED_TRACE(testing::Message() << c.width << " source " << int(c.source));
     OSCILLATOR o;
     o.SetPulseWidth(c.width);

@@ -19,7 +19,7 @@ double IdealIncrement(int pitch, double rate) {
 TEST(IncrementTable, KnownEntriesAt44100) {
   auto t = RATE_TABLES::Create(44100.0f);
   EXPECT_EQ(t->sampleRate, 44100.0f);
-  EXPECT_EQ(t->IncrementTable[0], 796253u);     // MIDI note 0
+  EXPECT_EQ(t->IncrementTable[0], 796253u);       // MIDI note 0
   EXPECT_EQ(t->IncrementTable[7680], 25480122u);  // MIDI note 60
   EXPECT_EQ(&RATE_TABLES::Default(), &RATE_TABLES::Default());
   EXPECT_EQ(RATE_TABLES::Default().IncrementTable[7680], 25480122u);
@@ -36,10 +36,12 @@ TEST(IncrementTable, EveryEntryIsTheFrequencyTimes2To32OverTheRate) {
       EXPECT_NEAR(static_cast<double>(t->IncrementTable[p]), ideal, ideal * 3e-7 + 1.0);
     }
     // Monotonic, and an octave doubles the increment.
-    for (int p = 1; p < RATE_TABLES::kPitchCount; ++p) ASSERT_GT(t->IncrementTable[p], t->IncrementTable[p - 1]);
+    for (int p = 1; p < RATE_TABLES::kPitchCount; ++p)
+      ASSERT_GT(t->IncrementTable[p], t->IncrementTable[p - 1]);
     for (int p = 0; p + 1536 < RATE_TABLES::kPitchCount; p += 97) {
       const int64_t twice = 2 * static_cast<int64_t>(t->IncrementTable[p]);
-      ASSERT_NEAR(static_cast<double>(t->IncrementTable[p + 1536]), static_cast<double>(twice), 2.0 + twice * 4e-7);
+      ASSERT_NEAR(static_cast<double>(t->IncrementTable[p + 1536]), static_cast<double>(twice),
+                  2.0 + twice * 4e-7);
     }
   }
 }
@@ -76,7 +78,8 @@ TEST(RateTables, ConcurrentBuildsAtDifferentRatesAgreeWithSerialBuilds) {
   for (auto& t : threads) t.join();
   for (int i = 0; i < 4; ++i) {
     auto serial = RATE_TABLES::Create(rates[i]);
-    EXPECT_EQ(0, std::memcmp(serial->IncrementTable, built[i]->IncrementTable, sizeof serial->IncrementTable));
+    EXPECT_EQ(0,
+              std::memcmp(serial->IncrementTable, built[i]->IncrementTable, sizeof serial->IncrementTable));
     EXPECT_EQ(0, std::memcmp(serial->CutoffTable, built[i]->CutoffTable, sizeof serial->CutoffTable));
   }
 }
@@ -96,10 +99,10 @@ TEST(WaveTables, PeaksAndShapes) {
   }
   for (int k = 0; k < OSCILLATOR::kWaveTables; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(w.SawTooth[k][0], 0.0f);        // the ramp is 0 at i = 0
-    EXPECT_GT(w.SawTooth[k][1], 0.0f);        // just after it, positive
-    EXPECT_LT(w.SawTooth[k][2047], 0.0f);     // at the end, negative
-    EXPECT_EQ(w.SawTooth[k][1024], 0.0f);     // odd symmetry about half a cycle
+    EXPECT_EQ(w.SawTooth[k][0], 0.0f);     // the ramp is 0 at i = 0
+    EXPECT_GT(w.SawTooth[k][1], 0.0f);     // just after it, positive
+    EXPECT_LT(w.SawTooth[k][2047], 0.0f);  // at the end, negative
+    EXPECT_EQ(w.SawTooth[k][1024], 0.0f);  // odd symmetry about half a cycle
     for (int i = 1; i < 1024; ++i) ASSERT_NEAR(w.SawTooth[k][i], -w.SawTooth[k][2048 - i], 1.5e-6f) << i;
   }
   // The single sine: sample 512 is its peak.

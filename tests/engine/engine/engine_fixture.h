@@ -9,50 +9,44 @@
 
 #include "engine/engine.h"
 
-class TestEngine : public Thrummel
-{
-public:
+class TestEngine : public Thrummel {
+ public:
   void OnParamChange(int id, float value) override { reports.emplace_back(id, value); }
   double GetTempoFromHost() override { return 120.0; }
   double GetBeatPosition() override { return 0.0; }
   bool IsHostPlaying() override { return false; }
 
-  std::vector<std::pair<int, float>> reports; // parameter changes the engine reported
+  std::vector<std::pair<int, float>> reports;  // parameter changes the engine reported
 };
 
-inline void SetPlainPatch(VOICE_MANAGER& vm)
-{
+inline void SetPlainPatch(VOICE_MANAGER& vm) {
   vm.SetAmpEnvAttackRate(0.001f);
   vm.SetAmpEnvDecayRate(1.0f);
   vm.SetAmpEnvSustainLevel(1.0f);
   vm.SetAmpEnvReleaseRate(0.05f);
 }
 
-class EngineFixture : public ::testing::Test
-{
-protected:
+class EngineFixture : public ::testing::Test {
+ protected:
   EngineFixture() { SetPlainPatch(engine.GetVoiceManager()); }
 
-  bool Queue(uint8 status, uint8 data1, uint8 data2, int32 offset)
-  {
+  bool Queue(uint8 status, uint8 data1, uint8 data2, int32 offset) {
     return engine.AddMidiEvent(MidiEvent{status, data1, data2, offset});
   }
   // Renders `frames` samples into fresh zeroed buffers; appends the first buffer to `mOut`.
-  void Render(int frames)
-  {
-    std::vector<float> left(static_cast<std::size_t>(frames), 0.0f), right(static_cast<std::size_t>(frames), 0.0f);
+  void Render(int frames) {
+    std::vector<float> left(static_cast<std::size_t>(frames), 0.0f),
+        right(static_cast<std::size_t>(frames), 0.0f);
     float* out[2] = {left.data(), right.data()};
     engine.Process(nullptr, out, frames);
     for (int i = 0; i < frames; ++i)
-      EXPECT_EQ(left[i], right[i]) << "sample " << i; // the mono signal goes into both
+      EXPECT_EQ(left[i], right[i]) << "sample " << i;  // the mono signal goes into both
     mOut.insert(mOut.end(), left.begin(), left.end());
   }
   // Index of the first non-zero sample rendered so far, or -1.
-  int FirstSound() const
-  {
+  int FirstSound() const {
     for (std::size_t i = 0; i < mOut.size(); ++i)
-      if (mOut[i] != 0.0f)
-        return static_cast<int>(i);
+      if (mOut[i] != 0.0f) return static_cast<int>(i);
     return -1;
   }
 

@@ -3,40 +3,34 @@
 
 #include "engine_fixture.h"
 
-namespace
-{
-TEST(OutputStageTest, MatchesTheStageAppliedToTheVoiceSumSampleBySample)
-{
+namespace {
+TEST(OutputStageTest, MatchesTheStageAppliedToTheVoiceSumSampleBySample) {
   // Two engines with the same note: one renders through Process, the other's voice manager is
   // stepped by hand and the stage is applied here. Every sample must be bit-identical.
   TestEngine a, b;
-  for (TestEngine* e : {&a, &b})
-  {
+  for (TestEngine* e : {&a, &b}) {
     SetPlainPatch(e->GetVoiceManager());
     e->GetVoiceManager().SetFilterResonance(0.6f);
     e->SetTargetGain(0.25f);
     e->GetVoiceManager().NoteOn(48, 110, 0);
   }
   constexpr int kFrames = 3000;
-  std::vector<float> left(kFrames, 0.75f), right(kFrames, -2.0f); // the stage adds into them
-  for (int start = 0; start < kFrames; start += 500)
-  {
+  std::vector<float> left(kFrames, 0.75f), right(kFrames, -2.0f);  // the stage adds into them
+  for (int start = 0; start < kFrames; start += 500) {
     float* out[2] = {left.data() + start, right.data() + start};
     a.Process(nullptr, out, 500);
   }
   float gain = 1.0f, xPrev = 0.0f, yPrev = 0.0f, state = 0.0f;
   const float damp = 0.21713454f, oneMinus = 0.78286546f;
   int nonZero = 0;
-  for (int i = 0; i < kFrames; ++i)
-  {
+  for (int i = 0; i < kFrames; ++i) {
     gain = 0.999f * gain + 0.001f * 0.25f;
     const float x = b.GetVoiceManager().CalculateOutput() * gain;
     float y = 0.9995f * x - 0.9995f * xPrev + 0.999f * yPrev;
     xPrev = x;
     uint32 bits;
     std::memcpy(&bits, &y, 4);
-    if ((bits & 0x7F800000u) == 0)
-      y = 0.0f; // denormals (and zero) to zero
+    if ((bits & 0x7F800000u) == 0) y = 0.0f;  // denormals (and zero) to zero
     yPrev = y;
     state = damp * state + oneMinus * y;
     nonZero += state != 0.0f;
@@ -47,35 +41,31 @@ TEST(OutputStageTest, MatchesTheStageAppliedToTheVoiceSumSampleBySample)
   EXPECT_EQ(a.GetGain(), gain);
 }
 
-TEST(OutputStageTest, GainGlidesFromOneTowardsTheTargetWithA1000SampleTimeConstant)
-{
+TEST(OutputStageTest, GainGlidesFromOneTowardsTheTargetWithA1000SampleTimeConstant) {
   TestEngine e;
   EXPECT_EQ(e.GetGain(), 1.0f);
-  EXPECT_EQ(e.GetTargetGain(), 0.25f); // master level at its middle after construction
+  EXPECT_EQ(e.GetTargetGain(), 0.25f);  // master level at its middle after construction
   std::vector<float> l(1000), r(1000);
   float* out[2] = {l.data(), r.data()};
   e.Process(nullptr, out, 1000);
   float g = 1.0f;
-  for (int i = 0; i < 1000; ++i)
-    g = 0.999f * g + 0.001f * 0.25f;
+  for (int i = 0; i < 1000; ++i) g = 0.999f * g + 0.001f * 0.25f;
   EXPECT_EQ(e.GetGain(), g);
   // After one time constant about 63 % of the way: 1 - 0.75 x 0.632.
   EXPECT_NEAR(e.GetGain(), 0.526f, 0.001f);
 }
 
-TEST(OutputStageTest, DampingCoefficientPerRate)
-{
-  struct Case
-  {
+TEST(OutputStageTest, DampingCoefficientPerRate) {
+  struct Case {
     float rate;
     float b;
   };
-  for (const Case c : {Case{44100.0f, 0.21713454f}, Case{48000.0f, 0.23341452f}, Case{96000.0f, 0.42400295f}})
-  {
+  for (const Case c :
+       {Case{44100.0f, 0.21713454f}, Case{48000.0f, 0.23341452f}, Case{96000.0f, 0.42400295f}}) {
     HF_DAMP_FILTER f;
     f.SetSampleRate(c.rate);
     EXPECT_FLOAT_EQ(f.mB, c.b) << c.rate;
-    EXPECT_EQ(f.mOneMinusB, static_cast<float>(1.0 - static_cast<double>(f.mB)) ) << c.rate;
+    EXPECT_EQ(f.mOneMinusB, static_cast<float>(1.0 - static_cast<double>(f.mB))) << c.rate;
     EXPECT_EQ(f.mSampleRate, c.rate);
   }
   TestEngine e;
@@ -83,4 +73,4 @@ TEST(OutputStageTest, DampingCoefficientPerRate)
   e.SetSampleRate(96000.0f);
   EXPECT_FLOAT_EQ(e.GetDampingFilter().mB, 0.42400295f);
 }
-} // namespace
+}  // namespace

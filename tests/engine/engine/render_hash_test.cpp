@@ -7,18 +7,14 @@
 
 #include "engine_fixture.h"
 
-namespace
-{
+namespace {
 // FNV-1a over the bit patterns of the samples.
-uint64 Hash(const std::vector<float>& samples)
-{
+uint64 Hash(const std::vector<float>& samples) {
   uint64 h = 1469598103934665603ull;
-  for (float s : samples)
-  {
+  for (float s : samples) {
     uint32 bits;
     std::memcpy(&bits, &s, 4);
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = 0; i < 4; ++i) {
       h ^= (bits >> (8 * i)) & 0xFF;
       h *= 1099511628211ull;
     }
@@ -28,33 +24,29 @@ uint64 Hash(const std::vector<float>& samples)
 
 // A complete patch: a value for every engine parameter, so no factory program is involved.
 constexpr float kPatch[48] = {
-    0.5f,  0.0f, 0.6f, 0.5f, 0.5f, 0.5f, // 0 voice mode single; osc 1 saw, mod env, lfo1, pwm src, pw
-    1.0f,  0.33f, 0.0f, 0.52f, 0.5f, 0.55f, // 6 osc 2 square, octave, semi, detune, mod env, lfo1
-    1.0f,  0.3f, 1.0f, 0.45f,               // 12 osc 2 pwm source lfo, pw; sync; mix
-    0.4f,  0.55f, 1.0f, 0.7f, 0.6f,          // 16 cutoff, resonance, 24 dB, env depth, lfo depth
-    0.1f,  0.4f, 0.2f, 0.3f, 0.5f,           // 21 mod env a d s r, velocity
-    0.05f, 0.5f, 0.85f, 0.3f, 0.4f,          // 26 amp env a d s r, velocity
-    1.0f,  0.55f, 0.2f, 0.0f,                // 31 lfo triangle, speed, delay, no sync
-    0.5f,  0.15f, 0.17f, 0.3f, 0.4f,         // 35 level, portamento, bend depth, wheel filter, wheel pitch
-    0.2f,  0.3f, 0.4f, 0.5f, 0.6f, 0.7f,     // 40 breath/aftertouch bias, pitch and filter depths
-    0.55f, 1.0f,                             // 46 master tune, clock source
+    0.5f,  0.0f,  0.6f,  0.5f,  0.5f, 0.5f,   // 0 voice mode single; osc 1 saw, mod env, lfo1, pwm src, pw
+    1.0f,  0.33f, 0.0f,  0.52f, 0.5f, 0.55f,  // 6 osc 2 square, octave, semi, detune, mod env, lfo1
+    1.0f,  0.3f,  1.0f,  0.45f,               // 12 osc 2 pwm source lfo, pw; sync; mix
+    0.4f,  0.55f, 1.0f,  0.7f,  0.6f,         // 16 cutoff, resonance, 24 dB, env depth, lfo depth
+    0.1f,  0.4f,  0.2f,  0.3f,  0.5f,         // 21 mod env a d s r, velocity
+    0.05f, 0.5f,  0.85f, 0.3f,  0.4f,         // 26 amp env a d s r, velocity
+    1.0f,  0.55f, 0.2f,  0.0f,                // 31 lfo triangle, speed, delay, no sync
+    0.5f,  0.15f, 0.17f, 0.3f,  0.4f,         // 35 level, portamento, bend depth, wheel filter, wheel pitch
+    0.2f,  0.3f,  0.4f,  0.5f,  0.6f, 0.7f,   // 40 breath/aftertouch bias, pitch and filter depths
+    0.55f, 1.0f,                              // 46 master tune, clock source
 };
 
-std::vector<float> RenderPhrase(float rate)
-{
+std::vector<float> RenderPhrase(float rate) {
   TestEngine e;
   e.SetSampleRate(rate);
-  for (int id = 0; id < 48; ++id)
-    e.SetParameter(id, kPatch[id]);
-  const MidiEvent events[] = {{0x90, 36, 110, 10}, {0x90, 43, 90, 900},  {0x80, 36, 0, 1300},
+  for (int id = 0; id < 48; ++id) e.SetParameter(id, kPatch[id]);
+  const MidiEvent events[] = {{0x90, 36, 110, 10}, {0x90, 43, 90, 900},   {0x80, 36, 0, 1300},
                               {0x80, 43, 0, 2100}, {0x90, 48, 127, 2300}, {0xE0, 0, 0x50, 2500},
                               {0xB0, 1, 90, 2600}, {0x80, 48, 0, 3500}};
-  for (const MidiEvent& ev : events)
-    e.AddMidiEvent(ev);
+  for (const MidiEvent& ev : events) e.AddMidiEvent(ev);
   std::vector<float> all;
   std::vector<float> l(512), r(512);
-  for (int block = 0; block < 10; ++block)
-  {
+  for (int block = 0; block < 10; ++block) {
     std::fill(l.begin(), l.end(), 0.0f);
     std::fill(r.begin(), r.end(), 0.0f);
     float* out[2] = {l.data(), r.data()};
@@ -64,47 +56,38 @@ std::vector<float> RenderPhrase(float rate)
   return all;
 }
 
-TEST(RenderHashTest, PhraseRendersBitIdentically)
-{
+TEST(RenderHashTest, PhraseRendersBitIdentically) {
   const std::vector<float> at44 = RenderPhrase(44100.0f);
   const std::vector<float> at96 = RenderPhrase(96000.0f);
   std::printf("hash 44100: 0x%016llx, 96000: 0x%016llx\n", static_cast<unsigned long long>(Hash(at44)),
               static_cast<unsigned long long>(Hash(at96)));
   float peak = 0.0f;
-  for (float v : at44)
-    peak = std::max(peak, std::fabs(v));
-  EXPECT_GT(peak, 0.05f); // the phrase is not silence
+  for (float v : at44) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.05f);  // the phrase is not silence
   EXPECT_EQ(Hash(at44), 0xac5095d7efd96a69ull);
   EXPECT_EQ(Hash(at96), 0x66a4e1b679b44b51ull);
-  EXPECT_EQ(RenderPhrase(44100.0f), at44); // and the same again
+  EXPECT_EQ(RenderPhrase(44100.0f), at44);  // and the same again
 }
 
 // Eight voices started and released directly, overlapping and falling silent inside chunks, all
 // reading LFO 0, oscillator 2 synced, blocks of uneven length: the voice loop's bookkeeping
 // (which voice sounds, whose LFO and envelope tick when) shows in every sample.
-std::vector<float> RenderTails(int& soundingAtEnd)
-{
+std::vector<float> RenderTails(int& soundingAtEnd) {
   TestEngine e;
   e.SetSampleRate(44100.0f);
-  for (int id = 0; id < 48; ++id)
-    e.SetParameter(id, kPatch[id]);
+  for (int id = 0; id < 48; ++id) e.SetParameter(id, kPatch[id]);
   VOICE_MANAGER& vm = e.GetVoiceManager();
   vm.SetAmpEnvReleaseRate(0.05f);
   vm.SetOscillatorResync(true);
   vm.SetOscillatorLfo1Depth(1, 0.05f);
-  for (uint8 k = 0; k < VOICE_MANAGER::kVoiceCount; ++k)
-    vm.SetLfoCommon(k, 0, 0);
+  for (uint8 k = 0; k < VOICE_MANAGER::kVoiceCount; ++k) vm.SetLfoCommon(k, 0, 0);
   std::vector<float> all;
   std::vector<float> l(512), r(512);
-  for (int block = 0; block < 60; ++block)
-  {
-    for (int k = 0; k < VOICE_MANAGER::kVoiceCount; ++k)
-    {
+  for (int block = 0; block < 60; ++block) {
+    for (int k = 0; k < VOICE_MANAGER::kVoiceCount; ++k) {
       VOICE& voice = vm.GetVoice(k);
-      if (block % 20 == 0 && (block / 20 + k) % 3 != 0)
-        voice.NoteOn(static_cast<uint8>(36 + 5 * k), 100);
-      if (block % 20 == 3 + k % 4)
-        voice.NoteOff(voice.GetNoteNumber());
+      if (block % 20 == 0 && (block / 20 + k) % 3 != 0) voice.NoteOn(static_cast<uint8>(36 + 5 * k), 100);
+      if (block % 20 == 3 + k % 4) voice.NoteOff(voice.GetNoteNumber());
     }
     std::fill(l.begin(), l.end(), 0.0f);
     std::fill(r.begin(), r.end(), 0.0f);
@@ -114,19 +97,17 @@ std::vector<float> RenderTails(int& soundingAtEnd)
     all.insert(all.end(), l.begin(), l.begin() + frames);
   }
   soundingAtEnd = 0;
-  for (int k = 0; k < VOICE_MANAGER::kVoiceCount; ++k)
-    soundingAtEnd += vm.GetVoice(k).IsSilent() ? 0 : 1;
+  for (int k = 0; k < VOICE_MANAGER::kVoiceCount; ++k) soundingAtEnd += vm.GetVoice(k).IsSilent() ? 0 : 1;
   return all;
 }
 
-TEST(RenderHashTest, OverlappingTailsRenderBitIdentically)
-{
+TEST(RenderHashTest, OverlappingTailsRenderBitIdentically) {
   int sounding = -1;
   const std::vector<float> tails = RenderTails(sounding);
   std::printf("hash tails: 0x%016llx\n", static_cast<unsigned long long>(Hash(tails)));
   ASSERT_EQ(tails.size(), 17490u);
   EXPECT_GT(*std::max_element(tails.begin(), tails.end()), 0.05f);
-  EXPECT_EQ(sounding, 0); // every voice has fallen silent by the end
+  EXPECT_EQ(sounding, 0);  // every voice has fallen silent by the end
   EXPECT_EQ(Hash(tails), 0xb19477058606ddb0ull);
 }
-} // namespace
+}  // namespace

@@ -20,15 +20,15 @@ TEST(FactoryBank, EveryProgramRespectsTheLayout) {
   const std::set<int> clocks = {0, 2, 3, 4, 6, 8, 9, 12, 16, 18, 24, 32, 36, 48, 72, 96};
   for (int n = 0; n < 100; ++n) {
     const auto p = FactoryBytes(n);
-    EXPECT_GE(p[3], 85) << n;             // mix 85..255
-    EXPECT_NE(p[6], 0) << n;              // pulse widths never 0
+    EXPECT_GE(p[3], 85) << n;  // mix 85..255
+    EXPECT_NE(p[6], 0) << n;   // pulse widths never 0
     EXPECT_NE(p[24], 0) << n;
-    EXPECT_EQ(p[27] & 0x88, 0) << n;      // 3-bit pitch depths
-    EXPECT_EQ(p[28] & 0x88, 0) << n;      // 3-bit filter depths
-    EXPECT_LE(p[30], 12) << n;            // bend depth 0..12
+    EXPECT_EQ(p[27] & 0x88, 0) << n;  // 3-bit pitch depths
+    EXPECT_EQ(p[28] & 0x88, 0) << n;  // 3-bit filter depths
+    EXPECT_LE(p[30], 12) << n;        // bend depth 0..12
     EXPECT_TRUE(clocks.count(p[31])) << n;
-    EXPECT_LE(p[32] & 0x03, 2) << n;      // LFO waveform field
-    EXPECT_LE(p[33] & 0x03, 2) << n;      // pulse-width sources
+    EXPECT_LE(p[32] & 0x03, 2) << n;  // LFO waveform field
+    EXPECT_LE(p[33] & 0x03, 2) << n;  // pulse-width sources
     EXPECT_LE((p[33] >> 2) & 0x03, 2) << n;
     EXPECT_LE((p[33] >> 4) & 0x03, 2) << n;  // voice mode
     EXPECT_EQ(p[33] & 0x80, 0) << n;

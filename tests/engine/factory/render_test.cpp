@@ -43,7 +43,8 @@ TEST_P(FactoryProgram, IsAudibleWithinFullScaleAndFinite) {
   for (unsigned char note : {36, 60}) {
     const Level level = Render(program, note);
     EXPECT_TRUE(level.finite) << PRESET_MANAGER::DefaultPresetName[program] << " note " << int(note);
-    EXPECT_GT(level.peak, 0.01f) << PRESET_MANAGER::DefaultPresetName[program] << " note " << int(note);  // -40 dBFS
+    EXPECT_GT(level.peak, 0.01f) << PRESET_MANAGER::DefaultPresetName[program] << " note "
+                                 << int(note);  // -40 dBFS
     EXPECT_LE(level.peak, 1.0f) << PRESET_MANAGER::DefaultPresetName[program] << " note " << int(note);
   }
 }

@@ -4,22 +4,18 @@
 
 #include "synth/llist.h"
 
-namespace
-{
-struct ITEM : LIST_ITEM
-{
+namespace {
+struct ITEM : LIST_ITEM {
   explicit ITEM(int v) : value(v), node(this) {}
   int value;
   LIST_NODE node;
 };
 
 // Walks a list both ways and checks that the links, head, tail and count agree.
-std::vector<int> Values(const LLIST& list)
-{
+std::vector<int> Values(const LLIST& list) {
   std::vector<int> forward;
   const LIST_NODE* prev = nullptr;
-  for (const LIST_NODE* n = list.mHead; n != nullptr; n = n->mNext)
-  {
+  for (const LIST_NODE* n = list.mHead; n != nullptr; n = n->mNext) {
     EXPECT_EQ(n->mPrev, prev);
     EXPECT_EQ(n->mList, &list);
     forward.push_back(static_cast<const ITEM*>(n->mItem)->value);
@@ -30,15 +26,13 @@ std::vector<int> Values(const LLIST& list)
   return forward;
 }
 
-class LlistTest : public ::testing::Test
-{
-protected:
+class LlistTest : public ::testing::Test {
+ protected:
   ITEM a{1}, b{2}, c{3};
   LLIST list;
 };
 
-TEST_F(LlistTest, NewNodeIsSelfLinkedAndNotLinked)
-{
+TEST_F(LlistTest, NewNodeIsSelfLinkedAndNotLinked) {
   EXPECT_EQ(a.node.mPrev, &a.node);
   EXPECT_EQ(a.node.mNext, &a.node);
   EXPECT_EQ(a.node.mItem, &a);
@@ -48,10 +42,9 @@ TEST_F(LlistTest, NewNodeIsSelfLinkedAndNotLinked)
   EXPECT_EQ(list.mCount, 0);
 }
 
-TEST_F(LlistTest, AddToEndAppendsInOrder)
-{
+TEST_F(LlistTest, AddToEndAppendsInOrder) {
   EXPECT_TRUE(list.AddToEnd(&a.node));
-  EXPECT_EQ(a.node.mPrev, nullptr); // a single node: both links null, still linked
+  EXPECT_EQ(a.node.mPrev, nullptr);  // a single node: both links null, still linked
   EXPECT_EQ(a.node.mNext, nullptr);
   EXPECT_TRUE(a.node.IsLinked());
   EXPECT_TRUE(list.AddToEnd(&b.node));
@@ -59,22 +52,17 @@ TEST_F(LlistTest, AddToEndAppendsInOrder)
   EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3}));
 }
 
-struct DeleteCase
-{
+struct DeleteCase {
   const char* name;
   int removed;
   std::vector<int> left;
 };
 
-class LlistDeleteTest : public LlistTest, public ::testing::WithParamInterface<DeleteCase>
-{
-};
+class LlistDeleteTest : public LlistTest, public ::testing::WithParamInterface<DeleteCase> {};
 
-TEST_P(LlistDeleteTest, DeleteFixesHeadTailAndCount)
-{
+TEST_P(LlistDeleteTest, DeleteFixesHeadTailAndCount) {
   ITEM* items[] = {&a, &b, &c};
-  for (ITEM* item : items)
-    list.AddToEnd(&item->node);
+  for (ITEM* item : items) list.AddToEnd(&item->node);
   ITEM* victim = items[GetParam().removed - 1];
   EXPECT_TRUE(list.Delete(&victim->node));
   EXPECT_FALSE(victim->node.IsLinked());
@@ -88,15 +76,13 @@ INSTANTIATE_TEST_SUITE_P(Positions, LlistDeleteTest,
                                            DeleteCase{"tail", 3, {1, 2}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LlistTest, DeleteOfSelfLinkedNodeChangesNothing)
-{
+TEST_F(LlistTest, DeleteOfSelfLinkedNodeChangesNothing) {
   list.AddToEnd(&a.node);
   EXPECT_FALSE(list.Delete(&b.node));
   EXPECT_EQ(Values(list), (std::vector<int>{1}));
 }
 
-TEST_F(LlistTest, NodeOfAnotherListIsRefusedByDeleteAndAdd)
-{
+TEST_F(LlistTest, NodeOfAnotherListIsRefusedByDeleteAndAdd) {
   LLIST other;
   other.AddToEnd(&a.node);
   other.AddToEnd(&b.node);
@@ -118,8 +104,7 @@ TEST_F(LlistTest, NodeOfAnotherListIsRefusedByDeleteAndAdd)
   EXPECT_EQ(Values(other), (std::vector<int>{2}));
 }
 
-TEST_F(LlistTest, DestructorUnlinksEveryNodeWithoutFreeingIt)
-{
+TEST_F(LlistTest, DestructorUnlinksEveryNodeWithoutFreeingIt) {
   {
     LLIST scoped;
     scoped.AddToEnd(&a.node);
@@ -130,4 +115,4 @@ TEST_F(LlistTest, DestructorUnlinksEveryNodeWithoutFreeingIt)
   EXPECT_EQ(a.node.mList, nullptr);
   EXPECT_TRUE(list.AddToEnd(&a.node));
 }
-} // namespace
+}  // namespace

@@ -7,20 +7,16 @@
 #include "engine/midi.h"
 #include "engine/voice.h"
 
-namespace
-{
-class NoteManagerTest : public ::testing::Test
-{
-protected:
+namespace {
+class NoteManagerTest : public ::testing::Test {
+ protected:
   NoteManagerTest() { vm.SetNoteManager(&notes); }
 
   void Press(uint8 note, uint8 velocity = 100) { vm.NoteOn(note, velocity, 0); }
   void Release(uint8 note) { vm.NoteOff(note, 0, 0); }
-  int IndexOf(const VOICE* v) const
-  {
+  int IndexOf(const VOICE* v) const {
     for (int i = 0; i < VOICE_MANAGER::kVoiceCount; ++i)
-      if (&vm.GetVoice(i) == v)
-        return i;
+      if (&vm.GetVoice(i) == v) return i;
     return -1;
   }
 
@@ -28,8 +24,7 @@ protected:
   VOICE_MANAGER vm;
 };
 
-TEST_F(NoteManagerTest, StartsEmptyWithAllRecordsFree)
-{
+TEST_F(NoteManagerTest, StartsEmptyWithAllRecordsFree) {
   EXPECT_EQ(notes.AvailableCount(), 64);
   EXPECT_EQ(notes.HistoryCount(), 0);
   EXPECT_EQ(notes.ActiveCount(), 0);
@@ -38,15 +33,14 @@ TEST_F(NoteManagerTest, StartsEmptyWithAllRecordsFree)
   EXPECT_EQ(notes.GetLastNoteNumber(), 255);
 }
 
-TEST_F(NoteManagerTest, NoteOnTakesARecordThatStaysAvailableUntilItGetsVoices)
-{
+TEST_F(NoteManagerTest, NoteOnTakesARecordThatStaysAvailableUntilItGetsVoices) {
   NOTE* n = notes.NoteOn(60, 99);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->GetNoteNumber(), 60);
   EXPECT_EQ(n->GetVelocity(), 99);
   EXPECT_EQ(notes.GetLastNote(), n);
   EXPECT_EQ(notes.HeldCount(60), 1);
-  EXPECT_EQ(notes.AvailableCount(), 64); // taken, but still in the available list
+  EXPECT_EQ(notes.AvailableCount(), 64);  // taken, but still in the available list
   EXPECT_EQ(notes.GetLastNoteNumber(), 60);
   VOICE* v = &vm.GetVoice(3);
   notes.AllocateVoices(n, 1, &v);
@@ -58,8 +52,7 @@ TEST_F(NoteManagerTest, NoteOnTakesARecordThatStaysAvailableUntilItGetsVoices)
 }
 
 // A key sequence and what sounds after it: +n presses n, -n releases it.
-struct PriorityCase
-{
+struct PriorityCase {
   const char* name;
   std::vector<int> keys;
   int soundingNote;  // note number of the voice that played first
@@ -68,14 +61,10 @@ struct PriorityCase
   int available;     // free records
 };
 
-class NotePriorityTest : public NoteManagerTest, public ::testing::WithParamInterface<PriorityCase>
-{
-};
+class NotePriorityTest : public NoteManagerTest, public ::testing::WithParamInterface<PriorityCase> {};
 
-TEST_P(NotePriorityTest, LastNotePriority)
-{
-  for (int k : GetParam().keys)
-  {
+TEST_P(NotePriorityTest, LastNotePriority) {
+  for (int k : GetParam().keys) {
     if (k > 0)
       Press(static_cast<uint8>(k));
     else
@@ -86,31 +75,28 @@ TEST_P(NotePriorityTest, LastNotePriority)
   EXPECT_EQ(v.IsReleased(), GetParam().released);
   EXPECT_EQ(notes.HistoryCount(), GetParam().held);
   EXPECT_EQ(notes.AvailableCount(), GetParam().available);
-  EXPECT_EQ(vm.UsedVoiceCount(), 1); // legato never allocates a second voice
+  EXPECT_EQ(vm.UsedVoiceCount(), 1);  // legato never allocates a second voice
   EXPECT_EQ(vm.FreeVoiceCount(), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, NotePriorityTest,
-    ::testing::Values(
-        PriorityCase{"ThreeKeysNewestSounds", {60, 64, 67}, 67, false, 3, 61},
-        PriorityCase{"ReleaseNewestReturnsToMiddle", {60, 64, 67, -67}, 64, false, 2, 62},
-        PriorityCase{"ThenReturnsToFirst", {60, 64, 67, -67, -64}, 60, false, 1, 63},
-        PriorityCase{"LastKeyUpReleases", {60, 64, 67, -67, -64, -60}, 60, true, 0, 63},
-        PriorityCase{"OlderKeyUpChangesNothing", {60, 64, -60}, 64, false, 1, 63},
-        PriorityCase{"ThenNewestUpReleases", {60, 64, -60, -64}, 64, true, 0, 63},
-        PriorityCase{"MiddleKeyUpKeepsNewest", {60, 64, 67, -64}, 67, false, 2, 62},
-        PriorityCase{"ThenNewestUpReturnsToFirst", {60, 64, 67, -64, -67}, 60, false, 1, 63},
-        PriorityCase{"SameNoteTwiceFirstUpIsOlder", {60, 60, -60}, 60, false, 1, 63},
-        PriorityCase{"SameNoteTwiceSecondUpReleases", {60, 60, -60, -60}, 60, true, 0, 63},
-        PriorityCase{"KeyNotDownIsIgnored", {60, -61}, 60, false, 1, 63}),
+    ::testing::Values(PriorityCase{"ThreeKeysNewestSounds", {60, 64, 67}, 67, false, 3, 61},
+                      PriorityCase{"ReleaseNewestReturnsToMiddle", {60, 64, 67, -67}, 64, false, 2, 62},
+                      PriorityCase{"ThenReturnsToFirst", {60, 64, 67, -67, -64}, 60, false, 1, 63},
+                      PriorityCase{"LastKeyUpReleases", {60, 64, 67, -67, -64, -60}, 60, true, 0, 63},
+                      PriorityCase{"OlderKeyUpChangesNothing", {60, 64, -60}, 64, false, 1, 63},
+                      PriorityCase{"ThenNewestUpReleases", {60, 64, -60, -64}, 64, true, 0, 63},
+                      PriorityCase{"MiddleKeyUpKeepsNewest", {60, 64, 67, -64}, 67, false, 2, 62},
+                      PriorityCase{"ThenNewestUpReturnsToFirst", {60, 64, 67, -64, -67}, 60, false, 1, 63},
+                      PriorityCase{"SameNoteTwiceFirstUpIsOlder", {60, 60, -60}, 60, false, 1, 63},
+                      PriorityCase{"SameNoteTwiceSecondUpReleases", {60, 60, -60, -60}, 60, true, 0, 63},
+                      PriorityCase{"KeyNotDownIsIgnored", {60, -61}, 60, false, 1, 63}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(NoteManagerTest, DetachedNotesTakeVoicesRoundRobinAndFreeTheOldRecords)
-{
+TEST_F(NoteManagerTest, DetachedNotesTakeVoicesRoundRobinAndFreeTheOldRecords) {
   // Eight detached notes use voices 0..7 in order; the ninth reuses voice 0.
-  for (int i = 0; i < 9; ++i)
-  {
+  for (int i = 0; i < 9; ++i) {
     Press(static_cast<uint8>(40 + i));
     Release(static_cast<uint8>(40 + i));
     const NOTE* active = notes.GetActiveNote();
@@ -131,10 +117,8 @@ TEST_F(NoteManagerTest, DetachedNotesTakeVoicesRoundRobinAndFreeTheOldRecords)
   EXPECT_EQ(vm.UsedVoiceAt(7), &vm.GetVoice(0));
 }
 
-TEST_F(NoteManagerTest, SixtyFifthHeldNoteIsIgnoredButSetsTheLastNoteNumber)
-{
-  for (int i = 0; i < 64; ++i)
-    Press(static_cast<uint8>(i));
+TEST_F(NoteManagerTest, SixtyFifthHeldNoteIsIgnoredButSetsTheLastNoteNumber) {
+  for (int i = 0; i < 64; ++i) Press(static_cast<uint8>(i));
   EXPECT_EQ(notes.HistoryCount(), 64);
   EXPECT_EQ(notes.AvailableCount(), 0);
   Press(100);
@@ -142,13 +126,12 @@ TEST_F(NoteManagerTest, SixtyFifthHeldNoteIsIgnoredButSetsTheLastNoteNumber)
   EXPECT_EQ(notes.HeldCount(100), 0);
   EXPECT_EQ(notes.GetLastNoteNumber(), 100);
   EXPECT_EQ(notes.GetLastNote()->GetNoteNumber(), 63);
-  EXPECT_EQ(vm.GetVoice(0).GetNoteNumber(), 63); // the ignored note did not take the voice
-  Release(100); // its note off finds no held record
+  EXPECT_EQ(vm.GetVoice(0).GetNoteNumber(), 63);  // the ignored note did not take the voice
+  Release(100);                                   // its note off finds no held record
   EXPECT_EQ(notes.HistoryCount(), 64);
 }
 
-TEST_F(NoteManagerTest, RetriggerSetsLastNoteNumberToTheNoteReturnedTo)
-{
+TEST_F(NoteManagerTest, RetriggerSetsLastNoteNumberToTheNoteReturnedTo) {
   Press(60);
   Press(64);
   EXPECT_EQ(notes.GetLastNoteNumber(), 64);
@@ -158,12 +141,11 @@ TEST_F(NoteManagerTest, RetriggerSetsLastNoteNumberToTheNoteReturnedTo)
   EXPECT_EQ(notes.GetLastNoteNumber(), 60);
 }
 
-TEST_F(NoteManagerTest, AllNotesOffReleasesHeldKeysOnly)
-{
+TEST_F(NoteManagerTest, AllNotesOffReleasesHeldKeysOnly) {
   Press(50);
-  Release(50); // voice 0: released, its record still owns the voice
-  Press(60);   // voice 1
-  Press(64);   // legato on voice 1
+  Release(50);  // voice 0: released, its record still owns the voice
+  Press(60);    // voice 1
+  Press(64);    // legato on voice 1
   vm.AllNotesOff();
   EXPECT_EQ(notes.HistoryCount(), 0);
   EXPECT_TRUE(vm.GetVoice(1).IsReleased());
@@ -173,35 +155,32 @@ TEST_F(NoteManagerTest, AllNotesOffReleasesHeldKeysOnly)
   EXPECT_EQ(notes.AvailableCount(), 62);
 }
 
-TEST_F(NoteManagerTest, AllSoundsOffEmptiesTheHistoryWithoutMarkingKeysUp)
-{
+TEST_F(NoteManagerTest, AllSoundsOffEmptiesTheHistoryWithoutMarkingKeysUp) {
   Press(60);
   Press(64);
   vm.AllSoundsOff();
   EXPECT_EQ(notes.HistoryCount(), 0);
   EXPECT_EQ(notes.HeldCount(60), 0);
   EXPECT_EQ(notes.HeldCount(64), 0);
-  EXPECT_FALSE(vm.GetVoice(0).IsReleased()); // fast release leaves the released flag alone
+  EXPECT_FALSE(vm.GetVoice(0).IsReleased());  // fast release leaves the released flag alone
   // The next note is detached: it takes the next voice.
   Press(67);
   EXPECT_EQ(vm.GetVoice(1).GetNoteNumber(), 67);
 }
 
-TEST_F(NoteManagerTest, NoteNumbersAreMaskedToSevenBits)
-{
-  NOTE* n = notes.NoteOn(200, 1); // 200 & 0x7F = 72
+TEST_F(NoteManagerTest, NoteNumbersAreMaskedToSevenBits) {
+  NOTE* n = notes.NoteOn(200, 1);  // 200 & 0x7F = 72
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->GetNoteNumber(), 72);
   EXPECT_EQ(notes.HeldCount(72), 1);
   EXPECT_EQ(notes.GetLastNoteNumber(), 72);
   notes.Retrigger(200, 0);
   EXPECT_EQ(notes.HeldCount(72), 0);
-  notes.NoteOff(255, 0, true); // 127: nothing held, nothing happens
+  notes.NoteOff(255, 0, true);  // 127: nothing held, nothing happens
   EXPECT_EQ(notes.HistoryCount(), 0);
 }
 
-TEST_F(NoteManagerTest, SetVoiceInactiveOfAVoiceTheNoteDoesNotOwnChangesNothing)
-{
+TEST_F(NoteManagerTest, SetVoiceInactiveOfAVoiceTheNoteDoesNotOwnChangesNothing) {
   Press(60);
   NOTE* n = notes.GetActiveNote();
   ASSERT_NE(n, nullptr);
@@ -213,13 +192,12 @@ TEST_F(NoteManagerTest, SetVoiceInactiveOfAVoiceTheNoteDoesNotOwnChangesNothing)
   EXPECT_EQ(n->GetVoiceCount(), 0);
   EXPECT_EQ(vm.GetVoice(0).GetNote(), nullptr);
   EXPECT_EQ(notes.ActiveCount(), 0);
-  EXPECT_EQ(notes.AvailableCount(), 64 - 1); // its key is still down: not free yet
+  EXPECT_EQ(notes.AvailableCount(), 64 - 1);  // its key is still down: not free yet
   Release(60);
   EXPECT_EQ(notes.AvailableCount(), 64);
 }
 
-TEST_F(NoteManagerTest, ReallocateVoicesMovesThemInOrder)
-{
+TEST_F(NoteManagerTest, ReallocateVoicesMovesThemInOrder) {
   NOTE* from = notes.NoteOn(60, 10);
   VOICE* voices[2] = {&vm.GetVoice(2), &vm.GetVoice(6)};
   notes.AllocateVoices(from, 2, voices);
@@ -233,4 +211,4 @@ TEST_F(NoteManagerTest, ReallocateVoicesMovesThemInOrder)
   EXPECT_EQ(notes.GetActiveNote(), to);
   EXPECT_EQ(notes.ActiveCount(), 1);
 }
-} // namespace
+}  // namespace

@@ -23,9 +23,9 @@ TEST(FloatToByte, RoundsToNearestWithHalvesTowardZero) {
     unsigned char n;
     int expected;
   } cases[] = {
-      {0.5f, 255, 127},     {0.50197f, 255, 128}, {1.0f, 255, 255},  {0.5f, 1, 0},
-      {0.0f, 255, 0},       {2.0f / 3.0f, 3, 2},  {0.75f, 2, 1},     {1.5f, 2, 3},
-      {-0.5f, 255, 0x81},   {1.0f / 255.0f, 255, 1}, {0.9863f, 255, 252}, {2.0f, 255, 254},
+      {0.5f, 255, 127},   {0.50197f, 255, 128},    {1.0f, 255, 255},    {0.5f, 1, 0},
+      {0.0f, 255, 0},     {2.0f / 3.0f, 3, 2},     {0.75f, 2, 1},       {1.5f, 2, 3},
+      {-0.5f, 255, 0x81}, {1.0f / 255.0f, 255, 1}, {0.9863f, 255, 252}, {2.0f, 255, 254},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PARAMETER::_FloatToByte(c.x, c.n), c.expected) << c.x << " x " << int(c.n);
@@ -40,8 +40,8 @@ TEST(ConversionTable, FollowsTheOctaveRule) {
   struct Case {
     int index;
     unsigned value;
-  } cases[] = {{0, 1},    {15, 1},   {16, 2},     {72, 23},    {84, 39},    {87, 45},
-               {92, 56},  {127, 255}, {128, 266}, {221, 14976}, {228, 20224}, {255, 65280}};
+  } cases[] = {{0, 1},   {15, 1},    {16, 2},    {72, 23},     {84, 39},     {87, 45},
+               {92, 56}, {127, 255}, {128, 266}, {221, 14976}, {228, 20224}, {255, 65280}};
   for (const Case& c : cases) EXPECT_EQ(t[static_cast<size_t>(c.index)], c.value) << c.index;
   for (size_t i = 1; i < t.size(); ++i) EXPECT_GE(t[i], t[i - 1]) << i;
   EXPECT_EQ(EXPONENTIAL_PARAMETER::_GetConvertedValue(1.0f, 84, 255), 65280);
@@ -91,11 +91,10 @@ TEST(UnipolarAndBipolar, EncodeWholeBytesAndFormat) {
 }
 
 TEST(SyncRate, TextsMultipliersAndClampedLookUps) {
-  const char* texts[16] = {"OFF   ", "32nd T", "32nd  ", "16th T", "16th  ", "8th T ",
-                           "16th D", "8th   ", "4th T ", "8th D ", "4th   ", "2nd T ",
-                           "4th D ", "2nd   ", "2bar D", "1 bar "};
-  const float beats[16] = {0.0f,  1 / 12.f, 1 / 8.f, 1 / 6.f, 1 / 4.f, 1 / 3.f, 3 / 8.f, 1 / 2.f,
-                           2 / 3.f, 3 / 4.f, 1.0f,    4 / 3.f, 3 / 2.f, 2.0f,    3.0f,    4.0f};
+  const char* texts[16] = {"OFF   ", "32nd T", "32nd  ", "16th T", "16th  ", "8th T ", "16th D", "8th   ",
+                           "4th T ", "8th D ", "4th   ", "2nd T ", "4th D ", "2nd   ", "2bar D", "1 bar "};
+  const float beats[16] = {0.0f,    1 / 12.f, 1 / 8.f, 1 / 6.f, 1 / 4.f, 1 / 3.f, 3 / 8.f, 1 / 2.f,
+                           2 / 3.f, 3 / 4.f,  1.0f,    4 / 3.f, 3 / 2.f, 2.0f,    3.0f,    4.0f};
   PARAMETER_SYNC_RATE rate(34, nullptr, 0.0f, 0, 15, 1, 0, 15);
   for (int r = 0; r < 16; ++r) {
     EXPECT_STREQ(PARAMETER_SYNC_RATE::FormatText[r], texts[r]);

@@ -28,8 +28,8 @@ class PatchFiles : public ::testing::Test {
 
   std::string Write(const std::string& name, const ByteList& bytes) {
     const std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   static ByteList Read(const std::string& path) {
@@ -68,7 +68,8 @@ void PutVarLen(ByteList& out, unsigned v) {
     groups.push_back(v & 0x7F);
     v >>= 7;
   } while (v);
-  for (size_t i = groups.size(); i-- > 0;) out.push_back(static_cast<unsigned char>(groups[i] | (i ? 0x80 : 0)));
+  for (size_t i = groups.size(); i-- > 0;)
+    out.push_back(static_cast<unsigned char>(groups[i] | (i ? 0x80 : 0)));
 }
 
 void Put32(ByteList& out, unsigned v) {
@@ -125,7 +126,8 @@ TEST_F(PatchFiles, KeyboardExportOfProgramZeroIsByteExact) {
   const ByteList file = Read(path);
   ByteList expected = Hex("4D 54 68 64 00 00 00 06 00 00 00 01 03 C0 4D 54 72 6B 00 00 00 4E 00 F0 47");
   for (int b : {0x00, 0x2F, 0x6B, 0x01, 0x02, 0x22}) expected.push_back(static_cast<unsigned char>(b));
-  for (unsigned char b : Hex("03 8F 03 B0 82 7B 03 9E B6 03 50 77 0B 40 FC 7B 03 32 BC 1F 63 81 80 7E 05 E9 11 14 82 00 00 00")) {
+  for (unsigned char b : Hex("03 8F 03 B0 82 7B 03 9E B6 03 50 77 0B 40 FC 7B 03 32 BC 1F 63 81 80 7E 05 E9 "
+                             "11 14 82 00 00 00")) {
     expected.push_back(b >> 4);
     expected.push_back(b & 0x0F);
   }
@@ -189,9 +191,23 @@ TEST_F(PatchFiles, ForeignOrUnknownDumpsAreInvalid) {
       {"dump type 0x33", Dump(3, 0x33, {patch}), "Invalid File"},
       {"smf layout 4", Smf({WithoutF0(Dump(4, 0x22, {patch}))}), "Invalid File"},
       {"smf foreign only", Smf({WithoutF0(foreign)}), "Invalid File"},
-      {"raw foreign first", [&] { ByteList f = foreign; ByteList d = Dump(3, 0x22, {patch}); f.insert(f.end(), d.begin(), d.end()); return f; }(), "Invalid File"},
-      {"smf foreign around", Smf({WithoutF0(foreign), WithoutF0(Dump(3, 0x22, {patch})), WithoutF0(foreign)}), "Import ok"},
-      {"raw foreign after", [&] { ByteList d = Dump(3, 0x22, {patch}); d.insert(d.end(), foreign.begin(), foreign.end()); return d; }(), "Import ok"},
+      {"raw foreign first",
+       [&] {
+         ByteList f = foreign;
+         ByteList d = Dump(3, 0x22, {patch});
+         f.insert(f.end(), d.begin(), d.end());
+         return f;
+       }(),
+       "Invalid File"},
+      {"smf foreign around", Smf({WithoutF0(foreign), WithoutF0(Dump(3, 0x22, {patch})), WithoutF0(foreign)}),
+       "Import ok"},
+      {"raw foreign after",
+       [&] {
+         ByteList d = Dump(3, 0x22, {patch});
+         d.insert(d.end(), foreign.begin(), foreign.end());
+         return d;
+       }(),
+       "Import ok"},
       {"empty", {}, "Invalid File"},
       // The header is recognised without its F0, but a raw file is scanned for F0 messages.
       {"raw without F0", Dump(3, 0x22, {patch}, false), "Invalid File"},
@@ -258,7 +274,8 @@ TEST_F(PatchFiles, BanksFillTheirSlots) {
       if (c.layout == 2) p.resize(32);
       patches.push_back(p);
     }
-    for (const ByteList& file : {Dump(c.layout, 0x11, patches), Smf({WithoutF0(Dump(c.layout, 0x11, patches))})}) {
+    for (const ByteList& file :
+         {Dump(c.layout, 0x11, patches), Smf({WithoutF0(Dump(c.layout, 0x11, patches))})}) {
       TestEngine e;
       EXPECT_EQ(Import(e, file), "Import ok");
       for (int slot = 0; slot < 100; ++slot) {
@@ -267,7 +284,8 @@ TEST_F(PatchFiles, BanksFillTheirSlots) {
         if (!inBank) {
           EXPECT_EQ(Bytes(e.Presets().GetStoredPreset(n), 34), FactoryBytes(slot)) << slot;
           EXPECT_EQ(std::string(e.Presets().GetName(n)),
-                    std::string(PRESET_MANAGER::DefaultPresetName[slot]).substr(0, 19)) << slot;
+                    std::string(PRESET_MANAGER::DefaultPresetName[slot]).substr(0, 19))
+              << slot;
           continue;
         }
         EXPECT_EQ(e.Presets().GetStoredPreset(n)[9], slot) << slot;
@@ -322,7 +340,9 @@ TEST_F(PatchFiles, VariableLengthsStopAfterFourBytesAndAtTheEnd) {
     CMidiFile file(path.c_str(), &e.Presets(), "rb");
     EXPECT_EQ(file.ReadVarLen(), c.value);
     EXPECT_EQ(file.ReadInt(0), 0u);
-    EXPECT_EQ(file.ReadInt(1), c.bytes.size() > static_cast<size_t>(c.position) ? c.bytes[static_cast<size_t>(c.position)] : 0xFFFFFFFFu);
+    EXPECT_EQ(file.ReadInt(1), c.bytes.size() > static_cast<size_t>(c.position)
+                                   ? c.bytes[static_cast<size_t>(c.position)]
+                                   : 0xFFFFFFFFu);
   }
   const std::string path = Write("ints.bin", Hex("FF 00 00 01 FF"));
   CMidiFile file(path.c_str(), &e.Presets(), "rb");

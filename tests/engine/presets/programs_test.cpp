@@ -35,8 +35,10 @@ TEST(Programs, FreshEngineHasProgramZeroSelected) {
   EXPECT_EQ(Bytes(e.Presets().GetEditBuffer(), 34), FactoryBytes(0));
   EXPECT_STREQ(e.GetPresetName(), "Brax Bass");
   EXPECT_EQ(FactoryBytes(40), FactoryBytes(0));
-  EXPECT_EQ(FactoryBytes(10), Hex("1F 73 03 FC 79 80 7F 9D 88 42 C6 88 03 5B FE 5A 03 03 62 61 5D 03 79 7D 6B DC 06 00 00 00 0C 00 B9 65"));
-  EXPECT_EQ(FactoryBytes(41), Hex("00 94 FF 9B 95 88 2E 80 00 45 00 80 00 D1 EC 88 00 00 7C 02 CA 00 80 80 28 D3 00 00 00 00 00 00 2D 05"));
+  EXPECT_EQ(FactoryBytes(10), Hex("1F 73 03 FC 79 80 7F 9D 88 42 C6 88 03 5B FE 5A 03 03 62 61 5D 03 79 7D "
+                                  "6B DC 06 00 00 00 0C 00 B9 65"));
+  EXPECT_EQ(FactoryBytes(41), Hex("00 94 FF 9B 95 88 2E 80 00 45 00 80 00 D1 EC 88 00 00 7C 02 CA 00 80 80 "
+                                  "28 D3 00 00 00 00 00 00 2D 05"));
   // The engine's globals after construction.
   EXPECT_EQ(e.GetTargetGain(), 0.25f);
   EXPECT_EQ(e.GetParameterManager().GetValue(47), 1.0f);
@@ -50,19 +52,19 @@ TEST(Programs, SelectionReportsEveryStoredParameterInOrder) {
   ASSERT_EQ(e.ReportedIds(), kSelectionOrder);
   std::map<int, float> v(e.reports.begin(), e.reports.end());
   EXPECT_FLOAT_EQ(v[36], 0x1F / 255.0f);
-  EXPECT_FLOAT_EQ(v[15], 250 / 255.0f);          // mix: int(1.5 x (252 - 85))
+  EXPECT_FLOAT_EQ(v[15], 250 / 255.0f);  // mix: int(1.5 x (252 - 85))
   EXPECT_FLOAT_EQ(v[5], (245 * 0x7F / 255 + 10) / 255.0f);
   EXPECT_FLOAT_EQ(v[39], 6 / 15.0f);
-  EXPECT_FLOAT_EQ(v[37], 1.0f);                   // bend 12
-  EXPECT_FLOAT_EQ(v[1], 0.0f);                    // sawtooth
+  EXPECT_FLOAT_EQ(v[37], 1.0f);  // bend 12
+  EXPECT_FLOAT_EQ(v[1], 0.0f);   // sawtooth
   EXPECT_FLOAT_EQ(v[6], 0.0f);
-  EXPECT_FLOAT_EQ(v[7], 1 / 3.0f);                // 8'
-  EXPECT_FLOAT_EQ(v[18], 1.0f);                   // 24 dB
-  EXPECT_FLOAT_EQ(v[31], 0.5f);                   // triangle
-  EXPECT_FLOAT_EQ(v[12], 0.5f);                   // manual
+  EXPECT_FLOAT_EQ(v[7], 1 / 3.0f);  // 8'
+  EXPECT_FLOAT_EQ(v[18], 1.0f);     // 24 dB
+  EXPECT_FLOAT_EQ(v[31], 0.5f);     // triangle
+  EXPECT_FLOAT_EQ(v[12], 0.5f);     // manual
   EXPECT_FLOAT_EQ(v[4], 0.5f);
-  EXPECT_FLOAT_EQ(v[0], 0.0f);                    // autoglide
-  EXPECT_FLOAT_EQ(v[14], 1.0f);                   // sync on
+  EXPECT_FLOAT_EQ(v[0], 0.0f);   // autoglide
+  EXPECT_FLOAT_EQ(v[14], 1.0f);  // sync on
   EXPECT_FLOAT_EQ(v[34], 0.0f);
   EXPECT_EQ(Bytes(e.Presets().GetEditBuffer(), 34), FactoryBytes(10));
   EXPECT_FALSE(e.Presets().IsEdited());

@@ -30,7 +30,8 @@ TEST(StateBlock, FreshEngineLayout) {
     const std::string expected = std::string(PRESET_MANAGER::DefaultPresetName[n]).substr(0, 19);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&s[3401 + n * 21])), expected) << n;
     for (size_t i = expected.size(); i < 21; ++i) EXPECT_EQ(s[3401 + n * 21 + i], 0) << n << " " << i;
-    EXPECT_EQ(std::vector<unsigned char>(s.begin() + 1 + n * 34, s.begin() + 35 + n * 34), FactoryBytes(n)) << n;
+    EXPECT_EQ(std::vector<unsigned char>(s.begin() + 1 + n * 34, s.begin() + 35 + n * 34), FactoryBytes(n))
+        << n;
   }
   EXPECT_EQ(s[5501], 0);     // current program
   EXPECT_EQ(s[5502], 0x01);  // MIDI clock source: external
@@ -103,8 +104,8 @@ TEST(StateBlock, RefusesWrongSizesAndVersions) {
     unsigned size;
     unsigned char version;
     bool accepted;
-  } cases[] = {{5504, 1, false}, {5506, 1, false}, {0, 1, false}, {5505, 2, false},
-               {5505, 255, false}, {5505, 0, true}, {5505, 1, true}};
+  } cases[] = {{5504, 1, false},   {5506, 1, false}, {0, 1, false},  {5505, 2, false},
+               {5505, 255, false}, {5505, 0, true},  {5505, 1, true}};
   for (const Case& c : cases) {
     TestEngine t;
     std::vector<unsigned char> block(other);

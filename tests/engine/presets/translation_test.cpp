@@ -27,15 +27,13 @@ TEST(Translation, SpecialForms) {
     int id;
     float value;
   } cases[] = {
-      {3, 84, 15, 0.0f},          {3, 85, 15, 0.0f},          {3, 255, 15, 1.0f},
-      {3, 170, 15, 127 / 255.0f}, {6, 0, 5, 1.0f},            {6, 1, 5, 10 / 255.0f},
-      {6, 255, 5, 1.0f},          {24, 0, 13, 1.0f},          {31, 24, 34, 10 / 15.0f},
-      {31, 25, 34, 0.0f},         {31, 96, 34, 1.0f},         {32, 0x03, 31, 1.5f},
-      {33, 0x03, 12, 0.5f},       {33, 0x02, 12, 0.0f},       {33, 0x00, 12, 1.0f},
-      {33, 0x0C, 4, 0.5f},        {33, 0x30, 0, 0.0f},        {33, 0x20, 0, 0.0f},
-      {33, 0x10, 0, 0.5f},        {33, 0x00, 0, 1.0f},        {33, 0x40, 14, 1.0f},
-      {32, 0x60, 7, 1.0f},        {32, 0x04, 18, 0.0f},       {32, 0x00, 18, 1.0f},
-      {27, 0x77, 43, 1.0f},       {30, 12, 37, 1.0f},         {0, 51, 36, 0.2f},
+      {3, 84, 15, 0.0f},        {3, 85, 15, 0.0f},      {3, 255, 15, 1.0f},   {3, 170, 15, 127 / 255.0f},
+      {6, 0, 5, 1.0f},          {6, 1, 5, 10 / 255.0f}, {6, 255, 5, 1.0f},    {24, 0, 13, 1.0f},
+      {31, 24, 34, 10 / 15.0f}, {31, 25, 34, 0.0f},     {31, 96, 34, 1.0f},   {32, 0x03, 31, 1.5f},
+      {33, 0x03, 12, 0.5f},     {33, 0x02, 12, 0.0f},   {33, 0x00, 12, 1.0f}, {33, 0x0C, 4, 0.5f},
+      {33, 0x30, 0, 0.0f},      {33, 0x20, 0, 0.0f},    {33, 0x10, 0, 0.5f},  {33, 0x00, 0, 1.0f},
+      {33, 0x40, 14, 1.0f},     {32, 0x60, 7, 1.0f},    {32, 0x04, 18, 0.0f}, {32, 0x00, 18, 1.0f},
+      {27, 0x77, 43, 1.0f},     {30, 12, 37, 1.0f},     {0, 51, 36, 0.2f},
   };
   for (const Case& c : cases)
     EXPECT_FLOAT_EQ(Translated(c.byteIndex, c.byte, c.id), c.value) << c.byteIndex << " " << int(c.byte);
@@ -43,8 +41,10 @@ TEST(Translation, SpecialForms) {
 
 TEST(Translation, LfoSyncClockCounts) {
   const int clocks[16] = {0, 2, 3, 4, 6, 8, 9, 12, 16, 18, 24, 32, 36, 48, 72, 96};
-  for (int r = 0; r < 16; ++r) EXPECT_EQ(PRESET_MANAGER::_TranslateLfoSync(static_cast<unsigned char>(clocks[r])), r);
-  for (int other : {1, 5, 7, 25, 97, 255}) EXPECT_EQ(PRESET_MANAGER::_TranslateLfoSync(static_cast<unsigned char>(other)), 0);
+  for (int r = 0; r < 16; ++r)
+    EXPECT_EQ(PRESET_MANAGER::_TranslateLfoSync(static_cast<unsigned char>(clocks[r])), r);
+  for (int other : {1, 5, 7, 25, 97, 255})
+    EXPECT_EQ(PRESET_MANAGER::_TranslateLfoSync(static_cast<unsigned char>(other)), 0);
 }
 
 TEST(Translation, SelectedProgramsEncodeBackToTheirBytes) {
@@ -192,11 +192,12 @@ TEST(ControllerMap, IdentifierOfAController) {
   struct Case {
     int controller;
     long id;
-  } cases[] = {{7, 35},  {99, 35}, {0, 35},   {31, 6},   {15, 6},   {118, 25}, {114, 21},
-               {108, 26}, {112, 30}, {22, 5},  {29, 5},   {30, 5},   {27, 13},  {36, 13},
-               {37, 13},  {5, 36},  {34, 0},   {41, 7},   {105, 16}, {107, 19}, {113, 35}};
+  } cases[] = {{7, 35},   {99, 35},  {0, 35}, {31, 6}, {15, 6},   {118, 25}, {114, 21},
+               {108, 26}, {112, 30}, {22, 5}, {29, 5}, {30, 5},   {27, 13},  {36, 13},
+               {37, 13},  {5, 36},   {34, 0}, {41, 7}, {105, 16}, {107, 19}, {113, 35}};
   for (const Case& c : cases)
-    EXPECT_EQ(PRESET_MANAGER::GetIDForController(static_cast<unsigned char>(c.controller)), c.id) << c.controller;
+    EXPECT_EQ(PRESET_MANAGER::GetIDForController(static_cast<unsigned char>(c.controller)), c.id)
+        << c.controller;
 }
 
 }  // namespace

@@ -15,62 +15,39 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
-namespace
-{
+namespace {
 thread_local bool tCounting = false;
 std::atomic<int> gAllocations{0};
-} // namespace
+}  // namespace
 
-void* operator new(std::size_t size)
-{
-  if (tCounting)
-    gAllocations.fetch_add(1);
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-    return p;
+void* operator new(std::size_t size) {
+  if (tCounting) gAllocations.fetch_add(1);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t size)
-{
-  return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
-namespace
-{
-class TestEngine : public Thrummel
-{
-public:
+namespace {
+class TestEngine : public Thrummel {
+ public:
   double GetTempoFromHost() override { return 120.0; }
   double GetBeatPosition() override { return 0.0; }
   bool IsHostPlaying() override { return false; }
 };
 
-TEST(RealtimeTest, ProcessAllocatesNothing)
-{
+TEST(RealtimeTest, ProcessAllocatesNothing) {
   TestEngine engine;
   const MidiEvent events[] = {
-      {0x90, 60, 100, 0},  {0x90, 64, 90, 10},  {0xB0, 1, 80, 20},   {0xB0, 2, 70, 30},  {0xD0, 50, 0, 40},
-      {0xE0, 0, 0x30, 50}, {0xB0, 64, 127, 60}, {0x80, 64, 0, 70},   {0x80, 60, 0, 80},  {0xB0, 64, 0, 90},
+      {0x90, 60, 100, 0},  {0x90, 64, 90, 10},   {0xB0, 1, 80, 20},   {0xB0, 2, 70, 30},   {0xD0, 50, 0, 40},
+      {0xE0, 0, 0x30, 50}, {0xB0, 64, 127, 60},  {0x80, 64, 0, 70},   {0x80, 60, 0, 80},   {0xB0, 64, 0, 90},
       {0xC0, 7, 0, 100},   {0x90, 48, 127, 110}, {0xB0, 74, 64, 120}, {0xB0, 120, 0, 130}, {0x90, 50, 1, 140},
-      {0xB0, 123, 0, 150}, {0xC0, 99, 0, 160},  {0xC0, 120, 0, 170}, {0xA0, 1, 2, 180},  {0xF8, 0, 0, 190},
+      {0xB0, 123, 0, 150}, {0xC0, 99, 0, 160},   {0xC0, 120, 0, 170}, {0xA0, 1, 2, 180},   {0xF8, 0, 0, 190},
   };
-  for (const MidiEvent& ev : events)
-    ASSERT_TRUE(engine.AddMidiEvent(ev));
+  for (const MidiEvent& ev : events) ASSERT_TRUE(engine.AddMidiEvent(ev));
   std::vector<float> left(512), right(512);
   float* out[2] = {left.data(), right.data()};
   // The counter sees an allocation on this thread.
@@ -82,11 +59,10 @@ TEST(RealtimeTest, ProcessAllocatesNothing)
   ASSERT_EQ(gAllocations.load(), 1);
   gAllocations = 0;
   tCounting = true;
-  for (int block = 0; block < 8; ++block)
-    engine.Process(nullptr, out, 512);
+  for (int block = 0; block < 8; ++block) engine.Process(nullptr, out, 512);
   tCounting = false;
   EXPECT_EQ(gAllocations.load(), 0);
   EXPECT_EQ(engine.QueuedEventCount(), 0u);
-  EXPECT_EQ(engine.GetCurrentPreset(), 99); // the last program change below 100 was selected
+  EXPECT_EQ(engine.GetCurrentPreset(), 99);  // the last program change below 100 was selected
 }
-} // namespace
+}  // namespace

@@ -8,30 +8,26 @@
 
 #include "engine/engine.h"
 
-namespace
-{
-class TestEngine : public Thrummel
-{
-public:
+namespace {
+class TestEngine : public Thrummel {
+ public:
   double GetTempoFromHost() override { return 120.0; }
   double GetBeatPosition() override { return 0.0; }
   bool IsHostPlaying() override { return false; }
 };
 
-TEST(MidiQueueThreadsTest, SeveralProducersOneConsumerKeepEachProducersOrder)
-{
+TEST(MidiQueueThreadsTest, SeveralProducersOneConsumerKeepEachProducersOrder) {
   MIDI_EVENT_QUEUE queue;
   constexpr int kProducers = 4;
-  constexpr int kEach = 20000; // well beyond the capacity: producers meet a full queue
+  constexpr int kEach = 20000;  // well beyond the capacity: producers meet a full queue
   std::atomic<int> refused{0};
   std::vector<std::thread> producers;
   for (int p = 0; p < kProducers; ++p)
     producers.emplace_back([&, p] {
-      for (int i = 0; i < kEach; ++i)
-      {
-        const MidiEvent ev{static_cast<uint8>(p), static_cast<uint8>(i & 0x7F), static_cast<uint8>((i >> 7) & 0x7F), i};
-        while (!queue.Push(ev))
-        {
+      for (int i = 0; i < kEach; ++i) {
+        const MidiEvent ev{static_cast<uint8>(p), static_cast<uint8>(i & 0x7F),
+                           static_cast<uint8>((i >> 7) & 0x7F), i};
+        while (!queue.Push(ev)) {
           refused.fetch_add(1, std::memory_order_relaxed);
           std::this_thread::yield();
         }
@@ -39,11 +35,9 @@ TEST(MidiQueueThreadsTest, SeveralProducersOneConsumerKeepEachProducersOrder)
     });
   int next[kProducers] = {};
   int received = 0;
-  while (received < kProducers * kEach)
-  {
+  while (received < kProducers * kEach) {
     MidiEvent ev;
-    if (!queue.Peek(ev))
-    {
+    if (!queue.Peek(ev)) {
       std::this_thread::yield();
       continue;
     }
@@ -54,17 +48,14 @@ TEST(MidiQueueThreadsTest, SeveralProducersOneConsumerKeepEachProducersOrder)
     ++next[ev.mStatus];
     ++received;
   }
-  for (std::thread& t : producers)
-    t.join();
-  for (int p = 0; p < kProducers; ++p)
-    EXPECT_EQ(next[p], kEach);
+  for (std::thread& t : producers) t.join();
+  for (int p = 0; p < kProducers; ++p) EXPECT_EQ(next[p], kEach);
   EXPECT_EQ(queue.Size(), 0u);
   MidiEvent ev;
   EXPECT_FALSE(queue.Peek(ev));
 }
 
-TEST(EngineThreadsTest, ProducersSettersAndStatusRaceTheAudioThread)
-{
+TEST(EngineThreadsTest, ProducersSettersAndStatusRaceTheAudioThread) {
   TestEngine engine;
   VOICE_MANAGER& vm = engine.GetVoiceManager();
   vm.SetAmpEnvAttackRate(0.002f);
@@ -80,8 +71,7 @@ TEST(EngineThreadsTest, ProducersSettersAndStatusRaceTheAudioThread)
   std::thread audio([&] {
     std::vector<float> l(256), r(256);
     float* out[2] = {l.data(), r.data()};
-    while (!stop.load() || engine.QueuedEventCount() > 0)
-    {
+    while (!stop.load() || engine.QueuedEventCount() > 0) {
       engine.Process(nullptr, out, 256);
       blocks.fetch_add(1);
     }
@@ -92,17 +82,14 @@ TEST(EngineThreadsTest, ProducersSettersAndStatusRaceTheAudioThread)
   std::vector<std::thread> producers;
   for (int p = 0; p < kProducers; ++p)
     producers.emplace_back([&, p] {
-      for (int i = 0; i < kPairs; ++i)
-      {
+      for (int i = 0; i < kPairs; ++i) {
         const uint8 note = static_cast<uint8>(40 + 10 * p + i % 8);
         const int32 offset = (i * 37) % 256;
-        for (const MidiEvent ev : {MidiEvent{0x90, note, 100, offset}, MidiEvent{0x80, note, 0, offset}})
-        {
-          while (!engine.AddMidiEvent(ev))
-            std::this_thread::yield();
+        for (const MidiEvent ev : {MidiEvent{0x90, note, 100, offset}, MidiEvent{0x80, note, 0, offset}}) {
+          while (!engine.AddMidiEvent(ev)) std::this_thread::yield();
           accepted.fetch_add(1);
         }
-        if (i % 16 == 0) // the modulation wheel
+        if (i % 16 == 0)  // the modulation wheel
         {
           while (!engine.AddMidiEvent(MidiEvent{0xB0, 1, static_cast<uint8>(i & 0x7F), 0}))
             std::this_thread::yield();
@@ -113,8 +100,7 @@ TEST(EngineThreadsTest, ProducersSettersAndStatusRaceTheAudioThread)
 
   std::thread setters([&] {
     int i = 0;
-    while (producing.load())
-    {
+    while (producing.load()) {
       const float v = static_cast<float>(i % 100) / 100.0f;
       vm.SetFilterCutoff(v);
       vm.SetFilterResonance(1.0f - v);
@@ -129,23 +115,20 @@ TEST(EngineThreadsTest, ProducersSettersAndStatusRaceTheAudioThread)
       vm._SetModwheel();
       vm.SetAmpEnvReleaseRate(0.05f + v);
       engine.SetTargetGain(v);
-      if (i % 50 == 0)
-        engine.SetPreset(i / 50);
+      if (i % 50 == 0) engine.SetPreset(i / 50);
       ++i;
       std::this_thread::yield();
     }
   });
 
   std::thread status([&] {
-    while (producing.load())
-    {
+    while (producing.load()) {
       engine.UpdateStatusIndicators();
       std::this_thread::yield();
     }
   });
 
-  for (std::thread& t : producers)
-    t.join();
+  for (std::thread& t : producers) t.join();
   producing.store(false);
   setters.join();
   status.join();
@@ -159,4 +142,4 @@ TEST(EngineThreadsTest, ProducersSettersAndStatusRaceTheAudioThread)
   EXPECT_EQ(engine.GetNoteManager().AvailableCount() + engine.GetNoteManager().ActiveCount(), 64);
   EXPECT_GT(blocks.load(), 0);
 }
-} // namespace
+}  // namespace

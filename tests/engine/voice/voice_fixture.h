@@ -6,11 +6,9 @@
 #include "engine/midi.h"
 #include "engine/voice.h"
 
-class VoiceFixture : public ::testing::Test
-{
-protected:
-  VoiceFixture()
-  {
+class VoiceFixture : public ::testing::Test {
+ protected:
+  VoiceFixture() {
     vm.SetNoteManager(&notes);
     vm.SetAmpEnvAttackRate(0.004f);
     vm.SetAmpEnvDecayRate(1.0f);
@@ -22,14 +20,11 @@ protected:
 
   void Press(uint8 note, uint8 velocity = 100) { vm.NoteOn(note, velocity, 0); }
   void Release(uint8 note) { vm.NoteOff(note, 0, 0); }
-  void Render(int samples)
-  {
-    for (int i = 0; i < samples; ++i)
-      vm.CalculateOutput();
+  void Render(int samples) {
+    for (int i = 0; i < samples; ++i) vm.CalculateOutput();
   }
   // Voice modes as the voice-mode parameter sets them: 0 auto-glide, 1 single, 2 multi.
-  void SetMode(int mode)
-  {
+  void SetMode(int mode) {
     vm.SetLegatoGlide(mode == 0);
     vm.SetAmpRetriggerMode(mode == 2 ? 1 : 0);
     vm.SetModRetriggerMode(mode == 2 ? 1 : 0);

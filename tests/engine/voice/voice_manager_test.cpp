@@ -3,16 +3,13 @@
 
 #include "voice_fixture.h"
 
-namespace
-{
+namespace {
 using VoiceManagerTest = VoiceFixture;
 
-TEST_F(VoiceManagerTest, VoicesStartInTheFreeListSilentWithTriggersSet)
-{
+TEST_F(VoiceManagerTest, VoicesStartInTheFreeListSilentWithTriggersSet) {
   EXPECT_EQ(vm.FreeVoiceCount(), 8);
   EXPECT_EQ(vm.UsedVoiceCount(), 0);
-  for (int i = 0; i < 8; ++i)
-  {
+  for (int i = 0; i < 8; ++i) {
     EXPECT_TRUE(Voice(i).IsSilent()) << i;
     EXPECT_TRUE(Voice(i).GetAmpTrigger()) << i;
     EXPECT_TRUE(Voice(i).GetModTrigger()) << i;
@@ -27,22 +24,18 @@ TEST_F(VoiceManagerTest, VoicesStartInTheFreeListSilentWithTriggersSet)
   EXPECT_EQ(vm.CalculateOutput(), 0.0f);
 }
 
-TEST_F(VoiceManagerTest, SampleRateSpreadsLfoPhasesAndSetsTickRates)
-{
+TEST_F(VoiceManagerTest, SampleRateSpreadsLfoPhasesAndSetsTickRates) {
   vm.SetSampleRate(48000.0f);
   EXPECT_EQ(vm.GetSampleRate(), 48000.0f);
-  for (int i = 0; i < 16; ++i)
-  {
+  for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(static_cast<uint32>(vm.GetLfo(i).GetPhase()), static_cast<uint32>(i) << 28) << i;
     EXPECT_EQ(vm.GetLfo(i).GetTickRate(), 3000.0f) << i;
     EXPECT_EQ(vm.GetAmpEnvelope(i).GetTickRate(), 3000.0f) << i;
   }
-  for (int i = 0; i < 8; ++i)
-    EXPECT_EQ(vm.GetModEnvelope(i).GetTickRate(), 6000.0f) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(vm.GetModEnvelope(i).GetTickRate(), 6000.0f) << i;
 }
 
-TEST_F(VoiceManagerTest, NoteOnStartsEnvelopesWithVelocityScaling)
-{
+TEST_F(VoiceManagerTest, NoteOnStartsEnvelopesWithVelocityScaling) {
   vm.SetAmpVelocityDepth(1.0f);
   vm.SetModVelocityDepth(0.5f);
   Press(60, 0x40);
@@ -52,28 +45,24 @@ TEST_F(VoiceManagerTest, NoteOnStartsEnvelopesWithVelocityScaling)
   EXPECT_EQ(AmpStage(0), 0);
   EXPECT_EQ(ModStage(0), 0);
   EXPECT_FALSE(Voice(0).IsSilent());
-  Press(62, 127); // full velocity: factor 1 whatever the depth (legato, no restart)
+  Press(62, 127);  // full velocity: factor 1 whatever the depth (legato, no restart)
   EXPECT_EQ(Voice(0).GetAmpEnvelope().GetVelocityFactor(), 1.0f);
   EXPECT_EQ(Voice(0).GetModEnvelope().GetOutputLevel(), 32768);
 }
 
-struct ModeCase
-{
+struct ModeCase {
   const char* name;
   int mode;
   int ampStageAfterLegato;
   int ampStageAfterReturn;
 };
 
-class VoiceModeTest : public VoiceFixture, public ::testing::WithParamInterface<ModeCase>
-{
-};
+class VoiceModeTest : public VoiceFixture, public ::testing::WithParamInterface<ModeCase> {};
 
-TEST_P(VoiceModeTest, EnvelopesRestartOnLegatoOnlyInMultiMode)
-{
+TEST_P(VoiceModeTest, EnvelopesRestartOnLegatoOnlyInMultiMode) {
   SetMode(GetParam().mode);
   Press(60);
-  Render(2000); // attack done: sustaining at 1.0
+  Render(2000);  // attack done: sustaining at 1.0
   ASSERT_EQ(AmpStage(0), 2);
   Press(67);
   EXPECT_EQ(AmpStage(0), GetParam().ampStageAfterLegato);
@@ -89,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, VoiceModeTest,
                                            ModeCase{"Multi", 2, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VoiceManagerTest, DetachedNoteDuringReleaseFastReleasesThePreviousVoice)
-{
+TEST_F(VoiceManagerTest, DetachedNoteDuringReleaseFastReleasesThePreviousVoice) {
   Press(60);
   Render(500);
   Release(60);
@@ -104,11 +92,10 @@ TEST_F(VoiceManagerTest, DetachedNoteDuringReleaseFastReleasesThePreviousVoice)
   EXPECT_EQ(Voice(1).GetNoteNumber(), 64);
 }
 
-TEST_F(VoiceManagerTest, ReleasedVoiceFallsSilentAndIsSkipped)
-{
+TEST_F(VoiceManagerTest, ReleasedVoiceFallsSilentAndIsSkipped) {
   Press(60);
   Render(500);
-  vm.AllSoundsOff(); // fast release: 20 ms
+  vm.AllSoundsOff();  // fast release: 20 ms
   Render(3000);
   EXPECT_TRUE(Voice(0).IsSilent());
   const uint32 phase = Voice(0).GetOscillator(0).GetPhase();
@@ -117,8 +104,7 @@ TEST_F(VoiceManagerTest, ReleasedVoiceFallsSilentAndIsSkipped)
   EXPECT_EQ(vm.CalculateOutput(), 0.0f);
 }
 
-TEST_F(VoiceManagerTest, VoiceStartLeavesOscillatorPhasesRunning)
-{
+TEST_F(VoiceManagerTest, VoiceStartLeavesOscillatorPhasesRunning) {
   Press(60);
   Render(777);
   vm.AllSoundsOff();
@@ -127,16 +113,15 @@ TEST_F(VoiceManagerTest, VoiceStartLeavesOscillatorPhasesRunning)
   const uint32 p1 = Voice(0).GetOscillator(0).GetPhase();
   const uint32 p2 = Voice(0).GetOscillator(1).GetPhase();
   EXPECT_NE(p1, 0u);
-  vm.GetVoice(0).NoteOn(72, 100); // a silent voice starts: the oscillators are "reset"
+  vm.GetVoice(0).NoteOn(72, 100);  // a silent voice starts: the oscillators are "reset"
   EXPECT_EQ(Voice(0).GetOscillator(0).GetPhase(), p1);
   EXPECT_EQ(Voice(0).GetOscillator(1).GetPhase(), p2);
 }
 
-TEST_F(VoiceManagerTest, NewNoteOnSilentVoiceTakesItsOwnKeyTrackedCutoff)
-{
-  vm.SetFilterSlope(1.0f); // 24 dB: key tracking 1
-  vm.SetFilterCutoff(0.5f); // 63.5 steps
-  Press(84);                // key offset 48: static cutoff 111.5 steps, index 14272
+TEST_F(VoiceManagerTest, NewNoteOnSilentVoiceTakesItsOwnKeyTrackedCutoff) {
+  vm.SetFilterSlope(1.0f);   // 24 dB: key tracking 1
+  vm.SetFilterCutoff(0.5f);  // 63.5 steps
+  Press(84);                 // key offset 48: static cutoff 111.5 steps, index 14272
   const FILTER_SECTION& f = Voice(0).GetFilterSection();
   EXPECT_EQ(f.GetKey(), 48.0f);
   EXPECT_EQ(f.GetStaticCutoffIndex(), 14272);
@@ -145,53 +130,47 @@ TEST_F(VoiceManagerTest, NewNoteOnSilentVoiceTakesItsOwnKeyTrackedCutoff)
   EXPECT_EQ(f.GetSmoothedIndex(), 14272);
 }
 
-TEST_F(VoiceManagerTest, SustainPedalHoldsReleasedNotes)
-{
-  struct Case
-  {
+TEST_F(VoiceManagerTest, SustainPedalHoldsReleasedNotes) {
+  struct Case {
     uint8 pedal;
     int stageAfterKeyUp;
   };
-  for (const Case c : {Case{63, 3}, Case{64, 2}, Case{127, 2}, Case{0, 3}})
-  {
+  for (const Case c : {Case{63, 3}, Case{64, 2}, Case{127, 2}, Case{0, 3}}) {
     MIDI_MANAGER n;
     VOICE_MANAGER v;
     v.SetNoteManager(&n);
     v.SetAmpEnvSustainLevel(1.0f);
     v.SetAmpEnvReleaseRate(1.0f);
     v.NoteOn(60, 100, 0);
-    for (int i = 0; i < 500; ++i)
-      v.CalculateOutput();
+    for (int i = 0; i < 500; ++i) v.CalculateOutput();
     v.ProcessControlChange(64, c.pedal);
     v.NoteOff(60, 0, 0);
     EXPECT_EQ(v.GetVoice(0).GetAmpEnvelope().GetStage(), c.stageAfterKeyUp) << int(c.pedal);
-    v.ProcessControlChange(64, 0); // pedal up: a held note goes into its release now
+    v.ProcessControlChange(64, 0);  // pedal up: a held note goes into its release now
     EXPECT_EQ(v.GetVoice(0).GetAmpEnvelope().GetStage(), 3) << int(c.pedal);
     EXPECT_FALSE(v.GetVoice(0).IsSustained());
   }
 }
 
-TEST_F(VoiceManagerTest, PedalAfterKeyUpDoesNotHoldAndPedalHeldNotesSurviveAllSoundsOff)
-{
+TEST_F(VoiceManagerTest, PedalAfterKeyUpDoesNotHoldAndPedalHeldNotesSurviveAllSoundsOff) {
   Press(60);
   Render(500);
   Release(60);
   vm.ProcessControlChange(64, 127);
-  EXPECT_EQ(AmpStage(0), 3); // already releasing
-  Press(62);                 // detached: voice 1; voice 0 fast releases
+  EXPECT_EQ(AmpStage(0), 3);  // already releasing
+  Press(62);                  // detached: voice 1; voice 0 fast releases
   Render(500);
-  Release(62); // key up with the pedal down: held
+  Release(62);  // key up with the pedal down: held
   EXPECT_EQ(AmpStage(1), 2);
-  vm.ProcessControlChange(120, 0); // all sounds off reaches held keys only
+  vm.ProcessControlChange(120, 0);  // all sounds off reaches held keys only
   EXPECT_EQ(AmpStage(1), 2);
-  vm.ProcessControlChange(123, 0); // all notes off too
+  vm.ProcessControlChange(123, 0);  // all notes off too
   EXPECT_EQ(AmpStage(1), 2);
   vm.ProcessControlChange(64, 0);
   EXPECT_EQ(AmpStage(1), 3);
 }
 
-TEST_F(VoiceManagerTest, AllNotesAndAllSoundsOffControllers)
-{
+TEST_F(VoiceManagerTest, AllNotesAndAllSoundsOffControllers) {
   Press(60);
   vm.ProcessControlChange(123, 0);
   EXPECT_EQ(AmpStage(0), 3);
@@ -202,20 +181,16 @@ TEST_F(VoiceManagerTest, AllNotesAndAllSoundsOffControllers)
   EXPECT_EQ(notes.HistoryCount(), 0);
 }
 
-struct BendCase
-{
+struct BendCase {
   uint16 wheel;
   int32 value;
-  int32 offset2;  // bend range 2 semitones (256)
-  int32 offset12; // bend range 12 semitones (1536)
+  int32 offset2;   // bend range 2 semitones (256)
+  int32 offset12;  // bend range 12 semitones (1536)
 };
 
-class PitchBendTest : public VoiceFixture, public ::testing::WithParamInterface<BendCase>
-{
-};
+class PitchBendTest : public VoiceFixture, public ::testing::WithParamInterface<BendCase> {};
 
-TEST_P(PitchBendTest, WheelPositionToBendOffset)
-{
+TEST_P(PitchBendTest, WheelPositionToBendOffset) {
   Press(60);
   vm.SetPitchBend(GetParam().wheel);
   const OSCILLATOR& osc = Voice(0).GetOscillator(0);
@@ -231,17 +206,16 @@ TEST_P(PitchBendTest, WheelPositionToBendOffset)
 
 INSTANTIATE_TEST_SUITE_P(Positions, PitchBendTest,
                          ::testing::Values(BendCase{0, -8192, -256, -1536}, BendCase{8192, 0, 0, 0},
-                                           BendCase{16383, 8191, 255, 1535}, BendCase{4096, -4096, -128, -768}));
+                                           BendCase{16383, 8191, 255, 1535},
+                                           BendCase{4096, -4096, -128, -768}));
 
-TEST_F(VoiceManagerTest, ModWheelRoutesToPitchAndFilterLfoDepths)
-{
+TEST_F(VoiceManagerTest, ModWheelRoutesToPitchAndFilterLfoDepths) {
   vm.SetModwheelPitchDepth(0.5f);
   vm.SetModwheelFilterDepth(1.0f);
   vm.ProcessControlChange(1, 127);
   EXPECT_EQ(vm.GetModWheel(), 1.0f);
-  for (int i : {0, 7})
-  {
-    EXPECT_EQ(Voice(i).GetOscillator(0).GetPitchLfoDepth(), 254); // 0.5 x 508
+  for (int i : {0, 7}) {
+    EXPECT_EQ(Voice(i).GetOscillator(0).GetPitchLfoDepth(), 254);  // 0.5 x 508
     EXPECT_EQ(Voice(i).GetOscillator(1).GetPitchLfoDepth(), 254);
     EXPECT_EQ(Voice(i).GetFilterSection().GetLfoDepthIndex(), 16256);
   }
@@ -254,8 +228,7 @@ TEST_F(VoiceManagerTest, ModWheelRoutesToPitchAndFilterLfoDepths)
   EXPECT_EQ(Voice(0).GetFilterSection().GetLfoDepthIndex(), 0);
 }
 
-TEST_F(VoiceManagerTest, BreathAndAftertouchRouteToPitchCutoffAndBias)
-{
+TEST_F(VoiceManagerTest, BreathAndAftertouchRouteToPitchCutoffAndBias) {
   vm.SetBreathPitchDepth(0.25f);
   vm.SetBreathFilterDepth(10.0f);
   vm.SetBreathEnvelopeBias(1.0f);
@@ -264,8 +237,8 @@ TEST_F(VoiceManagerTest, BreathAndAftertouchRouteToPitchCutoffAndBias)
   vm.SetAftertouchEnvelopeBias(0.5f);
   Press(60);
   vm.ProcessControlChange(2, 127);
-  EXPECT_EQ(Voice(0).GetOscillator(0).GetPitchLfoDepth(), 127);     // 0.25 x 508
-  EXPECT_EQ(Voice(0).GetFilterSection().GetStaticCutoff(), 137.0f); // 127 + 10
+  EXPECT_EQ(Voice(0).GetOscillator(0).GetPitchLfoDepth(), 127);      // 0.25 x 508
+  EXPECT_EQ(Voice(0).GetFilterSection().GetStaticCutoff(), 137.0f);  // 127 + 10
   EXPECT_EQ(Voice(0).GetAmpEnvelope().GetBias(), 1.0f);
   vm.ProcessControlChange(2, 64);
   EXPECT_EQ(Voice(0).GetAmpEnvelope().GetBias(), (64.0f / 127.0f - 1.0f) * 1.0f + 1.0f);
@@ -274,17 +247,16 @@ TEST_F(VoiceManagerTest, BreathAndAftertouchRouteToPitchCutoffAndBias)
   // Contributions add: (0.5 + 0.25 x 64/127) x 508, truncated.
   EXPECT_EQ(Voice(0).GetOscillator(1).GetPitchLfoDepth(), 318);
   EXPECT_EQ(Voice(0).GetFilterSection().GetStaticCutoff(), 127.0f + 10.0f * (64.0f / 127.0f) - 20.0f);
-  EXPECT_EQ(Voice(0).GetAmpEnvelope().GetBias(), 1.0f); // the later message sets the bias
+  EXPECT_EQ(Voice(0).GetAmpEnvelope().GetBias(), 1.0f);  // the later message sets the bias
   vm.ProcessAftertouch(0);
   EXPECT_EQ(Voice(0).GetAmpEnvelope().GetBias(), 0.5f);
   EXPECT_EQ(vm.GetAftertouch(), 0.0f);
 }
 
-TEST_F(VoiceManagerTest, LfoSpeedWhileSyncedIsStoredAndAppliedWhenSyncEnds)
-{
+TEST_F(VoiceManagerTest, LfoSpeedWhileSyncedIsStoredAndAppliedWhenSyncEnds) {
   vm.SetLfoSpeed(0, 5.0f);
   EXPECT_EQ(vm.GetLfo(0).GetFrequency(), 5.0f);
-  vm.SetLfoSyncRate(0, 0.5f); // half a beat per cycle at 120 bpm: 4 Hz
+  vm.SetLfoSyncRate(0, 0.5f);  // half a beat per cycle at 120 bpm: 4 Hz
   EXPECT_EQ(vm.GetLfo(0).GetFrequency(), 120.0f * 0.016666668f / 0.5f);
   vm.SetLfoSpeed(0, 3.0f);
   EXPECT_EQ(vm.GetLfo(0).GetFrequency(), 120.0f * 0.016666668f / 0.5f);
@@ -293,11 +265,10 @@ TEST_F(VoiceManagerTest, LfoSpeedWhileSyncedIsStoredAndAppliedWhenSyncEnds)
   EXPECT_EQ(vm.GetLfo(0).GetFrequency(), 60.0f * 0.016666668f / 0.5f);
   vm.SetLfoSyncRate(0, 0.0f);
   EXPECT_EQ(vm.GetLfo(0).GetFrequency(), 3.0f);
-  EXPECT_EQ(vm.GetLfo(1).GetFrequency(), 0.97656244f); // the other slot untouched
+  EXPECT_EQ(vm.GetLfo(1).GetFrequency(), 0.97656244f);  // the other slot untouched
 }
 
-TEST_F(VoiceManagerTest, SettersReachEveryVoice)
-{
+TEST_F(VoiceManagerTest, SettersReachEveryVoice) {
   vm.SetOscillatorWaveform(1, 1);
   vm.SetOscillatorOctave(1, 2);
   vm.SetOscillatorSemitone(1, 7);
@@ -307,8 +278,7 @@ TEST_F(VoiceManagerTest, SettersReachEveryVoice)
   vm.SetOscillatorLevel(0, 0.5f);
   vm.SetFilterSlope(0.5f);
   vm.SetFilterCutoff(0.25f);
-  for (int i = 0; i < 8; ++i)
-  {
+  for (int i = 0; i < 8; ++i) {
     const VOICE& v = Voice(i);
     EXPECT_EQ(v.GetOscillator(1).GetWaveType(), 1) << i;
     EXPECT_EQ(v.GetOscillator(0).GetWaveType(), 0) << i;
@@ -329,12 +299,10 @@ TEST_F(VoiceManagerTest, SettersReachEveryVoice)
   EXPECT_EQ(Voice(2).GetOscillatorLevel(1), 0.0f);
   EXPECT_EQ(Voice(2).GetFilterSection().GetFilterType(), FILTER_SECTION::k12dB);
 }
-} // namespace
+}  // namespace
 
-namespace
-{
-TEST_F(VoiceManagerTest, StaleTuningFromAnotherThreadIsRecomputedBeforeTheNextSample)
-{
+namespace {
+TEST_F(VoiceManagerTest, StaleTuningFromAnotherThreadIsRecomputedBeforeTheNextSample) {
   // A tuning setter on another thread reads the note while the audio thread changes it, and may
   // store the pitch of the old note after the audio thread tuned the new one. Emulated here:
   // the oscillator holds note 67 but the static pitch of note 60.
@@ -344,10 +312,10 @@ TEST_F(VoiceManagerTest, StaleTuningFromAnotherThreadIsRecomputedBeforeTheNextSa
   osc.SetNote(60);
   osc._CalculateStaticTuning();
   osc.SetNote(67);
-  ASSERT_EQ(osc.GetStaticPitchInt(), 72 * 128); // stale: 60 + 12
+  ASSERT_EQ(osc.GetStaticPitchInt(), 72 * 128);  // stale: 60 + 12
   Render(1);
-  EXPECT_EQ(osc.GetStaticPitchInt(), 72 * 128); // nothing asked for a recomputation
-  vm.GetVoice(0).RequestRecalculation(VOICE::kRetune); // what every tuning setter does last
+  EXPECT_EQ(osc.GetStaticPitchInt(), 72 * 128);         // nothing asked for a recomputation
+  vm.GetVoice(0).RequestRecalculation(VOICE::kRetune);  // what every tuning setter does last
   Render(1);
   EXPECT_EQ(osc.GetStaticPitchInt(), 79 * 128);
   // The setters themselves.
@@ -356,13 +324,12 @@ TEST_F(VoiceManagerTest, StaleTuningFromAnotherThreadIsRecomputedBeforeTheNextSa
   EXPECT_EQ(osc.GetStaticPitchInt(), 67 * 128);
 }
 
-TEST_F(VoiceManagerTest, StaleCutoffIsRecomputedAfterACutoffChange)
-{
-  vm.SetFilterSlope(1.0f); // key tracking on
-  Press(60);               // key offset 24
+TEST_F(VoiceManagerTest, StaleCutoffIsRecomputedAfterACutoffChange) {
+  vm.SetFilterSlope(1.0f);  // key tracking on
+  Press(60);                // key offset 24
   FILTER_SECTION& f = vm.GetVoice(0).GetFilterSection();
   f.SetKey(0.0f);
-  f.SetCutoff(0.5f); // computed with a key offset the audio thread has since changed
+  f.SetCutoff(0.5f);  // computed with a key offset the audio thread has since changed
   f.SetKey(24.0f);
   ASSERT_EQ(f.GetStaticCutoff(), 63.5f);
   vm.GetVoice(0).RequestRecalculation(VOICE::kRecut);
@@ -373,25 +340,21 @@ TEST_F(VoiceManagerTest, StaleCutoffIsRecomputedAfterACutoffChange)
 // Every voice start restarts the shared user LFO's onset delay: the tick counter always, the fade
 // from silence only while a delay is set. Legato takeovers and the return to a held key are voice
 // starts too.
-struct LfoDelayCase
-{
+struct LfoDelayCase {
   const char* name;
   float delay;
   uint32 delayLength;
   int32 fadeAfterStart;
 };
 
-class LfoDelayTest : public VoiceFixture, public ::testing::WithParamInterface<LfoDelayCase>
-{
-};
+class LfoDelayTest : public VoiceFixture, public ::testing::WithParamInterface<LfoDelayCase> {};
 
-TEST_P(LfoDelayTest, EveryVoiceStartRestartsTheSharedLfoDelay)
-{
+TEST_P(LfoDelayTest, EveryVoiceStartRestartsTheSharedLfoDelay) {
   const LfoDelayCase& c = GetParam();
   vm.SetLfoDelay(0, c.delay);
   const INT_LFO& lfo = vm.GetLfo(0);
   EXPECT_EQ(lfo.GetDelayLength(), c.delayLength);
-  EXPECT_EQ(vm.GetLfo(1).GetDelayLength(), 0u); // only the slot's LFO
+  EXPECT_EQ(vm.GetLfo(1).GetDelayLength(), 0u);  // only the slot's LFO
   Render(16 * 1000);                             // 1000 ticks: any fade is full
   ASSERT_EQ(lfo.GetFadeLevel(), 2147483647);
   ASSERT_EQ(lfo.GetTickCounter(), 1000u);
@@ -402,13 +365,13 @@ TEST_P(LfoDelayTest, EveryVoiceStartRestartsTheSharedLfoDelay)
   Press(60);
   expectRestarted("first note");
   Render(16 * 1000);
-  Press(67); // legato: the same voice starts again
+  Press(67);  // legato: the same voice starts again
   expectRestarted("legato note");
   Render(16 * 1000);
-  Release(67); // back to the held key
+  Release(67);  // back to the held key
   expectRestarted("return to the held key");
   Render(16 * 1000);
-  Release(60); // a release is no voice start
+  Release(60);  // a release is no voice start
   EXPECT_EQ(lfo.GetTickCounter(), 1000u);
   EXPECT_EQ(lfo.GetFadeLevel(), 2147483647);
 }
@@ -423,8 +386,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, LfoDelayTest,
 // LFO a and amplitude envelope b at sample a = b (mod 16), then modulation envelope (b + 1) mod 8.
 // So voice 0's amplitude envelope (number 0) ticks at samples 0, 16, 32, ..., its modulation
 // envelope (number 0) at samples 7, 15, 23, ..., and the shared LFO 0 at samples 0, 16, ...
-TEST_F(VoiceManagerTest, OutputLoopStepsLfosAndEnvelopesRoundRobin)
-{
+TEST_F(VoiceManagerTest, OutputLoopStepsLfosAndEnvelopesRoundRobin) {
   Press(60);
   const ENVELOPE& amp = vm.GetAmpEnvelope(0);
   const INT_ENV& mod = vm.GetModEnvelope(0);
@@ -432,9 +394,8 @@ TEST_F(VoiceManagerTest, OutputLoopStepsLfosAndEnvelopesRoundRobin)
   const float ampStep = amp.GetAttackStep();
   const uint32 modStep = static_cast<uint32>(mod.GetAttackStep());
   ASSERT_GT(modStep, 0u);
-  struct Step
-  {
-    int samples; // rendered so far
+  struct Step {
+    int samples;  // rendered so far
     float ampLevel;
     uint32 modLevel;
     uint32 lfoTicks;
@@ -449,8 +410,7 @@ TEST_F(VoiceManagerTest, OutputLoopStepsLfosAndEnvelopesRoundRobin)
       {24, ampStep + ampStep, 3u * modStep, 2u},
   };
   int done = 0;
-  for (const Step& s : steps)
-  {
+  for (const Step& s : steps) {
     Render(s.samples - done);
     done = s.samples;
     EXPECT_EQ(amp.GetLevel(), s.ampLevel) << s.samples;
@@ -461,4 +421,4 @@ TEST_F(VoiceManagerTest, OutputLoopStepsLfosAndEnvelopesRoundRobin)
   EXPECT_EQ(vm.GetModEnvelope(1).GetLevel(), 0);
   EXPECT_EQ(vm.GetAmpEnvelope(1).GetStage(), 5);
 }
-} // namespace
+}  // namespace

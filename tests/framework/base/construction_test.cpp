@@ -5,27 +5,22 @@
 
 #include "framework/base/test_plug.h"
 
-namespace
-{
-PlugArgs Channels(const char* s)
-{
+namespace {
+PlugArgs Channels(const char* s) {
   PlugArgs a;
   a.channels = s;
   return a;
 }
 
-TEST(IPlugBaseChannels, Layouts)
-{
-  struct
-  {
+TEST(IPlugBaseChannels, Layouts) {
+  struct {
     const char* text;
     int configs, in, out, sc;
   } cases[] = {
-    {"0-2+0", 1, 0, 2, 0}, {"0-1+0", 1, 0, 1, 0}, {"1-1 2-2", 2, 2, 2, 0},
-    {"2-2+2", 1, 2, 2, 2}, {"1", 1, 1, 0, 0},     {"", 0, 0, 0, 0},
+      {"0-2+0", 1, 0, 2, 0}, {"0-1+0", 1, 0, 1, 0}, {"1-1 2-2", 2, 2, 2, 0},
+      {"2-2+2", 1, 2, 2, 2}, {"1", 1, 1, 0, 0},     {"", 0, 0, 0, 0},
   };
-  for (auto& c : cases)
-  {
+  for (auto& c : cases) {
     TestPlug p(Channels(c.text));
     EXPECT_EQ(p.NChannelIO(), c.configs) << c.text;
     EXPECT_EQ(p.NInChannels(), c.in) << c.text;
@@ -41,8 +36,7 @@ TEST(IPlugBaseChannels, Layouts)
   EXPECT_EQ(two.GetChannelIO(2), nullptr);
 }
 
-TEST(IPlugBaseChannels, LegalIO)
-{
+TEST(IPlugBaseChannels, LegalIO) {
   TestPlug stereo;
   EXPECT_FALSE(stereo.LegalIO(1, -1, -1));
   EXPECT_TRUE(stereo.LegalIO(0, 2, 0));
@@ -55,34 +49,29 @@ TEST(IPlugBaseChannels, LegalIO)
   EXPECT_FALSE(two.LegalIO(1, 2, -1));
 }
 
-TEST(IPlugBaseChannels, LimitToStereoIOKeepsItsFlags)
-{
+TEST(IPlugBaseChannels, LimitToStereoIOKeepsItsFlags) {
   TestPlug p(Channels("4-4"));
   p.SetInputChannelConnections(0, 4, true);
   p.SetOutputChannelConnections(0, 4, false);
   p.LimitToStereoIO();
   const bool in[4] = {true, true, false, false};
   const bool out[4] = {false, false, true, true};  // outputs from the third on become connected
-  for (int i = 0; i < 4; ++i)
-  {
+  for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(p.IsInChannelConnected(i), in[i]) << i;
     EXPECT_EQ(p.IsOutChannelConnected(i), out[i]) << i;
   }
 }
 
-TEST(IPlugBaseIdentity, CategoryFromText)
-{
-  struct
-  {
+TEST(IPlugBaseIdentity, CategoryFromText) {
+  struct {
     const char* text;
     int category;
     const char* type;
   } cases[] = {{"Instrument", 1, "Inst"}, {"iNsTrUmEnT", 1, "Inst"}, {"effect", 0, "FX"},
-               {"EQ", 4, "FX"},          {"Reverb", 2, "FX"},       {"dynamics", 3, "FX"},
-               {"Compressor", 3, "FX"},  {"synth", 0, "FX"},        {"instruments", 0, "FX"},
+               {"EQ", 4, "FX"},           {"Reverb", 2, "FX"},       {"dynamics", 3, "FX"},
+               {"Compressor", 3, "FX"},   {"synth", 0, "FX"},        {"instruments", 0, "FX"},
                {nullptr, 0, "FX"}};
-  for (auto& c : cases)
-  {
+  for (auto& c : cases) {
     PlugArgs a;
     a.type = c.text;
     TestPlug p(a);
@@ -93,8 +82,7 @@ TEST(IPlugBaseIdentity, CategoryFromText)
   }
 }
 
-TEST(IPlugBaseIdentity, NamesVersionsAndStartValues)
-{
+TEST(IPlugBaseIdentity, NamesVersionsAndStartValues) {
   TestPlug p;
   EXPECT_STREQ(p.GetEffectName(), "ThrummelStereo");
   EXPECT_STREQ(p.GetMfrName(), "Quillmar");
@@ -109,13 +97,11 @@ TEST(IPlugBaseIdentity, NamesVersionsAndStartValues)
   EXPECT_EQ(p.GetCurrentPresetIdx(), 0);
   EXPECT_EQ(p.GetGUI(), nullptr);
 
-  struct
-  {
+  struct {
     int version;
     int effect;
   } versions[] = {{0x0203, 2300}, {0x120203, 2300}, {0x0100, 1000}, {0x020A, 3000}, {0, 0}};
-  for (auto v : versions)
-  {
+  for (auto v : versions) {
     PlugArgs a;
     a.version = v.version;
     TestPlug q(a);
@@ -128,8 +114,7 @@ TEST(IPlugBaseIdentity, NamesVersionsAndStartValues)
   EXPECT_EQ(p.GetHostVersion(), 0x050A00);
 }
 
-TEST(IPlugBaseIdentity, LongNamesAreCut)
-{
+TEST(IPlugBaseIdentity, LongNamesAreCut) {
   const std::string longName(200, 'n');
   PlugArgs a;
   a.name = longName.c_str();
@@ -141,8 +126,7 @@ TEST(IPlugBaseIdentity, LongNamesAreCut)
   EXPECT_EQ(std::string(name), "Quillmar - " + std::string(127, 'n'));
 }
 
-TEST(IPlugBasePresets, HundredUninitialisedSlots)
-{
+TEST(IPlugBasePresets, HundredUninitialisedSlots) {
   PlugArgs a;
   a.nPresets = 100;
   TestPlug p(a);
@@ -153,8 +137,7 @@ TEST(IPlugBasePresets, HundredUninitialisedSlots)
   EXPECT_STREQ(p.GetPresetName(-1), "");
 }
 
-TEST(IPlugBaseParams, ParameterListAndHints)
-{
+TEST(IPlugBaseParams, ParameterListAndHints) {
   PlugArgs a;
   a.nParams = 8;
   TestPlug p(a);
@@ -175,8 +158,7 @@ TEST(IPlugBaseParams, ParameterListAndHints)
   EXPECT_EQ(p.GetParamControlHint(-3), 2);
 }
 
-TEST(IPlugBaseHooks, SampleRateAndBlockSize)
-{
+TEST(IPlugBaseHooks, SampleRateAndBlockSize) {
   TestPlug p;
   p.SetSampleRate(44100.0);
   EXPECT_EQ(p.sampleRateHooks, 0);
@@ -187,16 +169,14 @@ TEST(IPlugBaseHooks, SampleRateAndBlockSize)
   p.SetBlockSize(512);
   p.SetBlockSize(512);
   EXPECT_EQ(p.blockSizeHooks, 1);
-  for (int bad : {0, -1, -1024})
-  {
+  for (int bad : {0, -1, -1024}) {
     p.SetBlockSize(bad);
     EXPECT_EQ(p.GetBlockSize(), 512) << bad;
   }
   EXPECT_EQ(p.blockSizeHooks, 1);
 }
 
-TEST(IPlugBaseHooks, MidiThruAndDefaults)
-{
+TEST(IPlugBaseHooks, MidiThruAndDefaults) {
   TestPlug p;
   IMidiMsg m(12, 0x90, 60, 100);
   p.ProcessMidiMsg(&m);
@@ -216,8 +196,7 @@ TEST(IPlugBaseHooks, MidiThruAndDefaults)
   EXPECT_EQ(p.resets, 1);
 }
 
-TEST(IPlugBaseEditor, AttachGraphicsOwnsAndPreparesTheEditor)
-{
+TEST(IPlugBaseEditor, AttachGraphicsOwnsAndPreparesTheEditor) {
   EditorLog log;
   {
     TestPlug p;
@@ -235,11 +214,10 @@ TEST(IPlugBaseEditor, AttachGraphicsOwnsAndPreparesTheEditor)
   EXPECT_TRUE(log.destroyed);
 }
 
-TEST(IPlugBaseOwnership, ResourcesAreDeletedWithThePlugIn)
-{
-  struct CountedResources : IPlugResources
-  {
-    explicit CountedResources(int* deaths) : IPlugResources("/tmp", "X.component", nullptr), mDeaths(deaths) {}
+TEST(IPlugBaseOwnership, ResourcesAreDeletedWithThePlugIn) {
+  struct CountedResources : IPlugResources {
+    explicit CountedResources(int* deaths)
+        : IPlugResources("/tmp", "X.component", nullptr), mDeaths(deaths) {}
     ~CountedResources() override { ++*mDeaths; }
     int* mDeaths;
   };
@@ -253,8 +231,7 @@ TEST(IPlugBaseOwnership, ResourcesAreDeletedWithThePlugIn)
   EXPECT_EQ(deaths, 1);
 }
 
-TEST(IPlugBaseEditor, SetParameterFromGUI)
-{
+TEST(IPlugBaseEditor, SetParameterFromGUI) {
   TestPlug p;
   p.GetParam(1)->InitInt("Octave", 0, -2, 2);
   p.SetParameterFromGUI(1, 0.75, WDL_String("typed"));

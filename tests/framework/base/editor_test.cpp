@@ -7,34 +7,27 @@
 
 #include "framework/base/test_plug.h"
 
-namespace
-{
+namespace {
 // Records every value the editor hands it.
-class ValueControl : public IControl
-{
-public:
+class ValueControl : public IControl {
+ public:
   ValueControl(IPlugBase* plug, int paramIdx, std::vector<std::pair<int, double>>* log)
-    : IControl(plug, &kRect, paramIdx), mParam(paramIdx), mLog(log)
-  {
-  }
+      : IControl(plug, &kRect, paramIdx), mParam(paramIdx), mLog(log) {}
   bool Draw(IGraphics*) override { return true; }
-  void SetValueFromPlug(double value, int state) override
-  {
+  void SetValueFromPlug(double value, int state) override {
     mLog->emplace_back(mParam, value);
     IControl::SetValueFromPlug(value, state);
   }
 
-private:
+ private:
   static inline IRECT kRect{0, 0, 10, 10};
   int mParam;
   std::vector<std::pair<int, double>>* mLog;
 };
 
-class PlugWithEditor : public ::testing::Test
-{
-protected:
-  PlugWithEditor()
-  {
+class PlugWithEditor : public ::testing::Test {
+ protected:
+  PlugWithEditor() {
     plug.GetParam(0)->InitDouble("a", 0.5, 0.0, 1.0, 0.01);
     plug.GetParam(1)->InitInt("Octave", 1, -2, 2);
     plug.GetParam(2)->InitDouble("f", 100.0, 10.0, 1000.0, 1.0);
@@ -48,15 +41,13 @@ protected:
   std::vector<std::pair<int, double>> values;
 };
 
-TEST_F(PlugWithEditor, AttachingSendsEveryNormalisedValueThenPrepares)
-{
+TEST_F(PlugWithEditor, AttachingSendsEveryNormalisedValueThenPrepares) {
   plug.AttachGraphics(editor);
   EXPECT_EQ(values, (std::vector<std::pair<int, double>>{{0, 0.5}, {1, 0.75}, {2, 0.5}}));
   EXPECT_EQ(log.prepDraws, 1);
 }
 
-TEST_F(PlugWithEditor, ServerChangeReachesControlsHostAndHook)
-{
+TEST_F(PlugWithEditor, ServerChangeReachesControlsHostAndHook) {
   plug.AttachGraphics(editor);
   values.clear();
   plug.SetParamValue(1, 0.25f);
@@ -67,8 +58,7 @@ TEST_F(PlugWithEditor, ServerChangeReachesControlsHostAndHook)
   EXPECT_EQ(plug.paramChanges, std::vector<int>{1});
 }
 
-TEST_F(PlugWithEditor, EditorChangeEchoesToTheBoundControls)
-{
+TEST_F(PlugWithEditor, EditorChangeEchoesToTheBoundControls) {
   plug.AttachGraphics(editor);
   values.clear();
   plug.SetParameterFromGUI(0, 0.3, WDL_String("0.30"));
@@ -76,8 +66,7 @@ TEST_F(PlugWithEditor, EditorChangeEchoesToTheBoundControls)
   EXPECT_STREQ(plug.GetParam(0)->GetText(), "0.30");
 }
 
-TEST_F(PlugWithEditor, RedrawNormalisesPlainValuesThroughTheLaw)
-{
+TEST_F(PlugWithEditor, RedrawNormalisesPlainValuesThroughTheLaw) {
   plug.AttachGraphics(editor);
   values.clear();
   plug.GetParam(2)->Set(1000.0);

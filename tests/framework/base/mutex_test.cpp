@@ -5,11 +5,9 @@
 
 #include "framework/base/test_plug.h"
 
-namespace
-{
+namespace {
 // Whether another thread could take the mutex right now (exact: try_lock does not wait).
-bool FreeForOthers(std::recursive_mutex& m)
-{
+bool FreeForOthers(std::recursive_mutex& m) {
   bool got = false;
   std::thread t([&] {
     got = m.try_lock();
@@ -19,19 +17,16 @@ bool FreeForOthers(std::recursive_mutex& m)
   return got;
 }
 
-class LockProbe : public TestPlug
-{
-public:
+class LockProbe : public TestPlug {
+ public:
   std::vector<bool> heldInHook;
-  void OnParamChange(int idx) override
-  {
+  void OnParamChange(int idx) override {
     TestPlug::OnParamChange(idx);
     heldInHook.push_back(!FreeForOthers(Mutex()));
   }
 };
 
-TEST(IPlugBaseMutex, RecursiveAndReleasedByTheLastHold)
-{
+TEST(IPlugBaseMutex, RecursiveAndReleasedByTheLastHold) {
   TestPlug p;
   EXPECT_TRUE(FreeForOthers(p.Mutex()));
   {
@@ -45,8 +40,7 @@ TEST(IPlugBaseMutex, RecursiveAndReleasedByTheLastHold)
   EXPECT_TRUE(FreeForOthers(p.Mutex()));
 }
 
-TEST(IPlugBaseMutex, DestroyReleasesEarlyAndNothingLater)
-{
+TEST(IPlugBaseMutex, DestroyReleasesEarlyAndNothingLater) {
   TestPlug p;
   {
     IPlugBase::IMutexLock lock(&p);
@@ -57,8 +51,7 @@ TEST(IPlugBaseMutex, DestroyReleasesEarlyAndNothingLater)
   EXPECT_TRUE(FreeForOthers(p.Mutex()));
 }
 
-TEST(IPlugBaseMutex, ChangePathsHoldTheMutexAroundTheHook)
-{
+TEST(IPlugBaseMutex, ChangePathsHoldTheMutexAroundTheHook) {
   LockProbe p;
   p.GetParam(0)->InitDouble("a", 0.0, 0.0, 1.0, 0.1);
   p.SetParameterFromGUI(0, 0.5, WDL_String());
@@ -71,8 +64,7 @@ TEST(IPlugBaseMutex, ChangePathsHoldTheMutexAroundTheHook)
   EXPECT_TRUE(FreeForOthers(p.Mutex()));
 }
 
-TEST(IPlugBaseMutex, ServerQueriesWorkWhileAnotherThreadHoldsTheMutex)
-{
+TEST(IPlugBaseMutex, ServerQueriesWorkWhileAnotherThreadHoldsTheMutex) {
   TestPlug p;
   p.GetParam(0)->InitInt("Octave", 1, -2, 2);
   IPlugBase::IMutexLock lock(&p);

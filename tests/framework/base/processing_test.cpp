@@ -5,25 +5,20 @@
 
 #include "framework/base/test_plug.h"
 
-namespace
-{
+namespace {
 // Writes out[ch][i] = 1000 * ch + the running frame count, so sub-blocks show as one ramp.
 int gFrame = 0;
-void Ramp(double**, double** out, int n)
-{
-  for (int i = 0; i < n; ++i)
-  {
+void Ramp(double**, double** out, int n) {
+  for (int i = 0; i < n; ++i) {
     out[0][i] = gFrame + i;
     out[1][i] = 1000 + gFrame + i;
   }
   gFrame += n;
 }
 
-class StereoOut : public ::testing::Test
-{
-protected:
-  StereoOut()
-  {
+class StereoOut : public ::testing::Test {
+ protected:
+  StereoOut() {
     p.SetOutputChannelConnections(0, 2, true);
     p.SetBlockSize(16);
     gFrame = 0;
@@ -31,15 +26,13 @@ protected:
   TestPlug p;
 };
 
-TEST_F(StereoOut, SinglePrecisionConvertsOneSamplePerFrameAndOutput)
-{
+TEST_F(StereoOut, SinglePrecisionConvertsOneSamplePerFrameAndOutput) {
   p.renderHook = Ramp;
   std::vector<float> l(9, -1.0f), r(9, -1.0f);
   float* outs[2] = {l.data(), r.data()};
   p.AttachOutputBuffers(0, 2, outs);
   p.ProcessBuffers(0.0f, 8);
-  for (int i = 0; i < 8; ++i)
-  {
+  for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(l[i], static_cast<float>(i));
     EXPECT_EQ(r[i], static_cast<float>(1000 + i));
   }
@@ -47,8 +40,7 @@ TEST_F(StereoOut, SinglePrecisionConvertsOneSamplePerFrameAndOutput)
   EXPECT_EQ(r[8], -1.0f);
 }
 
-TEST_F(StereoOut, AccumulatingAddsToTheHostBuffers)
-{
+TEST_F(StereoOut, AccumulatingAddsToTheHostBuffers) {
   p.renderHook = Ramp;
   std::vector<float> l(4, 0.5f), r(4, 2.0f);
   float* outs[2] = {l.data(), r.data()};
@@ -58,16 +50,14 @@ TEST_F(StereoOut, AccumulatingAddsToTheHostBuffers)
   EXPECT_EQ(r, (std::vector<float>{1002.0f, 1003.0f, 1004.0f, 1005.0f}));
 }
 
-TEST_F(StereoOut, LongSinglePrecisionBlocksRenderInSubBlocks)
-{
+TEST_F(StereoOut, LongSinglePrecisionBlocksRenderInSubBlocks) {
   p.renderHook = Ramp;
   std::vector<float> l(40, 0.0f), r(40, 0.0f);
   float* outs[2] = {l.data(), r.data()};
   p.AttachOutputBuffers(0, 2, outs);
   p.ProcessBuffers(0.0f, 40);
   EXPECT_EQ(p.renderSizes, (std::vector<int>{16, 16, 8}));
-  for (int i = 0; i < 40; ++i)
-  {
+  for (int i = 0; i < 40; ++i) {
     ASSERT_EQ(l[i], static_cast<float>(i)) << i;
     ASSERT_EQ(r[i], static_cast<float>(1000 + i)) << i;
   }
@@ -77,8 +67,7 @@ TEST_F(StereoOut, LongSinglePrecisionBlocksRenderInSubBlocks)
   EXPECT_EQ(l[31], 31.0f + 71.0f);
 }
 
-TEST_F(StereoOut, DoublePrecisionRendersStraightIntoTheHostBuffers)
-{
+TEST_F(StereoOut, DoublePrecisionRendersStraightIntoTheHostBuffers) {
   std::vector<double> l(40, 5.0), r(40, 5.0);
   double* outs[2] = {l.data(), r.data()};
   p.AttachOutputBuffers(0, 2, outs);
@@ -89,8 +78,7 @@ TEST_F(StereoOut, DoublePrecisionRendersStraightIntoTheHostBuffers)
   EXPECT_EQ(l, std::vector<double>(40, 0.0));  // the base render zeroes outputs without inputs
 }
 
-TEST_F(StereoOut, UnconnectedOutputsAreNotWritten)
-{
+TEST_F(StereoOut, UnconnectedOutputsAreNotWritten) {
   p.renderHook = Ramp;
   p.SetOutputChannelConnections(1, 1, false);
   std::vector<float> l(4, -1.0f), r(4, -1.0f);
@@ -101,8 +89,7 @@ TEST_F(StereoOut, UnconnectedOutputsAreNotWritten)
   EXPECT_EQ(r, std::vector<float>(4, -1.0f));
 }
 
-TEST_F(StereoOut, LongDoubleBlocksWithAnUnconnectedChannelRenderInSubBlocks)
-{
+TEST_F(StereoOut, LongDoubleBlocksWithAnUnconnectedChannelRenderInSubBlocks) {
   // The unconnected output renders into its 16-frame scratch buffer: a 40-frame block in one
   // piece would write past it.
   p.renderHook = Ramp;
@@ -121,8 +108,7 @@ TEST_F(StereoOut, LongDoubleBlocksWithAnUnconnectedChannelRenderInSubBlocks)
   EXPECT_EQ(scratch[7], 1039.0);
 }
 
-TEST(IPlugBaseProcessing, LongDoubleBlocksPassInputsThroughInSubBlocks)
-{
+TEST(IPlugBaseProcessing, LongDoubleBlocksPassInputsThroughInSubBlocks) {
   PlugArgs a;
   a.channels = "2-2";
   TestPlug p(a);
@@ -144,8 +130,7 @@ TEST(IPlugBaseProcessing, LongDoubleBlocksPassInputsThroughInSubBlocks)
   EXPECT_EQ(p.OutEntry(1), outR.data());
 }
 
-TEST(IPlugBaseProcessing, InputsPassThroughInSubBlocks)
-{
+TEST(IPlugBaseProcessing, InputsPassThroughInSubBlocks) {
   PlugArgs a;
   a.channels = "2-2";
   TestPlug p(a);
@@ -153,8 +138,7 @@ TEST(IPlugBaseProcessing, InputsPassThroughInSubBlocks)
   p.SetOutputChannelConnections(0, 2, true);
   p.SetBlockSize(16);
   std::vector<float> inL(40), inR(40), outL(40, 0.0f), outR(40, 0.0f);
-  for (int i = 0; i < 40; ++i)
-  {
+  for (int i = 0; i < 40; ++i) {
     inL[i] = 0.25f * i;
     inR[i] = -0.5f * i;
   }
@@ -167,8 +151,7 @@ TEST(IPlugBaseProcessing, InputsPassThroughInSubBlocks)
   EXPECT_EQ(outR, inR);
 }
 
-TEST(IPlugBaseProcessing, UnconnectedChannelsAlwaysSeeAScratchBuffer)
-{
+TEST(IPlugBaseProcessing, UnconnectedChannelsAlwaysSeeAScratchBuffer) {
   PlugArgs a;
   a.channels = "2-2";
   TestPlug p(a);
@@ -182,8 +165,7 @@ TEST(IPlugBaseProcessing, UnconnectedChannelsAlwaysSeeAScratchBuffer)
   EXPECT_EQ(p.renderSizes, std::vector<int>{8});
 }
 
-TEST(IPlugBaseProcessing, NoBlockSizeSilencesReplacingOutput)
-{
+TEST(IPlugBaseProcessing, NoBlockSizeSilencesReplacingOutput) {
   TestPlug p;
   p.SetOutputChannelConnections(0, 2, true);
   std::vector<float> l(4, 3.0f), r(4, 3.0f);

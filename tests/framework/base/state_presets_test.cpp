@@ -7,19 +7,15 @@
 
 #include "framework/base/test_plug.h"
 
-namespace
-{
-class ThreeParams : public ::testing::Test
-{
-protected:
-  ThreeParams()
-  {
+namespace {
+class ThreeParams : public ::testing::Test {
+ protected:
+  ThreeParams() {
     p.GetParam(0)->InitDouble("a", 0.5, 0.0, 1.0, 0.01);
     p.GetParam(1)->InitInt("b", 3, 1, 5);
     p.GetParam(2)->InitDouble("c", 7.0, -10.0, 10.0, 0.5);
   }
-  static ByteChunk Doubles(std::initializer_list<double> values)
-  {
+  static ByteChunk Doubles(std::initializer_list<double> values) {
     ByteChunk c;
     for (double v : values) c.AppendValue(&v);
     return c;
@@ -27,8 +23,7 @@ protected:
   TestPlug p;
 };
 
-TEST_F(ThreeParams, SerializeParamsWritesPlainDoubles)
-{
+TEST_F(ThreeParams, SerializeParamsWritesPlainDoubles) {
   p.GetParam(2)->Set(-2.5);
   ByteChunk c;
   const int32_t lead = 42;
@@ -42,8 +37,7 @@ TEST_F(ThreeParams, SerializeParamsWritesPlainDoubles)
   EXPECT_EQ(v[2], -2.5);
 }
 
-TEST_F(ThreeParams, UnserializeParamsClampsAndStopsAtTheEnd)
-{
+TEST_F(ThreeParams, UnserializeParamsClampsAndStopsAtTheEnd) {
   ByteChunk c = Doubles({9.0, 4.0, -3.0});
   EXPECT_EQ(p.UnserializeParams(&c, 0), 24);
   EXPECT_EQ(p.GetParam(0)->Value(), 1.0);  // clamped, no law applied
@@ -80,8 +74,7 @@ TEST_F(ThreeParams, UnserializeParamsClampsAndStopsAtTheEnd)
   EXPECT_EQ(p.paramChanges, (std::vector<int>{0, 1, 2}));  // the reset still runs
 }
 
-TEST_F(ThreeParams, StateHooks)
-{
+TEST_F(ThreeParams, StateHooks) {
   ByteChunk c;
   EXPECT_TRUE(p.SerializeState(&c, false));
   EXPECT_EQ(c.GetSize(), 0);
@@ -92,8 +85,7 @@ TEST_F(ThreeParams, StateHooks)
   EXPECT_EQ(p.UnserializeState(&c, -1, true), -1);
 }
 
-TEST_F(ThreeParams, RestorePresetInitialisesThenReadsBack)
-{
+TEST_F(ThreeParams, RestorePresetInitialisesThenReadsBack) {
   EXPECT_FALSE(p.RestorePreset(4));
   EXPECT_FALSE(p.RestorePreset(-1));
   EXPECT_TRUE(p.RestorePreset(2));  // uninitialised: takes the current values
@@ -113,8 +105,7 @@ TEST_F(ThreeParams, RestorePresetInitialisesThenReadsBack)
   EXPECT_FALSE(p.RestorePreset(static_cast<const char*>(nullptr)));
 }
 
-TEST_F(ThreeParams, AnUninitialisedPresetTakesOnlyTheCurrentValues)
-{
+TEST_F(ThreeParams, AnUninitialisedPresetTakesOnlyTheCurrentValues) {
   // An uninitialised slot may still hold bytes: from ModifyCurrentPreset (the bank save does it)
   // or from before a bank marked it uninitialised. Initialising it keeps only the current values.
   p.GetParam(1)->Set(5.0);
@@ -134,8 +125,7 @@ TEST_F(ThreeParams, AnUninitialisedPresetTakesOnlyTheCurrentValues)
   ASSERT_TRUE(p.RestorePreset(2));
   ASSERT_TRUE(p.RestorePreset(0));
   ByteChunk blank;
-  for (int i = 0; i < 4; ++i)
-  {
+  for (int i = 0; i < 4; ++i) {
     const int32_t len = 1;
     const unsigned char name = static_cast<unsigned char>('k' + i), init = 0;
     blank.AppendValue(&len);
@@ -144,7 +134,7 @@ TEST_F(ThreeParams, AnUninitialisedPresetTakesOnlyTheCurrentValues)
   }
   EXPECT_EQ(p.UnserializePresets(&blank, 0), blank.GetSize());
   p.GetParam(1)->Set(4.0);
-  ASSERT_TRUE(p.RestorePreset(2));  // initialised afresh with 4
+  ASSERT_TRUE(p.RestorePreset(2));                    // initialised afresh with 4
   EXPECT_STREQ(p.GetPresetName(0), "user preset 1");  // the bank's reading restored slot 0 first
   EXPECT_STREQ(p.GetPresetName(2), "user preset 2");
   p.GetParam(1)->Set(3.0);
@@ -152,8 +142,7 @@ TEST_F(ThreeParams, AnUninitialisedPresetTakesOnlyTheCurrentValues)
   EXPECT_EQ(p.GetParam(1)->Value(), 4.0);
 }
 
-TEST_F(ThreeParams, ModifyCurrentPresetAndPrune)
-{
+TEST_F(ThreeParams, ModifyCurrentPresetAndPrune) {
   p.GetParam(0)->Set(0.75);
   p.ModifyCurrentPreset(std::string(300, 'q').c_str());
   EXPECT_EQ(std::string(p.GetPresetName(0)), std::string(255, 'q'));
@@ -168,8 +157,7 @@ TEST_F(ThreeParams, ModifyCurrentPresetAndPrune)
   EXPECT_STREQ(p.GetPresetName(1), "user preset 1");
 }
 
-TEST_F(ThreeParams, PresetBankRoundTrip)
-{
+TEST_F(ThreeParams, PresetBankRoundTrip) {
   p.GetParam(2)->Set(4.5);
   ASSERT_TRUE(p.RestorePreset(1));
   ByteChunk bank;
@@ -188,22 +176,20 @@ TEST_F(ThreeParams, PresetBankRoundTrip)
   EXPECT_EQ(q.GetParam(2)->Value(), 4.5);
 }
 
-TEST_F(ThreeParams, UnserializePresetsBoundsEveryLength)
-{
-  struct
-  {
+TEST_F(ThreeParams, UnserializePresetsBoundsEveryLength) {
+  struct {
     const char* what;
     int32_t nameLen;
     int bodyBytes;
-  } cases[] = {{"negative length", -5, 8}, {"length past the end", 1000, 8}, {"huge length", 0x7fffffff, 8},
+  } cases[] = {{"negative length", -5, 8},
+               {"length past the end", 1000, 8},
+               {"huge length", 0x7fffffff, 8},
                {"no initialised byte", 3, 3}};
-  for (auto& c : cases)
-  {
+  for (auto& c : cases) {
     TestPlug q;
     ByteChunk bank;
     bank.AppendValue(&c.nameLen);
-    for (int i = 0; i < c.bodyBytes; ++i)
-    {
+    for (int i = 0; i < c.bodyBytes; ++i) {
       const unsigned char b = 'a';
       bank.AppendValue(&b);
     }
@@ -228,8 +214,7 @@ TEST_F(ThreeParams, UnserializePresetsBoundsEveryLength)
   ByteChunk longName;
   const int32_t len = 300;
   longName.AppendValue(&len);
-  for (int i = 0; i < 300; ++i)
-  {
+  for (int i = 0; i < 300; ++i) {
     const unsigned char b = 'z';
     longName.AppendValue(&b);
   }

@@ -7,25 +7,22 @@
 #include "tests/support/graphics_fakes.h"
 #include "wdl/IPlug/IPlugBase.h"
 
-struct EditorLog
-{
+struct EditorLog {
   int prepDraws = 0;
   bool destroyed = false;
 };
 
-class TestGraphics : public TestEditor
-{
-public:
+class TestGraphics : public TestEditor {
+ public:
   TestGraphics(IPlugBase* plug, EditorLog* log) : TestEditor(plug, 300, 200), mLog(log) {}
   ~TestGraphics() override { mLog->destroyed = true; }
   void PrepDraw() override { ++mLog->prepDraws; }
 
-private:
+ private:
   EditorLog* mLog;
 };
 
-struct PlugArgs
-{
+struct PlugArgs {
   int nParams = 3;
   const char* channels = "0-2+0";
   int nPresets = 4;
@@ -36,18 +33,14 @@ struct PlugArgs
   const char* name = "ThrummelStereo";
 };
 
-class TestPlug : public IPlugBase
-{
-public:
+class TestPlug : public IPlugBase {
+ public:
   explicit TestPlug(const PlugArgs& a = PlugArgs(), IPlugResources* res = nullptr)
-    : IPlugBase(res, a.nParams, a.channels, a.nPresets, a.name, "Product", "Quillmar",
-                "https://example.invalid", "support@example.invalid", a.version, 0x57717435, 0x514c4d52,
-                MakeGUID(), 0, true, a.chunks, a.type, a.mapping)
-  {
-  }
+      : IPlugBase(res, a.nParams, a.channels, a.nPresets, a.name, "Product", "Quillmar",
+                  "https://example.invalid", "support@example.invalid", a.version, 0x57717435, 0x514c4d52,
+                  MakeGUID(), 0, true, a.chunks, a.type, a.mapping) {}
 
-  static IPlugGUID MakeGUID()
-  {
+  static IPlugGUID MakeGUID() {
     IPlugGUID g;
     g.mWords[0] = 0xf2aee70d;
     g.mWords[1] = 0x00de4f4e;
@@ -64,23 +57,22 @@ public:
   std::vector<int> renderSizes;
   int sampleRateHooks = 0, blockSizeHooks = 0, resets = 0;
 
-  void OnParamChange(int idx) override
-  {
+  void OnParamChange(int idx) override {
     IPlugBase::OnParamChange(idx);
     paramChanges.push_back(idx);
   }
-  void Reset() override
-  {
+  void Reset() override {
     IPlugBase::Reset();
     ++resets;
   }
   void OnSampleRateChanged() override { ++sampleRateHooks; }
   void OnBlockSizeChanged() override { ++blockSizeHooks; }
-  void ProcessDoubleReplacing(double** in, double** out, int n) override
-  {
+  void ProcessDoubleReplacing(double** in, double** out, int n) override {
     renderSizes.push_back(n);
-    if (renderHook) renderHook(in, out, n);
-    else IPlugBase::ProcessDoubleReplacing(in, out, n);
+    if (renderHook)
+      renderHook(in, out, n);
+    else
+      IPlugBase::ProcessDoubleReplacing(in, out, n);
   }
   void (*renderHook)(double**, double**, int) = nullptr;
 
@@ -95,13 +87,11 @@ public:
   void GetTimeSig(int* n, int* d) override { *n = *d = 0; }
   void ResizeGraphics(int, int) override {}
   void HostSpecificInit() override {}
-  bool SendMidiMsg(IMidiMsg* m) override
-  {
+  bool SendMidiMsg(IMidiMsg* m) override {
     sentMidi.push_back(*m);
     return true;
   }
-  bool SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs) override
-  {
+  bool SendMidiMsgs(WDL_TypedBuf<IMidiMsg>* msgs) override {
     for (int i = 0; i < msgs->GetSize(); ++i) SendMidiMsg(msgs->Get() + i);
     return true;
   }
@@ -110,4 +100,3 @@ public:
   double* InEntry(int i) { return mInData[static_cast<size_t>(i)]; }
   double* OutEntry(int i) { return mOutData[static_cast<size_t>(i)]; }
 };
-

@@ -4,23 +4,18 @@
 
 #include "tests/support/graphics_fakes.h"
 
-namespace
-{
-struct BindingFixture : ::testing::Test
-{
+namespace {
+struct BindingFixture : ::testing::Test {
   RecordingPlug plug{30};
-  void SetUp() override
-  {
+  void SetUp() override {
     plug.GetParam(10)->InitInt("selector", 0, 0, 8);
     plug.GetParam(11)->InitDouble("negative", 0.0, -3.0, 3.0, 0.5);
   }
 };
 }  // namespace
 
-TEST_F(BindingFixture, SelectorWithStrideOrTable)
-{
-  struct Case
-  {
+TEST_F(BindingFixture, SelectorWithStrideOrTable) {
+  struct Case {
     const char* name;
     int paramIdx, offsetIdx, stride;
     std::vector<int> table;
@@ -28,35 +23,33 @@ TEST_F(BindingFixture, SelectorWithStrideOrTable)
     double selectorValue;
     int expected;
   } cases[] = {
-    {"no selector", 20, -1, 1, {}, 10, 0, 20},
-    {"stride 1, selector 2", 20, 10, 1, {}, 10, 2, 22},
-    {"stride 3, selector 2", 1, 10, 3, {}, 10, 2, 7},
-    {"stride 0", 5, 10, 0, {}, 10, 6, 5},
-    {"table, selector 2", 0, 10, -1, {4, 9, 7}, 10, 2, 7},
-    {"table, selector 0", 0, 10, -1, {4, 9, 7}, 10, 0, 4},
-    {"table, selector outside", 0, 10, -1, {4, 9, 7}, 10, 3, -1},
-    {"table empty", 0, 10, -1, {}, 10, 0, -1},
-    {"negative selector value into the table", 0, 11, -1, {4, 9}, 11, -1, -1},
-    {"selector -0.5 truncates toward zero to entry 0", 0, 11, -1, {4, 9}, 11, -0.5, 4},
-    {"selector 1.5 truncates to entry 1", 0, 11, -1, {4, 9}, 11, 1.5, 9},
-    {"selector 2.0 is past the table", 0, 11, -1, {4, 9}, 11, 2.0, -1},
-    {"stride with a negative selector truncates toward zero", 20, 11, 1, {}, 11, -2.5, 17},
-    {"selector parameter that does not exist", 20, 99, 1, {}, 10, 0, -1},
-    {"unbound", -1, -1, 1, {}, 10, 0, -1},
+      {"no selector", 20, -1, 1, {}, 10, 0, 20},
+      {"stride 1, selector 2", 20, 10, 1, {}, 10, 2, 22},
+      {"stride 3, selector 2", 1, 10, 3, {}, 10, 2, 7},
+      {"stride 0", 5, 10, 0, {}, 10, 6, 5},
+      {"table, selector 2", 0, 10, -1, {4, 9, 7}, 10, 2, 7},
+      {"table, selector 0", 0, 10, -1, {4, 9, 7}, 10, 0, 4},
+      {"table, selector outside", 0, 10, -1, {4, 9, 7}, 10, 3, -1},
+      {"table empty", 0, 10, -1, {}, 10, 0, -1},
+      {"negative selector value into the table", 0, 11, -1, {4, 9}, 11, -1, -1},
+      {"selector -0.5 truncates toward zero to entry 0", 0, 11, -1, {4, 9}, 11, -0.5, 4},
+      {"selector 1.5 truncates to entry 1", 0, 11, -1, {4, 9}, 11, 1.5, 9},
+      {"selector 2.0 is past the table", 0, 11, -1, {4, 9}, 11, 2.0, -1},
+      {"stride with a negative selector truncates toward zero", 20, 11, 1, {}, 11, -2.5, 17},
+      {"selector parameter that does not exist", 20, 99, 1, {}, 10, 0, -1},
+      {"unbound", -1, -1, 1, {}, 10, 0, -1},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     plug.GetParam(c.selectorParam)->Set(c.selectorValue);
     ParamBinding b(&plug, c.paramIdx, 0.0, 1.0, c.offsetIdx, c.stride, false, c.table, false);
     EXPECT_EQ(b.GetParamIdx(0), c.expected) << c.name;
   }
   ParamBinding b(&plug, 20);
-  EXPECT_EQ(b.GetParamIdx(1), -1);   // no such state
+  EXPECT_EQ(b.GetParamIdx(1), -1);  // no such state
   EXPECT_EQ(b.GetParamIdx(-1), -1);
 }
 
-TEST_F(BindingFixture, ResolutionFollowsTheSelectorAndTheLastTableWins)
-{
+TEST_F(BindingFixture, ResolutionFollowsTheSelectorAndTheLastTableWins) {
   ParamBinding b(&plug, 20, 0.0, 1.0, 10, 1);
   plug.GetParam(10)->Set(2);
   EXPECT_EQ(b.GetParamIdx(0), 22);
@@ -64,7 +57,7 @@ TEST_F(BindingFixture, ResolutionFollowsTheSelectorAndTheLastTableWins)
   EXPECT_EQ(b.GetParamIdx(0), 25);
 
   ParamBinding t(&plug, 0, 0.0, 1.0, 10, -1, false, {1, 2, 3});
-  t.AddBinding(0, 0.0, 1.0, 10, -1, false, {});         // an empty table keeps the old one
+  t.AddBinding(0, 0.0, 1.0, 10, -1, false, {});  // an empty table keeps the old one
   t.AddBinding(0, 0.0, 1.0, 10, -1, false, {6, 7, 8, 9, 12, 13});
   plug.GetParam(10)->Set(1);
   EXPECT_EQ(t.GetParamIdx(0), 7);
@@ -79,13 +72,12 @@ TEST_F(BindingFixture, ResolutionFollowsTheSelectorAndTheLastTableWins)
   EXPECT_EQ(none.GetDefaultValue(0), -1.0);
 }
 
-TEST_F(BindingFixture, SettingASelectorStateRefreshesTheStatesItSelects)
-{
+TEST_F(BindingFixture, SettingASelectorStateRefreshesTheStatesItSelects) {
   plug.GetParam(22)->Set(0.75);
   plug.GetParam(22)->SetText("seventy-five");
-  ParamBinding b(&plug, 10);                 // state 0: the selector itself
-  b.AddBinding(20, 0.0, 1.0, 10, 1);         // state 1: selected by parameter 10
-  b.AddBinding(3);                           // state 2: unrelated
+  ParamBinding b(&plug, 10);          // state 0: the selector itself
+  b.AddBinding(20, 0.0, 1.0, 10, 1);  // state 1: selected by parameter 10
+  b.AddBinding(3);                    // state 2: unrelated
   b.SetValue(2, 0.1);
   plug.GetParam(10)->Set(2);
   b.SetValue(0, 0.25);
@@ -95,13 +87,12 @@ TEST_F(BindingFixture, SettingASelectorStateRefreshesTheStatesItSelects)
   b.SetValue(0, WDL_String("two"));
   EXPECT_STREQ(b.GetStringValue(1).Get(), "seventy-five");
   EXPECT_STREQ(b.GetStringValue(0).Get(), "two");
-  plug.GetParam(10)->Set(50);      // selects parameter 70, which does not exist: left alone
+  plug.GetParam(10)->Set(50);  // selects parameter 70, which does not exist: left alone
   b.SetValue(0, 0.5);
   EXPECT_EQ(b.GetValue(1), 0.75);
 }
 
-TEST_F(BindingFixture, DefaultsThroughTheLaw)
-{
+TEST_F(BindingFixture, DefaultsThroughTheLaw) {
   plug.GetParam(5)->InitDouble("d", 3.0, 0.0, 4.0, 0.1);
   ParamBinding b(&plug, 5);
   EXPECT_DOUBLE_EQ(b.GetDefaultValue(0), 0.75);
@@ -116,29 +107,27 @@ TEST_F(BindingFixture, DefaultsThroughTheLaw)
   EXPECT_EQ(missing.GetDefaultValue(0), -1.0);
 }
 
-TEST(ParamStateRanges, OnRangesAndInvert)
-{
-  struct Case
-  {
+TEST(ParamStateRanges, OnRangesAndInvert) {
+  struct Case {
     double valueOn, rangeOn;
     bool invert;
     double x;
     bool in;
   } cases[] = {
-    {0.25, 0.25, false, 0.25, true},  {0.25, 0.25, false, 0.5, false}, {0.25, 0.25, false, 0.4999, true},
-    {0.25, 0.25, false, 0.2, false},  {0.5, 1.0, false, 1.0, true},    {0.5, 1.0, false, 0.49, false},
-    {0.25, 0.25, true, 0.3, false},   {0.25, 0.25, true, 0.6, true},   {0.5, 1.0, true, 1.0, false},
-    {0.5, 0.5, false, 1.0 - 1e-9, false},
+      {0.25, 0.25, false, 0.25, true},   {0.25, 0.25, false, 0.5, false},
+      {0.25, 0.25, false, 0.4999, true}, {0.25, 0.25, false, 0.2, false},
+      {0.5, 1.0, false, 1.0, true},      {0.5, 1.0, false, 0.49, false},
+      {0.25, 0.25, true, 0.3, false},    {0.25, 0.25, true, 0.6, true},
+      {0.5, 1.0, true, 1.0, false},      {0.5, 0.5, false, 1.0 - 1e-9, false},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     ParamState s(1, c.valueOn, c.rangeOn, -1, 1, false, c.invert);
-    EXPECT_EQ(s.ParameterInRange(c.x), c.in) << c.valueOn << " " << c.rangeOn << " " << c.invert << " " << c.x;
+    EXPECT_EQ(s.ParameterInRange(c.x), c.in)
+        << c.valueOn << " " << c.rangeOn << " " << c.invert << " " << c.x;
   }
 }
 
-TEST(ParamStateCopies, FieldByFieldWithTheText)
-{
+TEST(ParamStateCopies, FieldByFieldWithTheText) {
   ParamState a(4, 0.1, 0.2, 6, -1, true, true);
   a.mValue = 0.3;
   a.mClampLo = 0.05;

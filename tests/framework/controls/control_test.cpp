@@ -6,41 +6,34 @@
 
 #include "tests/support/graphics_fakes.h"
 
-namespace
-{
+namespace {
 // A control whose only added behaviour is drawing nothing.
-class PlainControl : public IControl
-{
-public:
+class PlainControl : public IControl {
+ public:
   using IControl::IControl;
   bool Draw(IGraphics*) override { return true; }
 };
 
-struct ControlFixture : ::testing::Test
-{
+struct ControlFixture : ::testing::Test {
   RecordingPlug plug{30};
   TestEditor* editor = nullptr;  // owned by the plug-in once attached
 
-  void Attach()
-  {
+  void Attach() {
     editor = new TestEditor(&plug, 100, 100);
     plug.AttachGraphics(editor);
   }
-  PlainControl* Make(int param, IChannelBlend blend = IChannelBlend())
-  {
+  PlainControl* Make(int param, IChannelBlend blend = IChannelBlend()) {
     IRECT r(0, 0, 10, 10);
     return new PlainControl(&plug, &r, param, blend);
   }
-  PlainControl* Make(ParamBinding b)
-  {
+  PlainControl* Make(ParamBinding b) {
     IRECT r(0, 0, 10, 10);
     return new PlainControl(&plug, &r, std::move(b));
   }
 };
 }  // namespace
 
-TEST_F(ControlFixture, PushClampsSkipsAndCarriesTheText)
-{
+TEST_F(ControlFixture, PushClampsSkipsAndCarriesTheText) {
   ParamBinding b(&plug, 3);
   b.AddBinding(4, 0.0, 1.0, -1, 1, true);  // read-only
   b.AddBinding(-1);                        // unbound
@@ -66,8 +59,7 @@ TEST_F(ControlFixture, PushClampsSkipsAndCarriesTheText)
   EXPECT_EQ(plug.fromGUI.size(), 3u);
 }
 
-TEST_F(ControlFixture, TheEchoReplacesTheStoredValueWithTheClampedOne)
-{
+TEST_F(ControlFixture, TheEchoReplacesTheStoredValueWithTheClampedOne) {
   Attach();
   PlainControl* c = Make(3);
   editor->AttachControl(c);
@@ -77,8 +69,7 @@ TEST_F(ControlFixture, TheEchoReplacesTheStoredValueWithTheClampedOne)
   EXPECT_DOUBLE_EQ(plug.GetParam(3)->GetNormalized(), 1.0);
 }
 
-TEST_F(ControlFixture, ValuesFromThePlugInStoreAndMarkWithoutPushing)
-{
+TEST_F(ControlFixture, ValuesFromThePlugInStoreAndMarkWithoutPushing) {
   std::unique_ptr<PlainControl> c(Make(3));
   c->SetClean();
   c->mBinding.SetValue(0, 0.5);
@@ -107,8 +98,7 @@ TEST_F(ControlFixture, ValuesFromThePlugInStoreAndMarkWithoutPushing)
   EXPECT_STREQ(u->GetTooltip().Get(), "tip");
 }
 
-TEST_F(ControlFixture, UserInputWithinATenthOfAPicoChangesNothing)
-{
+TEST_F(ControlFixture, UserInputWithinATenthOfAPicoChangesNothing) {
   std::unique_ptr<PlainControl> c(Make(3));
   c->mBinding.SetValue(0, 0.3);
   c->SetValueFromUserInput(0.3 + 1e-14, 0);
@@ -121,21 +111,18 @@ TEST_F(ControlFixture, UserInputWithinATenthOfAPicoChangesNothing)
   EXPECT_EQ(plug.fromGUITexts.back(), "7");
 }
 
-TEST_F(ControlFixture, WheelSteps)
-{
-  struct Case
-  {
+TEST_F(ControlFixture, WheelSteps) {
+  struct Case {
     IMouseMod mod;
     int delta;
     double expected;
   } cases[] = {
-    {IMouseMod(), 1, 0.5 + 0.01},
-    {IMouseMod(false, false, true), 2, 0.5 + 0.002},
-    {IMouseMod(false, false, false, true), -3, 0.5 - 0.003},
-    {IMouseMod(), -2, 0.5 - 0.02},
+      {IMouseMod(), 1, 0.5 + 0.01},
+      {IMouseMod(false, false, true), 2, 0.5 + 0.002},
+      {IMouseMod(false, false, false, true), -3, 0.5 - 0.003},
+      {IMouseMod(), -2, 0.5 - 0.02},
   };
-  for (auto c : cases)
-  {
+  for (auto c : cases) {
     std::unique_ptr<PlainControl> k(Make(3));
     k->mBinding.SetValue(0, 0.5);
     k->OnMouseWheel(0, 0, &c.mod, c.delta);
@@ -151,8 +138,7 @@ TEST_F(ControlFixture, WheelSteps)
   EXPECT_EQ(plug.fromGUI.size(), pushes);
 }
 
-TEST_F(ControlFixture, DoubleClickResetsEveryStateWithAParameter)
-{
+TEST_F(ControlFixture, DoubleClickResetsEveryStateWithAParameter) {
   plug.GetParam(3)->InitDouble("a", 0.2, 0.0, 1.0, 0.01);
   plug.GetParam(4)->InitDouble("b", 8.0, 0.0, 10.0, 1.0);
   ParamBinding b(&plug, 3);
@@ -170,8 +156,7 @@ TEST_F(ControlFixture, DoubleClickResetsEveryStateWithAParameter)
   EXPECT_EQ(plug.fromGUI.size(), 4u);       // each reset pushes both bound states
 }
 
-TEST_F(ControlFixture, FlagsGrayOutHideAndHits)
-{
+TEST_F(ControlFixture, FlagsGrayOutHideAndHits) {
   std::unique_ptr<PlainControl> c(Make(3, IChannelBlend(IChannelBlend::kBlendAdd, 0.6f)));
   c->GrayOut(true);
   EXPECT_EQ(c->GetBlend().mWeight, 0.25f);
@@ -192,8 +177,7 @@ TEST_F(ControlFixture, FlagsGrayOutHideAndHits)
   EXPECT_FALSE(empty.IsHit(0, 0));
 }
 
-TEST_F(ControlFixture, EditNoticesGoToWhatStateZeroResolvesToAtEachNotice)
-{
+TEST_F(ControlFixture, EditNoticesGoToWhatStateZeroResolvesToAtEachNotice) {
   plug.GetParam(10)->InitInt("selector", 0, 0, 8);
   std::unique_ptr<PlainControl> c(Make(ParamBinding(&plug, 20, 0.0, 1.0, 10, 1)));
   IMouseMod left(true);
@@ -214,8 +198,7 @@ TEST_F(ControlFixture, EditNoticesGoToWhatStateZeroResolvesToAtEachNotice)
   EXPECT_TRUE(plug.fromGUI.empty());
 }
 
-TEST_F(ControlFixture, PromptOnlyForABoundStateWithPromptingOn)
-{
+TEST_F(ControlFixture, PromptOnlyForABoundStateWithPromptingOn) {
   Attach();
   std::unique_ptr<PlainControl> c(Make(3));
   c->PromptUserInput();
@@ -228,14 +211,18 @@ TEST_F(ControlFixture, PromptOnlyForABoundStateWithPromptingOn)
   EXPECT_TRUE(c->RedrawPending());
 }
 
-TEST_F(ControlFixture, BitmapControlFramesWheelAndPress)
-{
-  struct Case { int n; double v; int frame; } cases[] = {
-    {5, 0.0, 1}, {5, 0.5, 3}, {5, 1.0, 5}, {5, 0.124, 1}, {5, 0.125, 2}, {5, 7.0, 5}, {5, -3.0, 1},
-    {1, 0.9, 1}, {0, 0.5, 1}, {3, NAN, 1},
+TEST_F(ControlFixture, BitmapControlFramesWheelAndPress) {
+  struct Case {
+    int n;
+    double v;
+    int frame;
+  } cases[] = {
+      {5, 0.0, 1}, {5, 0.5, 3},  {5, 1.0, 5}, {5, 0.124, 1}, {5, 0.125, 2},
+      {5, 7.0, 5}, {5, -3.0, 1}, {1, 0.9, 1}, {0, 0.5, 1},   {3, NAN, 1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(IBitmapControl::FrameForValue(IBitmap(nullptr, 10, 50, c.n), c.v), c.frame) << c.n << " " << c.v;
+    EXPECT_EQ(IBitmapControl::FrameForValue(IBitmap(nullptr, 10, 50, c.n), c.v), c.frame)
+        << c.n << " " << c.v;
 
   IBitmap strip(nullptr, 90, 30, 3, true);
   IBitmapControl b(&plug, 5, 6, &strip, IChannelBlend::kBlendAdd);

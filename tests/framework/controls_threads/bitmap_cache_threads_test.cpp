@@ -6,8 +6,7 @@
 #include "tests/lice/png/png_writer.h"
 #include "tests/support/graphics_fakes.h"
 
-TEST(ConcurrentBitmapStores, TwoEditorsLoadCropAndScaleTogether)
-{
+TEST(ConcurrentBitmapStores, TwoEditorsLoadCropAndScaleTogether) {
   TempDir dir;
   PngFixture s;
   s.width = 8;
@@ -21,8 +20,7 @@ TEST(ConcurrentBitmapStores, TwoEditorsLoadCropAndScaleTogether)
   TestEditor a(&plug, 10, 10, folder), b(&plug, 10, 10, folder);
   std::vector<IBitmap> fromA(40), fromB(40);
   auto work = [](TestEditor* e, std::vector<IBitmap>* out) {
-    for (int i = 0; i < 40; ++i)
-    {
+    for (int i = 0; i < 40; ++i) {
       (*out)[size_t(i)] = e->LoadIBitmap(5000 + i, "k.png", 2);
       IRECT area(0, 0, 4, 4);
       IBitmap crop = e->CropBitmap(&(*out)[size_t(i)], &area);
@@ -34,8 +32,7 @@ TEST(ConcurrentBitmapStores, TwoEditorsLoadCropAndScaleTogether)
   std::thread ta(work, &a, &fromA), tb(work, &b, &fromB);
   ta.join();
   tb.join();
-  for (int i = 0; i < 40; ++i)
-  {
+  for (int i = 0; i < 40; ++i) {
     EXPECT_EQ(fromA[size_t(i)].N, 2);
     EXPECT_TRUE(IGraphicsLice::ExistsInStorage(fromA[size_t(i)].mData));
     // Whoever loaded first, a later cached load now answers one shared bitmap.

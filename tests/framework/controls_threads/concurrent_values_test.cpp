@@ -8,21 +8,18 @@
 #include "tests/support/graphics_fakes.h"
 #include "wdl/lice/lice.h"
 
-namespace
-{
+namespace {
 constexpr int kControls = 8;
 constexpr int kRounds = 3000;
 }  // namespace
 
-TEST(ConcurrentControlValues, StoresFromOtherThreadsWhileTheEditorDraws)
-{
+TEST(ConcurrentControlValues, StoresFromOtherThreadsWhileTheEditorDraws) {
   RecordingPlug plug(kControls);
   auto* editor = new TestEditor(&plug, 80, 10);
   LICE_MemBitmap strip(10, 100);
   LICE_Clear(&strip, 0xFF808080);
   IBitmap bmp(&strip, 10, 100, 10, false);
-  for (int i = 0; i < kControls; ++i)
-  {
+  for (int i = 0; i < kControls; ++i) {
     ParamBinding b(&plug, i);
     editor->AttachControl(new IBitmapControl(&plug, i * 10, 0, b, &bmp));
   }
@@ -31,8 +28,7 @@ TEST(ConcurrentControlValues, StoresFromOtherThreadsWhileTheEditorDraws)
   std::atomic<bool> stop{false};
   std::atomic<int> passes{0};
   std::thread ui([&] {
-    while (!stop.load())
-    {
+    while (!stop.load()) {
       IRECT r;
       if (editor->IsDirty(&r)) editor->Draw(&r);
       passes.fetch_add(1);
@@ -41,12 +37,12 @@ TEST(ConcurrentControlValues, StoresFromOtherThreadsWhileTheEditorDraws)
   // "Host" and "mapping" threads set values; a third grays out, hides and sets texts.
   auto setter = [&](int offset) {
     for (int n = 0; n < kRounds; ++n)
-      for (int p = 0; p < kControls; ++p) editor->SetParameterFromPlug(p, double((n + offset) % 100) / 100.0, true);
+      for (int p = 0; p < kControls; ++p)
+        editor->SetParameterFromPlug(p, double((n + offset) % 100) / 100.0, true);
   };
   std::thread host(setter, 0), mapping(setter, 37);
   std::thread flags([&] {
-    for (int n = 0; n < kRounds; ++n)
-    {
+    for (int n = 0; n < kRounds; ++n) {
       editor->GrayOutControl(n % kControls, n % 2 == 0);
       IControl* c = editor->GetControl(n % kControls);
       c->SetValueFromPlug(WDL_String("text"), 0);
@@ -60,8 +56,7 @@ TEST(ConcurrentControlValues, StoresFromOtherThreadsWhileTheEditorDraws)
   flags.join();
 
   // Final values, set after every other writer ended, must be drawn: nothing stays stale.
-  for (int p = 0; p < kControls; ++p)
-  {
+  for (int p = 0; p < kControls; ++p) {
     editor->GetControl(p)->Hide(false);
     editor->GetControl(p)->GrayOut(false);
     editor->SetParameterFromPlug(p, 0.5 + p * 0.01, true);
@@ -72,8 +67,7 @@ TEST(ConcurrentControlValues, StoresFromOtherThreadsWhileTheEditorDraws)
   ui.join();
   IRECT r;
   EXPECT_FALSE(editor->IsDirty(&r)) << "a redraw was lost";
-  for (int p = 0; p < kControls; ++p)
-  {
+  for (int p = 0; p < kControls; ++p) {
     EXPECT_EQ(editor->GetControl(p)->mBinding.GetValue(0), 0.5 + p * 0.01);
     EXPECT_FALSE(editor->GetControl(p)->mHide);
     EXPECT_EQ(editor->GetControl(p)->GetBlend().mWeight, 1.0f);

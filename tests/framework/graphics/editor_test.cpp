@@ -6,24 +6,20 @@
 
 #include "tests/support/graphics_fakes.h"
 
-namespace
-{
+namespace {
 using Log = std::vector<std::string>;
 
-struct EditorFixture : ::testing::Test
-{
+struct EditorFixture : ::testing::Test {
   RecordingPlug plug;
   Log log;
   std::unique_ptr<TestEditor> editor = std::make_unique<TestEditor>(&plug, 200, 100);
 
-  LogControl* Add(IRECT r, int param, const std::string& name)
-  {
+  LogControl* Add(IRECT r, int param, const std::string& name) {
     auto* c = new LogControl(&plug, r, param, &log, name);
     editor->AttachControl(c);
     return c;
   }
-  void CleanAll()
-  {
+  void CleanAll() {
     IRECT all(0, 0, 200, 100);
     editor->Draw(&all);
     log.clear();
@@ -31,22 +27,19 @@ struct EditorFixture : ::testing::Test
 };
 
 // Records the source offsets of the frame form of DrawBitmap.
-class OffsetEditor : public TestEditor
-{
-public:
-  using TestEditor::TestEditor;
+class OffsetEditor : public TestEditor {
+ public:
   using IGraphics::DrawBitmap;
+  using TestEditor::TestEditor;
   std::vector<std::pair<int, int>> offsets;
-  bool DrawBitmap(IBitmap*, IRECT*, int srcX, int srcY, const IChannelBlend*) override
-  {
+  bool DrawBitmap(IBitmap*, IRECT*, int srcX, int srcY, const IChannelBlend*) override {
     offsets.emplace_back(srcX, srcY);
     return true;
   }
 };
 }  // namespace
 
-TEST_F(EditorFixture, AttachAnswersIndexesAndDestructionGoesFromLastToFirst)
-{
+TEST_F(EditorFixture, AttachAnswersIndexesAndDestructionGoesFromLastToFirst) {
   EXPECT_EQ(editor->AttachControl(new LogControl(&plug, IRECT(0, 0, 1, 1), -1, &log, "a")), 0);
   EXPECT_EQ(editor->AttachControl(new LogControl(&plug, IRECT(0, 0, 1, 1), -1, &log, "b")), 1);
   EXPECT_EQ(editor->AttachControl(new LogControl(&plug, IRECT(0, 0, 1, 1), -1, &log, "c")), 2);
@@ -54,8 +47,7 @@ TEST_F(EditorFixture, AttachAnswersIndexesAndDestructionGoesFromLastToFirst)
   EXPECT_EQ(log, (Log{"c.deleted", "b.deleted", "a.deleted"}));
 }
 
-TEST_F(EditorFixture, DirtyRectangleUnitesDirtyControls)
-{
+TEST_F(EditorFixture, DirtyRectangleUnitesDirtyControls) {
   Add(IRECT(10, 10, 20, 20), -1, "a");
   Add(IRECT(30, 5, 40, 15), -1, "b");
   LogControl* empty = Add(IRECT(), -1, "e");
@@ -79,8 +71,7 @@ TEST_F(EditorFixture, DirtyRectangleUnitesDirtyControls)
   EXPECT_EQ(r3, IRECT(50, 50, 60, 60));
 }
 
-TEST_F(EditorFixture, IdleCallsComeOnTheTwentyFirstQuietTick)
-{
+TEST_F(EditorFixture, IdleCallsComeOnTheTwentyFirstQuietTick) {
   LogControl* c = Add(IRECT(0, 0, 5, 5), -1, "c");
   Add(IRECT(5, 0, 9, 5), -1, "d")->Hide(true);  // hidden controls get idle calls too
   CleanAll();
@@ -98,15 +89,14 @@ TEST_F(EditorFixture, IdleCallsComeOnTheTwentyFirstQuietTick)
   EXPECT_EQ(editor->GetQuietTicks(), 0);
 }
 
-TEST_F(EditorFixture, DrawingPassSelectsTouchingControlsDrawsOverlaysLastAndCleansAll)
-{
+TEST_F(EditorFixture, DrawingPassSelectsTouchingControlsDrawsOverlaysLastAndCleansAll) {
   LogControl* right = Add(IRECT(50, 0, 60, 10), -1, "right");    // touches the right edge: drawn
   LogControl* bottom = Add(IRECT(0, 50, 10, 60), -1, "bottom");  // touches the bottom edge: drawn
   LogControl* beyond = Add(IRECT(51, 0, 60, 10), -1, "beyond");
-  LogControl* overlay = Add(IRECT(1, 1, 5, 5), -1, "overlay");    // index 3
-  LogControl* left = Add(IRECT(-10, 0, 0, 10), -1, "left");        // touches the left edge: not drawn
+  LogControl* overlay = Add(IRECT(1, 1, 5, 5), -1, "overlay");  // index 3
+  LogControl* left = Add(IRECT(-10, 0, 0, 10), -1, "left");     // touches the left edge: not drawn
   Add(IRECT(2, 2, 4, 4), -1, "hidden")->Hide(true);
-  Add(IRECT(3, 3, 6, 6), -1, "normal");                            // index 6
+  Add(IRECT(3, 3, 6, 6), -1, "normal");  // index 6
   overlay->mOverlay = true;
   IRECT rect(0, 0, 50, 50);
   EXPECT_TRUE(editor->Draw(&rect));
@@ -120,8 +110,7 @@ TEST_F(EditorFixture, DrawingPassSelectsTouchingControlsDrawsOverlaysLastAndClea
   EXPECT_FALSE(editor->Draw(&rect, reinterpret_cast<void*>(1)));  // the context form's answer
 }
 
-TEST_F(EditorFixture, NoControlsDrawsNothingAndEveryTickIsQuiet)
-{
+TEST_F(EditorFixture, NoControlsDrawsNothingAndEveryTickIsQuiet) {
   IRECT r(0, 0, 10, 10);
   EXPECT_TRUE(editor->Draw(&r));
   EXPECT_EQ(editor->screens, 0);
@@ -130,8 +119,7 @@ TEST_F(EditorFixture, NoControlsDrawsNothingAndEveryTickIsQuiet)
   EXPECT_EQ(editor->GetQuietTicks(), 0);
 }
 
-TEST_F(EditorFixture, HitTestFromTheTopSkippingHiddenGrayedAndNonOverlaysWhileModal)
-{
+TEST_F(EditorFixture, HitTestFromTheTopSkippingHiddenGrayedAndNonOverlaysWhileModal) {
   Add(IRECT(0, 0, 100, 100), -1, "bg");
   LogControl* a = Add(IRECT(10, 10, 30, 30), -1, "a");
   LogControl* b = Add(IRECT(20, 20, 40, 40), -1, "b");
@@ -153,10 +141,10 @@ TEST_F(EditorFixture, HitTestFromTheTopSkippingHiddenGrayedAndNonOverlaysWhileMo
   EXPECT_EQ(editor->GetMouseControlIdx(25, 25), 2);
 }
 
-TEST_F(EditorFixture, CapturedControlGetsDragsAndReleaseAndEditNotices)
-{
+TEST_F(EditorFixture, CapturedControlGetsDragsAndReleaseAndEditNotices) {
   // The name is appended rather than built as "c" + string: gcc 12 -O3 warns falsely on that form.
-  for (int i = 0; i < 6; ++i) Add(IRECT(i * 10, 0, i * 10 + 10, 10), i + 1, std::string("c").append(std::to_string(i)));
+  for (int i = 0; i < 6; ++i)
+    Add(IRECT(i * 10, 0, i * 10 + 10, 10), i + 1, std::string("c").append(std::to_string(i)));
   IMouseMod left(true);
   editor->OnMouseDown(55, 5, &left);
   EXPECT_EQ(editor->GetCaptureIdx(), 5);
@@ -172,16 +160,14 @@ TEST_F(EditorFixture, CapturedControlGetsDragsAndReleaseAndEditNotices)
   EXPECT_TRUE(log.empty());
 }
 
-TEST_F(EditorFixture, ReleaseWithoutPressStillReachesTheControlUnderThePointer)
-{
+TEST_F(EditorFixture, ReleaseWithoutPressStillReachesTheControlUnderThePointer) {
   Add(IRECT(0, 0, 10, 10), 3, "a");
   editor->OnMouseUp(5, 5);
   EXPECT_EQ(log, (Log{"a.up 5,5"}));
   EXPECT_EQ(plug.calls, (std::vector<std::string>{"end:3"}));  // kept as designed
 }
 
-TEST_F(EditorFixture, DoubleClicksAndTheUndeliveredModifierPress)
-{
+TEST_F(EditorFixture, DoubleClicksAndTheUndeliveredModifierPress) {
   LogControl* single = Add(IRECT(0, 0, 10, 10), 1, "s");
   single->mDblAsSingleClick = true;
   Add(IRECT(10, 0, 20, 10), 2, "d");
@@ -202,8 +188,7 @@ TEST_F(EditorFixture, DoubleClicksAndTheUndeliveredModifierPress)
   EXPECT_EQ(log, (Log{"d.up 80,80"}));
 }
 
-TEST_F(EditorFixture, RightButtonReleaseEndsTheEditItsPressBegan)
-{
+TEST_F(EditorFixture, RightButtonReleaseEndsTheEditItsPressBegan) {
   Add(IRECT(0, 0, 10, 10), 4, "a");
   Add(IRECT(10, 0, 20, 10), 7, "b");
   IMouseMod right(false, true);
@@ -211,7 +196,7 @@ TEST_F(EditorFixture, RightButtonReleaseEndsTheEditItsPressBegan)
   EXPECT_EQ(plug.calls, (std::vector<std::string>{"begin:4"}));
   editor->OnRightMouseUp(15, 5);  // released over another control: still the pressed one's edit
   EXPECT_EQ(plug.calls, (std::vector<std::string>{"begin:4", "end:4"}));
-  EXPECT_EQ(log, (Log{"a.down 5,5"}));  // no release delivered
+  EXPECT_EQ(log, (Log{"a.down 5,5"}));    // no release delivered
   EXPECT_EQ(editor->GetCaptureIdx(), 0);  // capture unchanged
   editor->OnRightMouseUp(15, 5);          // a second release ends nothing
   EXPECT_EQ(plug.calls.size(), 2u);
@@ -227,8 +212,7 @@ TEST_F(EditorFixture, RightButtonReleaseEndsTheEditItsPressBegan)
   EXPECT_EQ(plug.calls.size(), 3u);
 }
 
-TEST_F(EditorFixture, WheelGoesToTheBackgroundWhenAsked)
-{
+TEST_F(EditorFixture, WheelGoesToTheBackgroundWhenAsked) {
   Add(IRECT(0, 0, 100, 100), -1, "bg");
   Add(IRECT(10, 10, 20, 20), -1, "k");
   IMouseMod none;
@@ -239,8 +223,7 @@ TEST_F(EditorFixture, WheelGoesToTheBackgroundWhenAsked)
   EXPECT_EQ(log, (Log{"k.wheel 3", "bg.wheel -2"}));
 }
 
-TEST_F(EditorFixture, MouseOverAndOut)
-{
+TEST_F(EditorFixture, MouseOverAndOut) {
   Add(IRECT(0, 0, 10, 10), -1, "a");
   Add(IRECT(10, 0, 20, 10), -1, "b");
   IMouseMod none;
@@ -255,8 +238,7 @@ TEST_F(EditorFixture, MouseOverAndOut)
   EXPECT_EQ(log, (Log{"a.over", "a.over", "b.over", "a.out", "b.out", "b.out"}));
 }
 
-TEST_F(EditorFixture, KeysGoToThePlugIn)
-{
+TEST_F(EditorFixture, KeysGoToThePlugIn) {
   IMouseMod none;
   EXPECT_FALSE(editor->OnKeyDown('7', &none));
   plug.keyAnswer = true;
@@ -264,8 +246,7 @@ TEST_F(EditorFixture, KeysGoToThePlugIn)
   EXPECT_EQ(plug.calls, (std::vector<std::string>{"key:7", "key:x"}));
 }
 
-TEST_F(EditorFixture, ResizeReleasesTheMouseAndTellsThePlugIn)
-{
+TEST_F(EditorFixture, ResizeReleasesTheMouseAndTellsThePlugIn) {
   Add(IRECT(0, 0, 10, 10), -1, "a");
   IMouseMod left(true);
   editor->OnMouseDown(5, 5, &left);
@@ -275,8 +256,7 @@ TEST_F(EditorFixture, ResizeReleasesTheMouseAndTellsThePlugIn)
   EXPECT_EQ(plug.resizes, (std::vector<std::pair<int, int>>{{300, 150}}));
 }
 
-TEST_F(EditorFixture, FanOutReachesEveryBoundStateAndGrayOutLooksAtStateZeroOnly)
-{
+TEST_F(EditorFixture, FanOutReachesEveryBoundStateAndGrayOutLooksAtStateZeroOnly) {
   ParamBinding two(&plug, 5);
   two.AddBinding(8);
   LogControl* both = new LogControl(&plug, IRECT(0, 0, 1, 1), two, &log, "both");
@@ -309,8 +289,7 @@ TEST_F(EditorFixture, FanOutReachesEveryBoundStateAndGrayOutLooksAtStateZeroOnly
   EXPECT_EQ(five->GetBlend().mWeight, 0.25f);
 }
 
-TEST_F(EditorFixture, PopupMenuIsMadeOnceSharedAndDeletedWithTheEditor)
-{
+TEST_F(EditorFixture, PopupMenuIsMadeOnceSharedAndDeletedWithTheEditor) {
   int deletions = 0;
   editor->menuCounter = &deletions;
   EXPECT_EQ(editor->GetPopupMenu(), nullptr);  // no window: try again later
@@ -323,8 +302,7 @@ TEST_F(EditorFixture, PopupMenuIsMadeOnceSharedAndDeletedWithTheEditor)
   EXPECT_EQ(deletions, 1);
 }
 
-TEST_F(EditorFixture, ExternalParameterQueue)
-{
+TEST_F(EditorFixture, ExternalParameterQueue) {
   editor->UpdateParameterFromExternal(3, 0.5);
   editor->UpdateParameterFromExternal(4, 0.25);  // the parameter already holds 0.25: nothing
   editor->UpdateParameterFromExternal(7, 0.1);
@@ -344,8 +322,7 @@ TEST_F(EditorFixture, ExternalParameterQueue)
   EXPECT_EQ(plug.fromGUI.size(), 2u);
 }
 
-TEST(EditorFrames, SourceOffsetOfAFrame)
-{
+TEST(EditorFrames, SourceOffsetOfAFrame) {
   RecordingPlug plug;
   OffsetEditor editor(&plug, 10, 10);
   IRECT dest(0, 0, 10, 10);
@@ -361,23 +338,23 @@ TEST(EditorFrames, SourceOffsetOfAFrame)
   IBitmap seven(nullptr, 10, 100, 7, false);
   editor.DrawBitmap(&seven, &dest, 2, nullptr);  // 100 / 7 + 0.5 = 14.79 -> 14
   editor.DrawBitmap(&seven, &dest, 5, nullptr);  // 400 / 7 + 0.5 = 57.64 -> 57
-  EXPECT_EQ(editor.offsets, (std::vector<std::pair<int, int>>{{0, 40}, {30, 0}, {0, 0}, {0, 0}, {0, 14}, {0, 57}}));
+  EXPECT_EQ(editor.offsets,
+            (std::vector<std::pair<int, int>>{{0, 40}, {30, 0}, {0, 0}, {0, 0}, {0, 14}, {0, 57}}));
 }
 
 // A frame number far beyond the strip (a value out of any range picks it) must not wrap the
 // offset into a negative one, which would read the strip's first frames instead of nothing.
-TEST(EditorFrames, OffsetsOfFramesBeyondAnyIntSaturate)
-{
+TEST(EditorFrames, OffsetsOfFramesBeyondAnyIntSaturate) {
   RecordingPlug plug;
   OffsetEditor editor(&plug, 10, 10);
   IRECT dest(0, 0, 10, 10);
   IBitmap vertical(nullptr, 20, 100, 5, false);
   IBitmap horizontal(nullptr, 90, 30, 3, true);
   const int kMax = std::numeric_limits<int>::max();
-  editor.DrawBitmap(&vertical, &dest, kMax, nullptr);         // 2^31 * 20 > INT_MAX
-  editor.DrawBitmap(&horizontal, &dest, kMax, nullptr);       // 2^31 * 30 > INT_MAX
-  editor.DrawBitmap(&vertical, &dest, 107374183, nullptr);    // 107374182 * 20 = 2147483640 fits
-  editor.DrawBitmap(&vertical, &dest, 107374184, nullptr);    // 2147483660 does not
+  editor.DrawBitmap(&vertical, &dest, kMax, nullptr);       // 2^31 * 20 > INT_MAX
+  editor.DrawBitmap(&horizontal, &dest, kMax, nullptr);     // 2^31 * 30 > INT_MAX
+  editor.DrawBitmap(&vertical, &dest, 107374183, nullptr);  // 107374182 * 20 = 2147483640 fits
+  editor.DrawBitmap(&vertical, &dest, 107374184, nullptr);  // 2147483660 does not
   EXPECT_EQ(editor.offsets,
             (std::vector<std::pair<int, int>>{{0, kMax}, {kMax, 0}, {0, 2147483640}, {0, kMax}}));
 }

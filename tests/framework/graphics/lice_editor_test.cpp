@@ -12,20 +12,17 @@
 #include "tests/support/graphics_fakes.h"
 #include "wdl/lice/lice.h"
 
-namespace
-{
+namespace {
 
 void SetPx(LICE_IBitmap* b, int x, int y, LICE_pixel p) { b->getBits()[y * b->getRowSpan() + x] = p; }
 
 // Solid RGB PNG of w x h with colour (r, g, b).
-void WriteSolidPng(const std::string& path, int w, int h, int r, int g, int b)
-{
+void WriteSolidPng(const std::string& path, int w, int h, int r, int g, int b) {
   PngFixture s;
   s.width = w;
   s.height = h;
   s.colourType = PNG_COLOR_TYPE_RGB;
-  for (int y = 0; y < h; ++y)
-  {
+  for (int y = 0; y < h; ++y) {
     std::vector<png_byte> row;
     for (int x = 0; x < w; ++x) row.insert(row.end(), {png_byte(r), png_byte(g), png_byte(b)});
     s.rows.push_back(row);
@@ -33,14 +30,12 @@ void WriteSolidPng(const std::string& path, int w, int h, int r, int g, int b)
   ASSERT_TRUE(WritePng(path, s));
 }
 
-struct LiceEditorFixture : ::testing::Test
-{
+struct LiceEditorFixture : ::testing::Test {
   TempDir dir;
   RecordingPlug plug;
   std::vector<std::string> log;  // outlives the editor's controls
   TestEditor editor{&plug, 100, 50, ""};
-  void SetUp() override
-  {
+  void SetUp() override {
     editor.mFolder = dir.File("");
     editor.mFolder.pop_back();  // drop the trailing slash
     editor.PrepDraw();
@@ -50,36 +45,33 @@ struct LiceEditorFixture : ::testing::Test
 };
 
 int gDestroyed = 0;
-struct CountedBitmap : LICE_MemBitmap
-{
+struct CountedBitmap : LICE_MemBitmap {
   CountedBitmap() : LICE_MemBitmap(2, 2) {}
   ~CountedBitmap() override { ++gDestroyed; }
 };
 }  // namespace
 
-TEST_F(LiceEditorFixture, BlendMappingAtOnePixel)
-{
+TEST_F(LiceEditorFixture, BlendMappingAtOnePixel) {
   LICE_MemBitmap px(1, 1);
   SetPx(&px, 0, 0, 0x80800000);  // red, half alpha, premultiplied
   IBitmap bmp(&px, 1, 1, 1, false);
-  struct Case
-  {
+  struct Case {
     const char* name;
     bool null;
     IChannelBlend blend;
     LICE_pixel expected;  // over opaque blue 200, or the dodge's own background
     LICE_pixel background = 0xFF0000C8;
   } cases[] = {
-    {"null: source alpha, full", true, IChannelBlend(), 0xFF800064},
-    {"None at 0.5", false, IChannelBlend(IChannelBlend::kBlendNone, 0.5f), 0xFF400096},
-    {"Clobber at 0.5 ignores source alpha", false, IChannelBlend(IChannelBlend::kBlendClobber, 0.5f), 0xBF400064},
-    {"Add at 0.5", false, IChannelBlend(IChannelBlend::kBlendAdd, 0.5f), 0xFF4000C8},
-    {"ColorDodge", false, IChannelBlend(IChannelBlend::kBlendColorDodge, 1.0f), 0xFFB232C8, 0xFF6432C8},
-    {"unknown method copies with alpha", false, IChannelBlend(static_cast<IChannelBlend::EBlendMethod>(9), 1.0f),
-     0xFF800064},
+      {"null: source alpha, full", true, IChannelBlend(), 0xFF800064},
+      {"None at 0.5", false, IChannelBlend(IChannelBlend::kBlendNone, 0.5f), 0xFF400096},
+      {"Clobber at 0.5 ignores source alpha", false, IChannelBlend(IChannelBlend::kBlendClobber, 0.5f),
+       0xBF400064},
+      {"Add at 0.5", false, IChannelBlend(IChannelBlend::kBlendAdd, 0.5f), 0xFF4000C8},
+      {"ColorDodge", false, IChannelBlend(IChannelBlend::kBlendColorDodge, 1.0f), 0xFFB232C8, 0xFF6432C8},
+      {"unknown method copies with alpha", false,
+       IChannelBlend(static_cast<IChannelBlend::EBlendMethod>(9), 1.0f), 0xFF800064},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     LICE_Clear(editor.GetBackBuffer(), c.background);
     editor.SetClip(IRECT(0, 0, 100, 50));
     IRECT dest(3, 4, 4, 5);
@@ -89,8 +81,7 @@ TEST_F(LiceEditorFixture, BlendMappingAtOnePixel)
   }
 }
 
-TEST_F(LiceEditorFixture, BlitsAreClippedToTheDrawingPass)
-{
+TEST_F(LiceEditorFixture, BlitsAreClippedToTheDrawingPass) {
   LICE_MemBitmap src(40, 80);
   for (int y = 0; y < 80; ++y)
     for (int x = 0; x < 40; ++x) SetPx(&src, x, y, LICE_RGBA(0, y, x, 255));
@@ -115,8 +106,7 @@ TEST_F(LiceEditorFixture, BlitsAreClippedToTheDrawingPass)
     for (int x = 0; x < 100; ++x) ASSERT_EQ(Back(x, y), 0xFF0000C8u) << x << "," << y;
 }
 
-TEST_F(LiceEditorFixture, ForcePixelStaysInsideAndWritesWithoutBlending)
-{
+TEST_F(LiceEditorFixture, ForcePixelStaysInsideAndWritesWithoutBlending) {
   const IColor half(128, 255, 0, 0);
   EXPECT_TRUE(editor.ForcePixel(&half, 99, 49));
   EXPECT_EQ(Back(99, 49), 0x80800000u);  // replaced, alpha included (stored premultiplied)
@@ -127,8 +117,7 @@ TEST_F(LiceEditorFixture, ForcePixelStaysInsideAndWritesWithoutBlending)
   EXPECT_FALSE(unprepared.ForcePixel(&half, 0, 0));
 }
 
-TEST_F(LiceEditorFixture, StraightLinesAreClampedAndWrittenDirectly)
-{
+TEST_F(LiceEditorFixture, StraightLinesAreClampedAndWrittenDirectly) {
   const IColor white(255, 255, 255, 255);
   EXPECT_TRUE(editor.DrawVerticalLine(&white, -5, -3, 10000));
   for (int y = 0; y < 50; ++y) EXPECT_EQ(Back(0, y), 0xFFFFFFFFu) << y;
@@ -142,8 +131,7 @@ TEST_F(LiceEditorFixture, StraightLinesAreClampedAndWrittenDirectly)
   EXPECT_EQ(Back(99, 49), 0x00000000u);
 }
 
-TEST_F(LiceEditorFixture, PointsFillsPixelsAndData)
-{
+TEST_F(LiceEditorFixture, PointsFillsPixelsAndData) {
   const IColor red(255, 255, 0, 0);
   editor.SetClip(IRECT(0, 0, 1, 1));
   editor.DrawPoint(&red, 4.4f, 5.5f, nullptr, false);  // (4, 6)
@@ -170,8 +158,7 @@ TEST_F(LiceEditorFixture, PointsFillsPixelsAndData)
   EXPECT_EQ(LICE_GetPixel(&target, 3, 0), 0u);
 }
 
-TEST_F(LiceEditorFixture, RotatedBitmapIsCentredAndNotClipped)
-{
+TEST_F(LiceEditorFixture, RotatedBitmapIsCentredAndNotClipped) {
   LICE_MemBitmap src(4, 4);
   LICE_Clear(&src, 0xFFFFFFFF);
   IBitmap bmp(&src, 4, 4, 1, false);
@@ -183,10 +170,8 @@ TEST_F(LiceEditorFixture, RotatedBitmapIsCentredAndNotClipped)
   EXPECT_EQ(Back(7, 8), 0xFF0000C8u);
 }
 
-TEST_F(LiceEditorFixture, RotatedMaskTurnsAboutAHalfPixelShiftedCentreForOddWidths)
-{
-  for (int w : {31, 32})
-  {
+TEST_F(LiceEditorFixture, RotatedMaskTurnsAboutAHalfPixelShiftedCentreForOddWidths) {
+  for (int w : {31, 32}) {
     LICE_MemBitmap base(w, 1), mask(w, 1), top(w, 1);
     for (int x = 0; x < w; ++x) SetPx(&base, x, 0, LICE_RGBA(x, 0, 0, 255));
     SetPx(&mask, 0, 0, 0xFF000000);  // a black mask opaque only at its first pixel
@@ -196,7 +181,8 @@ TEST_F(LiceEditorFixture, RotatedMaskTurnsAboutAHalfPixelShiftedCentreForOddWidt
     editor.DrawRotatedMask(&b, &m, &t, 0, 0, 180.0, nullptr);
     const int lands = w == 31 ? 29 : 31;  // about 15.0 for 31 pixels, 16.0 for 32
     for (int x = 0; x < w; ++x)
-      EXPECT_EQ(Back(x, 0), x == lands ? LICE_RGBA(lands, 0, 0, 255) : 0xFF000000u) << "width " << w << " x " << x;
+      EXPECT_EQ(Back(x, 0), x == lands ? LICE_RGBA(lands, 0, 0, 255) : 0xFF000000u)
+          << "width " << w << " x " << x;
   }
   // A half-transparent mask weights the base; the top is drawn over it.
   LICE_MemBitmap base(4, 4), mask(4, 4), top(4, 4);
@@ -211,8 +197,7 @@ TEST_F(LiceEditorFixture, RotatedMaskTurnsAboutAHalfPixelShiftedCentreForOddWidt
   EXPECT_EQ(Back(14, 14), 0xFF000000u);
 }
 
-TEST_F(LiceEditorFixture, CachedLoadsShareTheFirstRecordAndFailuresThrow)
-{
+TEST_F(LiceEditorFixture, CachedLoadsShareTheFirstRecordAndFailuresThrow) {
   WriteSolidPng(dir.File("knob.png"), 10, 30, 1, 2, 3);
   const IBitmap first = editor.LoadIBitmap(1007, "knob.png", 3, IBitmap::kVertical, true);
   ASSERT_NE(first.mData, nullptr);
@@ -231,21 +216,17 @@ TEST_F(LiceEditorFixture, CachedLoadsShareTheFirstRecordAndFailuresThrow)
   EXPECT_EQ(other.LoadIBitmap(1007, "knob.png", 1).mData, first.mData);
   EXPECT_EQ(other.osLoads, 0);
 
-  try
-  {
+  try {
     editor.LoadIBitmap(1008, "missing.png", 1);
     FAIL() << "no throw";
-  }
-  catch (const std::runtime_error& e)
-  {
+  } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "There was an error loading a resource, please re-install this software");
   }
   WriteSolidPng(dir.File("missing.png"), 2, 2, 9, 9, 9);  // the failed identifier loads later
   EXPECT_EQ(LICE_GetPixel(editor.LoadIBitmap(1008, "missing.png", 1).mData, 0, 0), 0xFF090909u);
 }
 
-TEST_F(LiceEditorFixture, UncachedColourChangedLoadShadowsLaterCachedLoads)
-{
+TEST_F(LiceEditorFixture, UncachedColourChangedLoadShadowsLaterCachedLoads) {
   WriteSolidPng(dir.File("hue.png"), 2, 2, 255, 0, 0);
   IBitmap altered = editor.LoadIBitmap(1010, "hue.png", 1, IBitmap::kVertical, false);
   editor.HueRotateBitmap(&altered, 120.0f, 0.0f, 0.0f);
@@ -257,8 +238,7 @@ TEST_F(LiceEditorFixture, UncachedColourChangedLoadShadowsLaterCachedLoads)
   EXPECT_EQ(LICE_GetPixel(again.mData, 1, 1), 0xFFFF0000u);
 }
 
-TEST_F(LiceEditorFixture, CropAndScaleAreCachedAndRebuiltAfterRelease)
-{
+TEST_F(LiceEditorFixture, CropAndScaleAreCachedAndRebuiltAfterRelease) {
   LICE_MemBitmap* src = new LICE_MemBitmap(6, 4);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) SetPx(src, x, y, LICE_RGBA(x, y, 0, 255));
@@ -291,8 +271,7 @@ TEST_F(LiceEditorFixture, CropAndScaleAreCachedAndRebuiltAfterRelease)
   EXPECT_NE(editor.ScaleBitmap(&bmp, 6, 8).mData, big.mData);
 }
 
-TEST_F(LiceEditorFixture, RetainedTwiceIsReleasedOnlyWithItsLastEntry)
-{
+TEST_F(LiceEditorFixture, RetainedTwiceIsReleasedOnlyWithItsLastEntry) {
   auto* pixels = new LICE_MemBitmap(1, 1);
   IBitmap bmp(pixels, 1, 1, 1, false);
   editor.RetainBitmap(&bmp);
@@ -309,27 +288,25 @@ TEST_F(LiceEditorFixture, RetainedTwiceIsReleasedOnlyWithItsLastEntry)
   EXPECT_EQ(IGraphicsLice::StorageCount(nullptr), 0);
 }
 
-TEST(LiceEditorUnload, EachRetainedBitmapIsDeletedOnceAtUnload)
-{
+TEST(LiceEditorUnload, EachRetainedBitmapIsDeletedOnceAtUnload) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto child = [] {
-      // Runs in a fresh process: registered before the storage exists, so it runs after the
-      // storage has been destroyed.
-      std::atexit([] { std::_Exit(gDestroyed == 2 ? 0 : 10 + gDestroyed); });
-      RecordingPlug plug;
-      TestEditor editor(&plug, 10, 10);
-      IBitmap a(new CountedBitmap, 2, 2, 1, false);
-      IBitmap b(new CountedBitmap, 2, 2, 1, false);
-      editor.RetainBitmap(&a);
-      editor.RetainBitmap(&a);
-      editor.RetainBitmap(&b);
-      std::exit(0);
+    // Runs in a fresh process: registered before the storage exists, so it runs after the
+    // storage has been destroyed.
+    std::atexit([] { std::_Exit(gDestroyed == 2 ? 0 : 10 + gDestroyed); });
+    RecordingPlug plug;
+    TestEditor editor(&plug, 10, 10);
+    IBitmap a(new CountedBitmap, 2, 2, 1, false);
+    IBitmap b(new CountedBitmap, 2, 2, 1, false);
+    editor.RetainBitmap(&a);
+    editor.RetainBitmap(&a);
+    editor.RetainBitmap(&b);
+    std::exit(0);
   };
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(LiceEditorFixture, BackgroundBecomesControlZero)
-{
+TEST_F(LiceEditorFixture, BackgroundBecomesControlZero) {
   WriteSolidPng(dir.File("bg.png"), 100, 50, 7, 7, 7);
   editor.AttachControl(new LogControl(&plug, IRECT(0, 0, 5, 5), -1, &log, "first"));
   editor.AttachBackground(1020, "bg.png", 4, 1, true);

@@ -2,44 +2,46 @@
 
 #include "wdl/IPlug/IGraphicsStructs.h"
 
-TEST(IRECTRules, EmptyContainsAndSizes)
-{
+TEST(IRECTRules, EmptyContainsAndSizes) {
   EXPECT_TRUE(IRECT().Empty());
   EXPECT_FALSE(IRECT(5, 5, 5, 9).Empty());
   EXPECT_EQ(IRECT(2, 3, 12, 8).W(), 10);
   EXPECT_EQ(IRECT(2, 3, 12, 8).H(), 5);
 
   const IRECT r(10, 20, 30, 40);
-  struct Case { int x, y; bool in; } cases[] = {
-    {10, 20, true}, {29, 39, true}, {30, 20, false}, {10, 40, false}, {9, 25, false}, {15, 19, false},
+  struct Case {
+    int x, y;
+    bool in;
+  } cases[] = {
+      {10, 20, true}, {29, 39, true}, {30, 20, false}, {10, 40, false}, {9, 25, false}, {15, 19, false},
   };
   for (const auto& c : cases) EXPECT_EQ(r.Contains(c.x, c.y), c.in) << c.x << "," << c.y;
   EXPECT_FALSE(IRECT().Contains(0, 0));
   EXPECT_TRUE(IRECT(0, 0, 0, 1).Contains(0, 0) == false);  // zero width contains nothing either
 }
 
-TEST(IRECTRules, IntersectsIsAsymmetricAtTouchingEdges)
-{
+TEST(IRECTRules, IntersectsIsAsymmetricAtTouchingEdges) {
   const IRECT r(0, 0, 50, 50);
-  struct Case { IRECT other; bool meets; } cases[] = {
-    {IRECT(50, 0, 60, 10), true},    // touches r's right edge
-    {IRECT(0, 50, 10, 60), true},    // touches r's bottom edge
-    {IRECT(51, 0, 60, 10), false},
-    {IRECT(-10, 0, 0, 10), false},   // touches r's left edge
-    {IRECT(0, -10, 10, 0), false},   // touches r's top edge
-    {IRECT(10, 10, 20, 20), true},
-    {IRECT(), false},
+  struct Case {
+    IRECT other;
+    bool meets;
+  } cases[] = {
+      {IRECT(50, 0, 60, 10), true},                                  // touches r's right edge
+      {IRECT(0, 50, 10, 60), true},                                  // touches r's bottom edge
+      {IRECT(51, 0, 60, 10), false}, {IRECT(-10, 0, 0, 10), false},  // touches r's left edge
+      {IRECT(0, -10, 10, 0), false},                                 // touches r's top edge
+      {IRECT(10, 10, 20, 20), true}, {IRECT(), false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(r.Intersects(c.other), c.meets) << c.other.L << "," << c.other.T << "," << c.other.R << "," << c.other.B;
+    EXPECT_EQ(r.Intersects(c.other), c.meets)
+        << c.other.L << "," << c.other.T << "," << c.other.R << "," << c.other.B;
   EXPECT_FALSE(IRECT().Intersects(r));
   // Seen from the other side the touching cases swap.
   EXPECT_FALSE(IRECT(50, 0, 60, 10).Intersects(r));
   EXPECT_TRUE(IRECT(-10, 0, 0, 10).Intersects(r));
 }
 
-TEST(IRECTRules, IntersectUnionEquality)
-{
+TEST(IRECTRules, IntersectUnionEquality) {
   EXPECT_EQ(IRECT(10, 10, 30, 30).Intersect(IRECT(20, 0, 100, 100)), IRECT(20, 10, 30, 30));
   EXPECT_EQ(IRECT(10, 10, 30, 30).Intersect(IRECT(40, 40, 50, 50)), IRECT());
   EXPECT_EQ(IRECT(0, 0, 50, 50).Intersect(IRECT(50, 0, 60, 10)), IRECT(50, 0, 50, 10));
@@ -49,8 +51,7 @@ TEST(IRECTRules, IntersectUnionEquality)
   EXPECT_TRUE(IRECT(1, 2, 3, 4) != IRECT(1, 2, 3, 5));
 }
 
-TEST(IRECTRules, FrameRectangles)
-{
+TEST(IRECTRules, FrameRectangles) {
   IBitmap horizontal(nullptr, 90, 30, 3, true);
   EXPECT_EQ(IRECT(5, 6, &horizontal), IRECT(5, 6, 35, 36));
   IBitmap vertical(nullptr, 20, 100, 3, false);
@@ -59,8 +60,7 @@ TEST(IRECTRules, FrameRectangles)
   EXPECT_EQ(IRECT(1, 1, &single), IRECT(1, 1, 8, 10));
 }
 
-TEST(ValueTypes, DefaultsAndFontField)
-{
+TEST(ValueTypes, DefaultsAndFontField) {
   const IText t;
   EXPECT_STREQ(t.mFont, "Arial");
   EXPECT_EQ(t.mSize, 14);

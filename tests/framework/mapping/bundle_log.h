@@ -2,14 +2,12 @@
 // What a test client bundle records, read by the tests through its "TestBundleLog" entry.
 #include <vector>
 
-namespace Linkweave
-{
+namespace Linkweave {
 class Client;
 class Connection;
-}
+}  // namespace Linkweave
 
-struct BundleLog
-{
+struct BundleLog {
   int creates = 0;
   int destroys = 0;
   Linkweave::Client* lastClient = nullptr;

@@ -6,11 +6,9 @@
 #include "framework/mapping/bundle_log.h"
 #include "wdl/IPlug/LinkweaveSDK/include/Linkweave/LinkweaveConnection.h"
 
-namespace
-{
+namespace {
 // The log of a bundle, reset; loading it here shares the handle Connect gets.
-BundleLog* Log(const char* path)
-{
+BundleLog* Log(const char* path) {
   void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!h) return nullptr;
   auto fn = reinterpret_cast<BundleLogFn>(dlsym(h, "TestBundleLog"));
@@ -19,35 +17,31 @@ BundleLog* Log(const char* path)
   return log;
 }
 
-struct StatusCase
-{
+struct StatusCase {
   const char* what;
   const char* path;
   LinkweaveConnectionStatus status;
   int creates;  // calls of "DLLCreate"
 };
 
-TEST(LinkweaveConnect, EveryStatusIsReachable)
-{
+TEST(LinkweaveConnect, EveryStatusIsReachable) {
   TestPlug client;
   const StatusCase cases[] = {
-    {"no bundle", "/nonexistent/LinkweaveClient.bundle", kLinkweaveNotFound, 0},
-    {"empty path", "", kLinkweaveNotFound, 0},
-    {"version 9", LW_BUNDLE_V9, kLinkweaveVersionTooOld, 0},
-    {"version 11", LW_BUNDLE_V11, kLinkweaveVersionTooNew, 0},
-    {"no version entry", LW_BUNDLE_NOVERSION, kLinkweaveVersionTooOld, 0},
-    {"creator answers null", LW_BUNDLE_V10_NULL, kLinkweaveCreateFailed, 1},
-    {"no creator", LW_BUNDLE_V10_NOCREATE, kLinkweaveCreateFailed, 0},
+      {"no bundle", "/nonexistent/LinkweaveClient.bundle", kLinkweaveNotFound, 0},
+      {"empty path", "", kLinkweaveNotFound, 0},
+      {"version 9", LW_BUNDLE_V9, kLinkweaveVersionTooOld, 0},
+      {"version 11", LW_BUNDLE_V11, kLinkweaveVersionTooNew, 0},
+      {"no version entry", LW_BUNDLE_NOVERSION, kLinkweaveVersionTooOld, 0},
+      {"creator answers null", LW_BUNDLE_V10_NULL, kLinkweaveCreateFailed, 1},
+      {"no creator", LW_BUNDLE_V10_NOCREATE, kLinkweaveCreateFailed, 0},
   };
-  for (const StatusCase& c : cases)
-  {
+  for (const StatusCase& c : cases) {
     BundleLog* log = c.path[0] ? Log(c.path) : nullptr;
     auto status = static_cast<LinkweaveConnectionStatus>(-1);
     Linkweave::Connection* conn = Linkweave::ConnectFrom(c.path, &client, &status);
     EXPECT_EQ(status, c.status) << c.what;
     EXPECT_EQ(conn, Linkweave::GetDummyConnection()) << c.what;
-    if (log)
-    {
+    if (log) {
       EXPECT_EQ(log->creates, c.creates) << c.what;
     }
     // A null status pointer is allowed.
@@ -55,8 +49,7 @@ TEST(LinkweaveConnect, EveryStatusIsReachable)
   }
 }
 
-TEST(LinkweaveConnect, Version10MakesARealConnectionAndDisconnectDestroysIt)
-{
+TEST(LinkweaveConnect, Version10MakesARealConnectionAndDisconnectDestroysIt) {
   TestPlug client;
   BundleLog* log = Log(LW_BUNDLE_V10_REC);
   ASSERT_NE(log, nullptr);
@@ -77,8 +70,7 @@ TEST(LinkweaveConnect, Version10MakesARealConnectionAndDisconnectDestroysIt)
   EXPECT_EQ(log->lastDestroyed, conn);
 }
 
-TEST(LinkweaveConnect, FixedPathAndOverride)
-{
+TEST(LinkweaveConnect, FixedPathAndOverride) {
   char path[Linkweave::kClientPathSize];
   EXPECT_STREQ(Linkweave::GetClientDLL(path),
                "/Applications/LinkweaveServer.app/Contents/Resources/LinkweaveClient.bundle");
@@ -95,8 +87,7 @@ TEST(LinkweaveConnect, FixedPathAndOverride)
   EXPECT_EQ(status, kLinkweaveNotFound);
 }
 
-TEST(LinkweaveDummy, EveryCallIsHarmless)
-{
+TEST(LinkweaveDummy, EveryCallIsHarmless) {
   Linkweave::Connection* d = Linkweave::GetDummyConnection();
   EXPECT_TRUE(d->Initialize());
   d->Update();
@@ -112,8 +103,7 @@ TEST(LinkweaveDummy, EveryCallIsHarmless)
   EXPECT_EQ(d->GetLastEventTime(), 0);
 }
 
-TEST(LinkweaveGUID, FromText)
-{
+TEST(LinkweaveGUID, FromText) {
   EXPECT_TRUE(Linkweave::GUID(nullptr).IsNull());
   const Linkweave::GUID g("F2AEE70D-00DE-4f4e-514C-4D5257717435");
   EXPECT_EQ(g, Linkweave::GUID(0xf2aee70d, 0x00de4f4e, 0x514c4d52, 0x57717435));
@@ -122,8 +112,7 @@ TEST(LinkweaveGUID, FromText)
     EXPECT_TRUE(Linkweave::GUID(bad).IsNull()) << bad;
 }
 
-TEST(LinkweaveClientDefaults, AnswersOfAClientThatOverridesNothing)
-{
+TEST(LinkweaveClientDefaults, AnswersOfAClientThatOverridesNothing) {
   TestPlug plug;
   Linkweave::Client& c = plug;
   char text[8] = "keep";

@@ -7,13 +7,10 @@
 #include "framework/base/test_plug.h"
 #include "framework/mapping/bundle_log.h"
 
-namespace
-{
-class PlugWithServer : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
+namespace {
+class PlugWithServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
     void* h = dlopen(LW_BUNDLE_V10_REC, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(h, nullptr);
     log = reinterpret_cast<BundleLogFn>(dlsym(h, "TestBundleLog"))();
@@ -33,8 +30,7 @@ protected:
   std::unique_ptr<TestPlug> plug;
 };
 
-TEST_F(PlugWithServer, ConnectsInitialisesAndFocusesOnce)
-{
+TEST_F(PlugWithServer, ConnectsInitialisesAndFocusesOnce) {
   EXPECT_EQ(log->creates, 1);
   EXPECT_EQ(log->lastClient, static_cast<Linkweave::Client*>(plug.get()));
   EXPECT_EQ(log->initializes, 1);
@@ -43,8 +39,7 @@ TEST_F(PlugWithServer, ConnectsInitialisesAndFocusesOnce)
   EXPECT_NE(plug->GetConnection(), Linkweave::GetDummyConnection());
 }
 
-TEST_F(PlugWithServer, EveryParameterChangeIsAnEventAndEveryBlockAnUpdate)
-{
+TEST_F(PlugWithServer, EveryParameterChangeIsAnEventAndEveryBlockAnUpdate) {
   plug->SetBlockSize(16);
   plug->OnParamChange(2);
   plug->SetParameterFromGUI(0, 0.25, WDL_String("x"));
@@ -67,16 +62,14 @@ TEST_F(PlugWithServer, EveryParameterChangeIsAnEventAndEveryBlockAnUpdate)
   EXPECT_EQ(log->events, (std::vector<int>{2, 0, 1, 0, 1, 2}));
 }
 
-TEST_F(PlugWithServer, DestructionDisconnects)
-{
+TEST_F(PlugWithServer, DestructionDisconnects) {
   Linkweave::Connection* conn = plug->GetConnection();
   plug.reset();
   EXPECT_EQ(log->destroys, 1);
   EXPECT_EQ(log->lastDestroyed, conn);
 }
 
-TEST_F(PlugWithServer, ServerQueries)
-{
+TEST_F(PlugWithServer, ServerQueries) {
   char text[Linkweave::kTextBufferSize];
   plug->GetName(text);
   EXPECT_STREQ(text, "ThrummelStereo");
@@ -123,8 +116,7 @@ TEST_F(PlugWithServer, ServerQueries)
   EXPECT_EQ(plug->paramChanges, std::vector<int>{0});
 }
 
-TEST(PlugWithoutServer, MappingDisabledHasNoConnection)
-{
+TEST(PlugWithoutServer, MappingDisabledHasNoConnection) {
   TestPlug plug;  // mapping off
   EXPECT_EQ(plug.GetConnection(), nullptr);
   plug.OnParamChange(0);  // nothing to send to
@@ -132,8 +124,7 @@ TEST(PlugWithoutServer, MappingDisabledHasNoConnection)
   plug.ProcessBuffers(0.0, 0);
 }
 
-TEST(PlugWithoutServer, AbsentServerGivesTheDummy)
-{
+TEST(PlugWithoutServer, AbsentServerGivesTheDummy) {
   PlugArgs a;
   a.mapping = true;
   TestPlug plug(a);  // the fixed path has no bundle here

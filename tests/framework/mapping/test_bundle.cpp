@@ -5,21 +5,17 @@
 
 #define LW_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace
-{
+namespace {
 BundleLog gLog;
 
-class RecordingConnection : public Linkweave::DummyConnection
-{
-public:
-  bool Initialize() override
-  {
+class RecordingConnection : public Linkweave::DummyConnection {
+ public:
+  bool Initialize() override {
     ++gLog.initializes;
     return true;
   }
   void Update() override { ++gLog.updates; }
-  void SendEvent(int index, bool touched) override
-  {
+  void SendEvent(int index, bool touched) override {
     gLog.events.push_back(index);
     if (touched) ++gLog.touchedEvents;
   }
@@ -34,23 +30,20 @@ LW_EXPORT intptr_t DLLGetVersion() { return LW_VERSION; }
 #endif
 
 #if LW_CREATE == 1
-LW_EXPORT Linkweave::Connection* DLLCreate(Linkweave::Client* client)
-{
+LW_EXPORT Linkweave::Connection* DLLCreate(Linkweave::Client* client) {
   ++gLog.creates;
   gLog.lastClient = client;
   return nullptr;
 }
 #elif LW_CREATE == 2
-LW_EXPORT Linkweave::Connection* DLLCreate(Linkweave::Client* client)
-{
+LW_EXPORT Linkweave::Connection* DLLCreate(Linkweave::Client* client) {
   ++gLog.creates;
   gLog.lastClient = client;
   return new RecordingConnection();
 }
 #endif
 
-LW_EXPORT void DLLDestroy(Linkweave::Connection* connection)
-{
+LW_EXPORT void DLLDestroy(Linkweave::Connection* connection) {
   ++gLog.destroys;
   gLog.lastDestroyed = connection;
   delete connection;

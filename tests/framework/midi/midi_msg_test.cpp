@@ -5,24 +5,20 @@
 
 #include "wdl/IPlug/IPlugStructs.h"
 
-namespace
-{
-struct Bytes
-{
+namespace {
+struct Bytes {
   int offset;
   int status, d1, d2;
 };
 
-void ExpectMsg(const IMidiMsg& m, Bytes b, const char* what)
-{
+void ExpectMsg(const IMidiMsg& m, Bytes b, const char* what) {
   EXPECT_EQ(m.mOffset, b.offset) << what;
   EXPECT_EQ(m.mStatus, b.status) << what;
   EXPECT_EQ(m.mData1, b.d1) << what;
   EXPECT_EQ(m.mData2, b.d2) << what;
 }
 
-TEST(IMidiMsgMakers, NotesOverwriteTheWholeMessage)
-{
+TEST(IMidiMsgMakers, NotesOverwriteTheWholeMessage) {
   IMidiMsg m(99, 0xF8, 7, 7);
   m.MakeNoteOnMsg(60, 100, 17);
   ExpectMsg(m, {17, 0x90, 60, 100}, "note on");
@@ -30,16 +26,13 @@ TEST(IMidiMsgMakers, NotesOverwriteTheWholeMessage)
   ExpectMsg(m, {5, 0x80, 61, 0}, "note off");
 }
 
-TEST(IMidiMsgMakers, ControlChangeClampsItsValue)
-{
-  struct
-  {
+TEST(IMidiMsgMakers, ControlChangeClampsItsValue) {
+  struct {
     double value;
     int d2;
-  } cases[] = {{0.5, 63}, {0.0, 0}, {1.0, 127}, {0.999, 126}, {1.5, 127}, {-0.5, 0}, {1e9, 127},
-               {std::numeric_limits<double>::quiet_NaN(), 0}};
-  for (auto c : cases)
-  {
+  } cases[] = {{0.5, 63},  {0.0, 0},  {1.0, 127}, {0.999, 126},
+               {1.5, 127}, {-0.5, 0}, {1e9, 127}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (auto c : cases) {
     IMidiMsg m(12, 0, 0, 0);
     m.MakeControlChangeMsg(IMidiMsg::kModWheel, c.value);
     ExpectMsg(m, {0, 0xB0, 1, c.d2}, "cc");
@@ -49,36 +42,30 @@ TEST(IMidiMsgMakers, ControlChangeClampsItsValue)
   EXPECT_EQ(m.mData1, 123);
 }
 
-TEST(IMidiMsgMakers, PitchWheel)
-{
-  struct
-  {
+TEST(IMidiMsgMakers, PitchWheel) {
+  struct {
     double value;
     int d1, d2;
-  } cases[] = {{0.0, 0, 64}, {1.0, 127, 127}, {-1.0, 0, 0}, {0.5, 0, 96}, {-0.5, 0, 32},
-               {2.0, 127, 127}, {-7.0, 0, 0}, {1e300, 127, 127}, {0.0001, 0, 64}};
-  for (auto c : cases)
-  {
+  } cases[] = {{0.0, 0, 64},    {1.0, 127, 127}, {-1.0, 0, 0},      {0.5, 0, 96},   {-0.5, 0, 32},
+               {2.0, 127, 127}, {-7.0, 0, 0},    {1e300, 127, 127}, {0.0001, 0, 64}};
+  for (auto c : cases) {
     IMidiMsg m(3, 0, 0, 0);
     m.MakePitchWheelMsg(c.value);
     ExpectMsg(m, {0, 0xE0, c.d1, c.d2}, "pitch");
   }
 }
 
-TEST(IMidiMsgReaders, StatusAndNumbers)
-{
-  struct
-  {
+TEST(IMidiMsgReaders, StatusAndNumbers) {
+  struct {
     int status;
     IMidiMsg::EStatusMsg kind;
     int note;
-  } cases[] = {{0x95, IMidiMsg::kNoteOn, 60},          {0x80, IMidiMsg::kNoteOff, 60},
-               {0xA3, IMidiMsg::kPolyAftertouch, 60},  {0xB0, IMidiMsg::kControlChange, -1},
-               {0xC1, IMidiMsg::kProgramChange, -1},   {0xD0, IMidiMsg::kChannelAftertouch, -1},
-               {0xEF, IMidiMsg::kPitchWheel, -1},      {0xF8, IMidiMsg::kNone, -1},
-               {0xF0, IMidiMsg::kNone, -1},            {0x40, IMidiMsg::kNone, -1}};
-  for (auto c : cases)
-  {
+  } cases[] = {{0x95, IMidiMsg::kNoteOn, 60},         {0x80, IMidiMsg::kNoteOff, 60},
+               {0xA3, IMidiMsg::kPolyAftertouch, 60}, {0xB0, IMidiMsg::kControlChange, -1},
+               {0xC1, IMidiMsg::kProgramChange, -1},  {0xD0, IMidiMsg::kChannelAftertouch, -1},
+               {0xEF, IMidiMsg::kPitchWheel, -1},     {0xF8, IMidiMsg::kNone, -1},
+               {0xF0, IMidiMsg::kNone, -1},           {0x40, IMidiMsg::kNone, -1}};
+  for (auto c : cases) {
     IMidiMsg m(0, static_cast<uint8_t>(c.status), 60, 5);
     EXPECT_EQ(m.StatusMsg(), c.kind) << c.status;
     EXPECT_EQ(m.NoteNumber(), c.note) << c.status;
@@ -86,8 +73,7 @@ TEST(IMidiMsgReaders, StatusAndNumbers)
   }
 }
 
-TEST(IMidiMsgReaders, PitchWheelAndControlChange)
-{
+TEST(IMidiMsgReaders, PitchWheelAndControlChange) {
   EXPECT_EQ(IMidiMsg(0, 0xE0, 0, 64).PitchWheel(), 0.0);
   EXPECT_EQ(IMidiMsg(0, 0xE0, 127, 127).PitchWheel(), 8191.0 / 8192.0);
   EXPECT_EQ(IMidiMsg(0, 0xE3, 0, 0).PitchWheel(), -1.0);

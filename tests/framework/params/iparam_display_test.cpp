@@ -6,18 +6,15 @@
 
 #include "wdl/IPlug/IParam.h"
 
-namespace
-{
-std::string Display(const IParam& p, double v, bool normalised = false, int size = 64)
-{
+namespace {
+std::string Display(const IParam& p, double v, bool normalised = false, int size = 64) {
   char buf[64];
   std::memset(buf, 'x', sizeof(buf));
   p.GetDisplayForHost(v, normalised, buf, size);
   return buf;
 }
 
-TEST(IParamDisplay, Numbers)
-{
+TEST(IParamDisplay, Numbers) {
   IParam pos;
   pos.InitDouble("p", 0.0, 0.0, 1.0, 0.01);
   IParam sig;
@@ -29,34 +26,40 @@ TEST(IParamDisplay, Numbers)
   IParam whole;
   whole.InitDouble("w", 0.0, -10.0, 10.0, 1.0);
 
-  struct
-  {
+  struct {
     const IParam* p;
     double v;
     bool normalised;
     const char* text;
   } cases[] = {
-    {&pos, 0.5, false, "0.50"},  {&sig, 0.5, false, "+0.50"},   {&sig, -0.25, false, "-0.25"},
-    {&pos, 0.0, false, "0"},     {&sig, 0.0, false, "0"},       {&ipos, 64.0, false, "64"},
-    {&isig, 12.0, false, "+12"}, {&isig, -12.9, false, "-12"},  {&ipos, 64.7, false, "64"},
-    {&isig, 0.4, false, "0"},    {&whole, 0.7, false, "+0"},    {&whole, -0.7, false, "+0"},
-    {&whole, -3.5, false, "-3"},
-    // The normalised flag maps linearly whatever the law.
-    {&sig, 0.75, true, "+0.50"}, {&ipos, 0.5, true, "63"},
+      {&pos, 0.5, false, "0.50"},
+      {&sig, 0.5, false, "+0.50"},
+      {&sig, -0.25, false, "-0.25"},
+      {&pos, 0.0, false, "0"},
+      {&sig, 0.0, false, "0"},
+      {&ipos, 64.0, false, "64"},
+      {&isig, 12.0, false, "+12"},
+      {&isig, -12.9, false, "-12"},
+      {&ipos, 64.7, false, "64"},
+      {&isig, 0.4, false, "0"},
+      {&whole, 0.7, false, "+0"},
+      {&whole, -0.7, false, "+0"},
+      {&whole, -3.5, false, "-3"},
+      // The normalised flag maps linearly whatever the law.
+      {&sig, 0.75, true, "+0.50"},
+      {&ipos, 0.5, true, "63"},
   };
   for (auto& c : cases) EXPECT_EQ(Display(*c.p, c.v, c.normalised), c.text) << c.v;
 }
 
-TEST(IParamDisplay, NormalisedDisplayIsLinearWhateverTheLaw)
-{
+TEST(IParamDisplay, NormalisedDisplayIsLinearWhateverTheLaw) {
   IParam p;
   p.InitDouble("f", 20.0, 20.0, 20000.0, 1.0);
   p.SetParamLaw(kParamLawLog);
   EXPECT_EQ(Display(p, 0.5, true), "10010");
 }
 
-TEST(IParamDisplay, TextsForExactValues)
-{
+TEST(IParamDisplay, TextsForExactValues) {
   IParam b;
   b.InitBool("b", false);
   b.SetNormalized(0.5);
@@ -96,8 +99,7 @@ TEST(IParamDisplay, TextsForExactValues)
   EXPECT_STREQ(e.GetLabelForHost(), "wf");
 }
 
-TEST(IParamDisplay, TextsAreCutToTheirFields)
-{
+TEST(IParamDisplay, TextsAreCutToTheirFields) {
   IParam e;
   e.InitEnum("e", 0, 1);
   e.SetDisplayText(0, "0123456789012345678901234567890123456789");
@@ -106,8 +108,7 @@ TEST(IParamDisplay, TextsAreCutToTheirFields)
   EXPECT_STREQ(e.GetDisplayTextShort(0.0), "012345678901234");
 }
 
-TEST(IParamDisplay, NeverWritesPastTheGivenSize)
-{
+TEST(IParamDisplay, NeverWritesPastTheGivenSize) {
   IParam big;
   big.InitDouble("big", 0.0, 0.0, 1e300, 0.000001);
   char buf[16];
@@ -134,8 +135,7 @@ TEST(IParamDisplay, NeverWritesPastTheGivenSize)
   EXPECT_EQ(Display(huge, 5e9), "+5000000000");
 }
 
-TEST(IParamDisplay, StoredText)
-{
+TEST(IParamDisplay, StoredText) {
   IParam p;
   EXPECT_STREQ(p.GetText(), "");
   p.SetText("typed");

@@ -5,10 +5,8 @@
 
 #include "wdl/IPlug/IParam.h"
 
-namespace
-{
-struct LawCase
-{
+namespace {
+struct LawCase {
   const char* what;
   EParamLaw law;
   double min, max;
@@ -16,12 +14,9 @@ struct LawCase
   double normalised;  // its normalised value by the law
 };
 
-class LawTable : public ::testing::TestWithParam<LawCase>
-{
-};
+class LawTable : public ::testing::TestWithParam<LawCase> {};
 
-TEST_P(LawTable, PlainToNormalisedAndBack)
-{
+TEST_P(LawTable, PlainToNormalisedAndBack) {
   const LawCase& c = GetParam();
   IParam p;
   p.InitDouble("p", c.min, c.min, c.max, 0.001);
@@ -39,30 +34,28 @@ TEST_P(LawTable, PlainToNormalisedAndBack)
 
 // Expected normalised values worked out by hand from each law's formula.
 INSTANTIATE_TEST_SUITE_P(
-  Laws, LawTable,
-  ::testing::Values(LawCase{"linear", kParamLawLinear, -10.0, 30.0, 0.0, 0.25},
-                    LawCase{"log", kParamLawLog, 1.0, std::exp(4.0), std::exp(1.0), 0.25},
-                    LawCase{"log2", kParamLawLog2, 1.0, 256.0, 16.0, 0.5},
-                    LawCase{"log10", kParamLawLog10, 10.0, 100000.0, 1000.0, 0.5},
-                    LawCase{"exp", kParamLawExp, 0.0, std::log(5.0), std::log(2.0), 0.25},
-                    LawCase{"power2", kParamLawPower2, 0.0, 3.0, 2.0, 3.0 / 7.0},
-                    LawCase{"power10", kParamLawPower10, 0.0, 2.0, 1.0, 9.0 / 99.0},
-                    LawCase{"square", kParamLawSquare, 0.0, 100.0, 25.0, 0.5},
-                    LawCase{"db", kParamLawDB, 0.0, 100.0, 75.0, 0.5},
-                    LawCase{"db-offset", kParamLawDB, -50.0, 50.0, 25.0, 0.5}),
-  [](const ::testing::TestParamInfo<LawCase>& i) {
-    std::string s = i.param.what;
-    for (char& ch : s)
-      if (ch == '-') ch = '_';
-    return s;
-  });
+    Laws, LawTable,
+    ::testing::Values(LawCase{"linear", kParamLawLinear, -10.0, 30.0, 0.0, 0.25},
+                      LawCase{"log", kParamLawLog, 1.0, std::exp(4.0), std::exp(1.0), 0.25},
+                      LawCase{"log2", kParamLawLog2, 1.0, 256.0, 16.0, 0.5},
+                      LawCase{"log10", kParamLawLog10, 10.0, 100000.0, 1000.0, 0.5},
+                      LawCase{"exp", kParamLawExp, 0.0, std::log(5.0), std::log(2.0), 0.25},
+                      LawCase{"power2", kParamLawPower2, 0.0, 3.0, 2.0, 3.0 / 7.0},
+                      LawCase{"power10", kParamLawPower10, 0.0, 2.0, 1.0, 9.0 / 99.0},
+                      LawCase{"square", kParamLawSquare, 0.0, 100.0, 25.0, 0.5},
+                      LawCase{"db", kParamLawDB, 0.0, 100.0, 75.0, 0.5},
+                      LawCase{"db-offset", kParamLawDB, -50.0, 50.0, 25.0, 0.5}),
+    [](const ::testing::TestParamInfo<LawCase>& i) {
+      std::string s = i.param.what;
+      for (char& ch : s)
+        if (ch == '-') ch = '_';
+      return s;
+    });
 
-TEST(IParamLaws, TransformedBoundsEqualGiveOne)
-{
+TEST(IParamLaws, TransformedBoundsEqualGiveOne) {
   // InitDouble with step 0 keeps max = min; the logarithmic laws then answer 1.
   for (EParamLaw law : {kParamLawLinear, kParamLawLog, kParamLawLog2, kParamLawLog10, kParamLawExp,
-                        kParamLawPower2, kParamLawPower10})
-  {
+                        kParamLawPower2, kParamLawPower10}) {
     IParam p;
     p.InitDouble("p", 2.0, 2.0, 2.0, 0.0);
     p.SetParamLaw(law);
@@ -70,16 +63,13 @@ TEST(IParamLaws, TransformedBoundsEqualGiveOne)
   }
 }
 
-TEST(IParamLaws, BoundsOutsideTheLawsDomainMapLinearly)
-{
-  struct
-  {
+TEST(IParamLaws, BoundsOutsideTheLawsDomainMapLinearly) {
+  struct {
     EParamLaw law;
     double min, max;
-  } cases[] = {{kParamLawLog, 0.0, 10.0},   {kParamLawLog2, -5.0, 5.0},      {kParamLawLog10, 0.0, 10.0},
+  } cases[] = {{kParamLawLog, 0.0, 10.0},   {kParamLawLog2, -5.0, 5.0},     {kParamLawLog10, 0.0, 10.0},
                {kParamLawExp, 0.0, 1000.0}, {kParamLawPower2, 0.0, 2000.0}, {kParamLawPower10, -1.0, 400.0}};
-  for (auto& c : cases)
-  {
+  for (auto& c : cases) {
     IParam p;
     p.InitDouble("p", c.min, c.min, c.max, 1.0);
     p.SetParamLaw(c.law);
@@ -94,8 +84,7 @@ TEST(IParamLaws, BoundsOutsideTheLawsDomainMapLinearly)
   EXPECT_NEAR(p.GetNormalized(10.0), 0.5, 1e-15);
 }
 
-TEST(IParamLaws, DiscreteUsesPowerOfTwoCountAndMayExceedMax)
-{
+TEST(IParamLaws, DiscreteUsesPowerOfTwoCountAndMayExceedMax) {
   IParam p;
   p.InitInt("d", 0, 0, 5);
   p.SetParamLaw(kParamLawDiscrete);
@@ -104,13 +93,11 @@ TEST(IParamLaws, DiscreteUsesPowerOfTwoCountAndMayExceedMax)
   EXPECT_EQ(p.GetPlain(1.0), 8.0);  // beyond max 5, as designed
   EXPECT_EQ(p.GetPlain(0.3), 2.0);  // whole part of 2.4
 
-  struct
-  {
+  struct {
     int max;
     int count;
   } counts[] = {{1, 1}, {2, 2}, {3, 4}, {4, 4}, {8, 8}, {9, 16}, {127, 128}};
-  for (auto c : counts)
-  {
+  for (auto c : counts) {
     IParam q;
     q.InitInt("d", 0, 0, c.max);
     q.SetParamLaw(kParamLawDiscrete);
@@ -118,35 +105,34 @@ TEST(IParamLaws, DiscreteUsesPowerOfTwoCountAndMayExceedMax)
   }
 }
 
-TEST(IParamLaws, RoundedIntLaw)
-{
+TEST(IParamLaws, RoundedIntLaw) {
   IParam p;
   p.InitInt("r", 0, -24, 24);
   p.SetParamLaw(kParamLawRoundedInt);
-  struct
-  {
+  struct {
     double n, plain;
-  } cases[] = {{1.2, 24.0}, {0.5, 0.0}, {-0.3, -24.0}, {0.0, -24.0}, {1.0, 24.0},
+  } cases[] = {{1.2, 24.0},
+               {0.5, 0.0},
+               {-0.3, -24.0},
+               {0.0, -24.0},
+               {1.0, 24.0},
                // halves go up: -24 + 48 * 0.53125 = 1.5 -> 2
-               {0.53125, 2.0}, {0.46875, -1.0}};
-  for (auto c : cases)
-  {
+               {0.53125, 2.0},
+               {0.46875, -1.0}};
+  for (auto c : cases) {
     p.SetNormalized(c.n);
     EXPECT_EQ(p.Value(), c.plain) << c.n;
   }
   EXPECT_EQ(p.GetNormalized(12.0), 0.75);
 }
 
-TEST(IParamLaws, ByType)
-{
+TEST(IParamLaws, ByType) {
   IParam i;
   i.InitInt("i", 0, 0, 10);
-  struct
-  {
+  struct {
     double n, plain;
   } intCases[] = {{0.449, 4.0}, {0.45, 5.0}, {1.2, 12.0}, {-0.2, -2.0}, {0.0, 0.0}};
-  for (auto c : intCases)
-  {
+  for (auto c : intCases) {
     i.SetNormalized(c.n);
     EXPECT_EQ(i.Value(), c.plain) << c.n;
   }
@@ -178,8 +164,7 @@ TEST(IParamLaws, ByType)
   EXPECT_EQ(d.Value(), 2.5);
   EXPECT_EQ(d.GetNormalized(3.0), 0.5);
 
-  for (EParamLaw law : {kParamLawDefault, kParamLawCustom, kParamLawStandard})
-  {
+  for (EParamLaw law : {kParamLawDefault, kParamLawCustom, kParamLawStandard}) {
     IParam q;
     q.InitInt("q", 0, 0, 10);
     q.SetParamLaw(law);
@@ -188,8 +173,7 @@ TEST(IParamLaws, ByType)
   }
 }
 
-TEST(IParamLaws, UntypedParameterActsAsDouble)
-{
+TEST(IParamLaws, UntypedParameterActsAsDouble) {
   IParam p;  // type 0, range 0..1
   EXPECT_EQ(p.Type(), IParam::kTypeNone);
   p.SetNormalized(0.25);
@@ -198,15 +182,13 @@ TEST(IParamLaws, UntypedParameterActsAsDouble)
   EXPECT_EQ(p.Value(), 1.0);
 }
 
-TEST(IParamLaws, DBScaleGuardsDegenerateMidpoint)
-{
+TEST(IParamLaws, DBScaleGuardsDegenerateMidpoint) {
   IParam p;
   p.InitDouble("db", 0.0, 0.0, 100.0, 1.0);
   p.SetParamLaw(kParamLawDB);
   ASSERT_NEAR(p.GetPlain(0.5), 75.0, 1e-12);
   // p = 0.5 would make k = 1: ln k = 0 and k - 1 = 0. The constants stay as they were.
-  for (double bad : {0.5, 0.0, 1.0, -0.2, 1.5, std::nan("")})
-  {
+  for (double bad : {0.5, 0.0, 1.0, -0.2, 1.5, std::nan("")}) {
     p.ReComputeDBScale(bad);
     EXPECT_NEAR(p.GetPlain(0.5), 75.0, 1e-12) << bad;
     EXPECT_NEAR(p.GetNormalized(75.0), 0.5, 1e-12) << bad;
@@ -217,8 +199,7 @@ TEST(IParamLaws, DBScaleGuardsDegenerateMidpoint)
   EXPECT_NEAR(p.GetPlain(0.5), 80.0, 1e-12);
 }
 
-TEST(IParamInit, InitDouble)
-{
+TEST(IParamInit, InitDouble) {
   IParam p;
   p.InitDouble("a name that is far longer than thirty-two characters", 0.5, 0.0, 0.0, 1.0, false, true,
                "a label that is far longer than thirty-two characters", "shortname");
@@ -233,22 +214,19 @@ TEST(IParamInit, InitDouble)
   EXPECT_EQ(p.Type(), IParam::kTypeDouble);
   EXPECT_EQ(p.GetShape(), 1.0);
 
-  struct
-  {
+  struct {
     double step;
     int precision;
-  } precisions[] = {{1.0, 0}, {0.5, 1}, {0.1, 1}, {0.01, 2}, {0.25, 2}, {0.001, 3}, {0.7, 1},
-                    {0.0000001, 6}, {0.0, 0}, {2.0, 0}};
-  for (auto c : precisions)
-  {
+  } precisions[] = {{1.0, 0},   {0.5, 1}, {0.1, 1},       {0.01, 2}, {0.25, 2},
+                    {0.001, 3}, {0.7, 1}, {0.0000001, 6}, {0.0, 0},  {2.0, 0}};
+  for (auto c : precisions) {
     IParam q;
     q.InitDouble("q", 0.0, 0.0, 10.0, c.step);
     EXPECT_EQ(q.GetPrecision(), c.precision) << c.step;
   }
 }
 
-TEST(IParamInit, TypeIsSetOnlyOnce)
-{
+TEST(IParamInit, TypeIsSetOnlyOnce) {
   IParam p;
   p.InitBool("b", true);
   EXPECT_EQ(p.Type(), IParam::kTypeBool);
@@ -261,8 +239,7 @@ TEST(IParamInit, TypeIsSetOnlyOnce)
   EXPECT_EQ(d.GetDefault(), 0.75);
 }
 
-TEST(IParamCurve, PointsStaySortedAndInterpolate)
-{
+TEST(IParamCurve, PointsStaySortedAndInterpolate) {
   IParam p;
   p.InitDouble("c", 0.0, 0.0, 20.0, 0.1);
   p.SetUseCurve(true);
@@ -276,8 +253,7 @@ TEST(IParamCurve, PointsStaySortedAndInterpolate)
   EXPECT_EQ(p.GetPoint(1).x, 0.5);
   EXPECT_EQ(p.GetPoint(2).x, 1.0);
 
-  struct
-  {
+  struct {
     double n, plain;
   } cases[] = {{0.25, 5.0}, {0.5, 10.0}, {0.75, 15.0}, {0.0, 0.0}, {1.0, 20.0}, {-0.5, 0.0}, {1.5, 20.0}};
   for (auto c : cases) EXPECT_EQ(p.GetValueFromCurve(c.n), c.plain) << c.n;

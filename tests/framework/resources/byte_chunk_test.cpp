@@ -6,17 +6,14 @@
 
 #include "wdl/IPlug/IPlugStructs.h"
 
-namespace
-{
-std::vector<int> Bytes(const ByteChunk& c)
-{
+namespace {
+std::vector<int> Bytes(const ByteChunk& c) {
   std::vector<int> v;
   for (int i = 0; i < c.GetSize(); ++i) v.push_back(c.GetData()[i]);
   return v;
 }
 
-TEST(ByteChunk, AppendsInMemoryRepresentation)
-{
+TEST(ByteChunk, AppendsInMemoryRepresentation) {
   ByteChunk c;
   EXPECT_EQ(c.GetSize(), 0);
   EXPECT_EQ(c.GetData(), nullptr);
@@ -39,8 +36,7 @@ TEST(ByteChunk, AppendsInMemoryRepresentation)
   EXPECT_EQ(ByteChunk(nullptr, 5).GetSize(), 0);
 }
 
-TEST(ByteChunk, ReadsAreBoundedAndChained)
-{
+TEST(ByteChunk, ReadsAreBoundedAndChained) {
   ByteChunk c;
   const double a = 0.25, b = -2.0;
   c.AppendValue(&a);
@@ -73,8 +69,7 @@ TEST(ByteChunk, ReadsAreBoundedAndChained)
   EXPECT_EQ(v, 5.0);
 }
 
-TEST(ByteChunk, SetSize)
-{
+TEST(ByteChunk, SetSize) {
   const unsigned char raw[3] = {9, 8, 7};
   ByteChunk c(raw, 3);
   c.SetSize(10);

@@ -8,8 +8,7 @@
 
 #include "platform/VstAbi.h"
 
-struct HostCall
-{
+struct HostCall {
   AEffect* effect;
   VstInt32 opcode, index;
   VstIntPtr value;
@@ -17,41 +16,36 @@ struct HostCall
   float opt;
 };
 
-struct SentEvent
-{
+struct SentEvent {
   const VstEvent* original;  // the pointer the plug-in handed over
   VstInt32 type, byteSize, deltaFrames;
   std::vector<unsigned char> bytes;  // MIDI: the four midiData bytes
 };
 
-class FakeHost
-{
-public:
+class FakeHost {
+ public:
   FakeHost() { sCurrent = this; }
   ~FakeHost() { sCurrent = nullptr; }
   FakeHost(const FakeHost&) = delete;
   FakeHost& operator=(const FakeHost&) = delete;
 
-  static VstIntPtr Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
-  {
+  static VstIntPtr Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                            float opt) {
     return sCurrent ? sCurrent->On(effect, opcode, index, value, ptr, opt) : 0;
   }
 
-  int Count(VstInt32 opcode) const
-  {
+  int Count(VstInt32 opcode) const {
     int n = 0;
     for (const HostCall& c : calls) n += c.opcode == opcode;
     return n;
   }
-  std::vector<HostCall> Calls(VstInt32 opcode) const
-  {
+  std::vector<HostCall> Calls(VstInt32 opcode) const {
     std::vector<HostCall> out;
     for (const HostCall& c : calls)
       if (c.opcode == opcode) out.push_back(c);
     return out;
   }
-  void Clear()
-  {
+  void Clear() {
     calls.clear();
     events.clear();
   }
@@ -64,26 +58,26 @@ public:
   VstTimeInfo time{};
   VstIntPtr processEventsAnswer = 1;
 
-private:
-  VstIntPtr On(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
-  {
+ private:
+  VstIntPtr On(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     calls.push_back({effect, opcode, index, value, ptr, opt});
-    switch (opcode)
-    {
-      case audioMasterVersion: return 2400;
-      case audioMasterGetProductString: std::strncpy(static_cast<char*>(ptr), product.c_str(), 63); return 1;
-      case audioMasterGetVendorVersion: return vendorVersion;
-      case audioMasterGetTime: return giveTime ? reinterpret_cast<VstIntPtr>(&time) : 0;
-      case audioMasterProcessEvents:
-      {
+    switch (opcode) {
+      case audioMasterVersion:
+        return 2400;
+      case audioMasterGetProductString:
+        std::strncpy(static_cast<char*>(ptr), product.c_str(), 63);
+        return 1;
+      case audioMasterGetVendorVersion:
+        return vendorVersion;
+      case audioMasterGetTime:
+        return giveTime ? reinterpret_cast<VstIntPtr>(&time) : 0;
+      case audioMasterProcessEvents: {
         const VstEvents* list = static_cast<const VstEvents*>(ptr);
         VstEvent* const* evs = list->events;
-        for (int i = 0; i < list->numEvents; ++i)
-        {
+        for (int i = 0; i < list->numEvents; ++i) {
           const VstEvent* e = evs[i];
           SentEvent s{e, e->type, e->byteSize, e->deltaFrames, {}};
-          if (e->type == kVstMidiType)
-          {
+          if (e->type == kVstMidiType) {
             const VstMidiEvent* m = reinterpret_cast<const VstMidiEvent*>(e);
             for (char b : m->midiData) s.bytes.push_back(static_cast<unsigned char>(b));
           }
@@ -91,7 +85,8 @@ private:
         }
         return processEventsAnswer;
       }
-      default: return 0;
+      default:
+        return 0;
     }
   }
 

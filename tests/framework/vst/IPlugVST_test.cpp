@@ -15,36 +15,30 @@
 #include "framework/vst/TestPlug.h"
 #include "support/graphics_fakes.h"
 
-namespace
-{
-IPlugInstanceInfo Info()
-{
+namespace {
+IPlugInstanceInfo Info() {
   IPlugInstanceInfo info;
   info.mVSTHostCallback = &FakeHost::Callback;
   return info;
 }
 
 // Owns a plug-in until the test closes it through the dispatcher (effClose deletes it).
-struct Plug
-{
-  explicit Plug(const TestPlugConfig& c = TestPlugConfig()) : p(new TestPlug(Info(), c)), e(p->GetAEffect()) {}
-  ~Plug()
-  {
+struct Plug {
+  explicit Plug(const TestPlugConfig& c = TestPlugConfig())
+      : p(new TestPlug(Info(), c)), e(p->GetAEffect()) {}
+  ~Plug() {
     if (p) e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
   }
-  VstIntPtr Call(VstInt32 op, VstInt32 idx = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
-  {
+  VstIntPtr Call(VstInt32 op, VstInt32 idx = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f) {
     return e->dispatcher(e, op, idx, value, ptr, opt);
   }
   TestPlug* p;
   AEffect* e;
 };
 
-TEST(VSTWrapper, FlagsFollowTheConfiguration)
-{
+TEST(VSTWrapper, FlagsFollowTheConfiguration) {
   FakeHost host;
-  const struct
-  {
+  const struct {
     const char* what;
     const char* channelIO;
     const char* category;
@@ -53,17 +47,18 @@ TEST(VSTWrapper, FlagsFollowTheConfiguration)
     VstIntPtr category_answer;
     VstInt32 ins, outs;
   } cases[] = {
-    {"stereo instrument", "0-2+0", "Instrument", true,
-     effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsProgramChunks | effFlagsIsSynth, kPlugCategSynth, 0, 2},
-    {"mono instrument", "0-1+0", "instrument", true,
-     effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsProgramChunks | effFlagsIsSynth, kPlugCategSynth, 0, 1},
-    {"mono-capable effect without chunks", "1-1 2-2", "Effect", false,
-     effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsCanMono, kPlugCategEffect, 2, 2},
-    {"reverb", "2-2", "reverb", true, effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsProgramChunks,
-     kPlugCategEffect, 2, 2},
+      {"stereo instrument", "0-2+0", "Instrument", true,
+       effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsProgramChunks | effFlagsIsSynth,
+       kPlugCategSynth, 0, 2},
+      {"mono instrument", "0-1+0", "instrument", true,
+       effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsProgramChunks | effFlagsIsSynth,
+       kPlugCategSynth, 0, 1},
+      {"mono-capable effect without chunks", "1-1 2-2", "Effect", false,
+       effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsCanMono, kPlugCategEffect, 2, 2},
+      {"reverb", "2-2", "reverb", true,
+       effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsProgramChunks, kPlugCategEffect, 2, 2},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     TestPlugConfig config;
     config.channelIO = c.channelIO;
     config.category = c.category;
@@ -78,26 +73,23 @@ TEST(VSTWrapper, FlagsFollowTheConfiguration)
   }
 }
 
-TEST(VSTWrapper, OpenIdentifiesTheHostOnceAndLimitsSomeToStereo)
-{
-  const struct
-  {
+TEST(VSTWrapper, OpenIdentifiesTheHostOnceAndLimitsSomeToStereo) {
+  const struct {
     const char* product;
     VstIntPtr vendorVersion;
     int host;
     int hostVersion;
     bool thirdInputConnected;
   } cases[] = {
-    {"Adobe Audition CS6", 50000, 16, 0x050000, false},
-    {"forte 4", 40102, 14, 0x040102, false},
-    {"Orion Platinum", 80105, 17, 0x080105, false},
-    {"SAWStudio64", 10001, 19, 0x010001, false},
-    {"REAPER", 60214, 1, 0x06020e, true},
-    {"Fake Host", 10203, 0, 0x010203, true},
-    {"", 0, 0, 0, true},
+      {"Adobe Audition CS6", 50000, 16, 0x050000, false},
+      {"forte 4", 40102, 14, 0x040102, false},
+      {"Orion Platinum", 80105, 17, 0x080105, false},
+      {"SAWStudio64", 10001, 19, 0x010001, false},
+      {"REAPER", 60214, 1, 0x06020e, true},
+      {"Fake Host", 10203, 0, 0x010203, true},
+      {"", 0, 0, 0, true},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     FakeHost host;
     host.product = c.product;
     host.vendorVersion = c.vendorVersion;
@@ -124,24 +116,21 @@ TEST(VSTWrapper, OpenIdentifiesTheHostOnceAndLimitsSomeToStereo)
   }
 }
 
-TEST(VSTWrapper, SpeakerArrangementConnectsChannelsWithinRange)
-{
+TEST(VSTWrapper, SpeakerArrangementConnectsChannelsWithinRange) {
   FakeHost host;
   TestPlugConfig config;
   config.channelIO = "2-2";
   config.category = "Effect";
   Plug plug(config);
-  const struct
-  {
+  const struct {
     VstInt32 inChannels, outChannels;
     bool in0, in1, out0, out1;
   } cases[] = {
-    {1, 1, true, false, true, false}, {2, 2, true, true, true, true},
-    {0, 0, false, false, false, false}, {1000, 1000, true, true, true, true},
-    {-7, INT_MAX, false, false, true, true}, {INT_MIN, 1, false, false, true, false},
+      {1, 1, true, false, true, false},        {2, 2, true, true, true, true},
+      {0, 0, false, false, false, false},      {1000, 1000, true, true, true, true},
+      {-7, INT_MAX, false, false, true, true}, {INT_MIN, 1, false, false, true, false},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     VstSpeakerArrangement in{}, out{};
     in.numChannels = c.inChannels;
     out.numChannels = c.outChannels;
@@ -159,19 +148,16 @@ TEST(VSTWrapper, SpeakerArrangementConnectsChannelsWithinRange)
   EXPECT_EQ(plug.p->IsOutChannelConnected(1), true);
 }
 
-TEST(VSTWrapper, HostTime)
-{
+TEST(VSTWrapper, HostTime) {
   FakeHost host;
   Plug plug;
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const struct
-  {
+  const struct {
     double samplePos;
     int want;
-  } positions[] = {{0, 0},          {1234.9, 1234}, {-5, 0}, {2147483647.0, INT_MAX}, {3e9, INT_MAX},
-                   {1e300, INT_MAX}, {nan, 0}};
-  for (const auto& c : positions)
-  {
+  } positions[] = {{0, 0},         {1234.9, 1234},   {-5, 0}, {2147483647.0, INT_MAX},
+                   {3e9, INT_MAX}, {1e300, INT_MAX}, {nan, 0}};
+  for (const auto& c : positions) {
     host.time.samplePos = c.samplePos;
     EXPECT_EQ(plug.p->GetSamplePos(), c.want) << c.samplePos;
   }
@@ -207,12 +193,12 @@ TEST(VSTWrapper, HostTime)
   EXPECT_EQ(den, 0);
 
   // Each query asks with index 0, its request flags as value, no pointer and opt 0.
-  const std::vector<VstIntPtr> requested = {kVstTempoValid, 0, 0, 0, kVstTempoValid, kVstTempoValid, 0,
-                                            kVstTimeSigValid, kVstTimeSigValid, kVstTimeSigValid};
+  const std::vector<VstIntPtr> requested = {
+      kVstTempoValid,  0, 0, 0, kVstTempoValid, kVstTempoValid, 0, kVstTimeSigValid, kVstTimeSigValid,
+      kVstTimeSigValid};
   std::vector<HostCall> calls = host.Calls(audioMasterGetTime);
   ASSERT_EQ(calls.size(), requested.size());
-  for (size_t i = 0; i < calls.size(); ++i)
-  {
+  for (size_t i = 0; i < calls.size(); ++i) {
     EXPECT_EQ(calls[i].value, requested[i]) << i;
     EXPECT_EQ(calls[i].index, 0);
     EXPECT_EQ(calls[i].ptr, nullptr);
@@ -225,12 +211,10 @@ TEST(VSTWrapper, HostTime)
   EXPECT_EQ(plug.p->IsPlaying(), false);
 }
 
-TEST(VSTWrapper, EditAndAutomationMessagesOnlyForAutomatableParameters)
-{
+TEST(VSTWrapper, EditAndAutomationMessagesOnlyForAutomatableParameters) {
   FakeHost host;
   Plug plug;
-  for (int idx : {int(TestPlug::kGain), int(TestPlug::kHidden), 3, -1})
-  {
+  for (int idx : {int(TestPlug::kGain), int(TestPlug::kHidden), 3, -1}) {
     plug.p->BeginInformHostOfParamChange(idx);
     plug.p->SetParameterFromGUI(idx, 0.3, WDL_String("0.30"));
     plug.p->EndInformHostOfParamChange(idx);
@@ -250,8 +234,7 @@ TEST(VSTWrapper, EditAndAutomationMessagesOnlyForAutomatableParameters)
   EXPECT_EQ(plug.p->GetParam(TestPlug::kGain)->Value(), 0.3);
 }
 
-TEST(VSTWrapper, SendMidiReportsRefusalButSendsEverything)
-{
+TEST(VSTWrapper, SendMidiReportsRefusalButSendsEverything) {
   FakeHost host;
   Plug plug;
   IMidiMsg m(12, 0xb0, 7, 99);
@@ -273,14 +256,12 @@ TEST(VSTWrapper, SendMidiReportsRefusalButSendsEverything)
 
 std::vector<unsigned char> Header() { return {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00}; }
 
-std::vector<unsigned char> Cat(std::vector<unsigned char> a, const std::vector<unsigned char>& b)
-{
+std::vector<unsigned char> Cat(std::vector<unsigned char> a, const std::vector<unsigned char>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-TEST(VSTWrapper, NamesAreHandedOutWithinTheProtocolsBounds)
-{
+TEST(VSTWrapper, NamesAreHandedOutWithinTheProtocolsBounds) {
   FakeHost host;
   const std::string longText(120, 'n');
   TestPlugConfig config;
@@ -288,15 +269,13 @@ TEST(VSTWrapper, NamesAreHandedOutWithinTheProtocolsBounds)
   config.mfrName = longText.c_str();
   config.productName = longText.c_str();
   Plug plug(config);
-  const struct
-  {
+  const struct {
     VstInt32 opcode;
     size_t bound;  // bytes written, the terminator included
   } cases[] = {{effGetEffectName, kVstMaxEffectNameLen},
                {effGetVendorString, kVstMaxVendorStrLen},
                {effGetProductString, kVstMaxProductStrLen}};
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     char buffer[256];
     std::memset(buffer, '#', sizeof(buffer));
     EXPECT_EQ(plug.Call(c.opcode, 0, 0, buffer), 1) << c.opcode;
@@ -305,11 +284,9 @@ TEST(VSTWrapper, NamesAreHandedOutWithinTheProtocolsBounds)
   }
 }
 
-TEST(VSTWrapper, SetChunkNeverHandsTheReaderANegativePosition)
-{
+TEST(VSTWrapper, SetChunkNeverHandsTheReaderANegativePosition) {
   FakeHost host;
-  const struct
-  {
+  const struct {
     const char* what;
     std::vector<unsigned char> bytes;
     VstIntPtr size;  // -1: the bytes' size
@@ -319,21 +296,20 @@ TEST(VSTWrapper, SetChunkNeverHandsTheReaderANegativePosition)
     std::vector<int> starts;  // positions the plug-in's state reader saw
     int modifyCalls;          // ModifyCurrentPreset calls
   } cases[] = {
-    {"magic, 4 bytes", {0x74, 0x66, 0x66, 0x70}, -1, false, 0, 0, {}, 0},
-    {"magic, 7 bytes", {0x74, 0x66, 0x66, 0x70, 0, 0, 1}, -1, false, 1, 0, {}, 0},
-    {"negative size", Header(), -1000, false, 0, 0, {}, 0},
-    {"size beyond any chunk", Header(), VstIntPtr(INT_MAX) + 1, false, 0, 0, {}, 0},
-    {"bank with header, refused", Header(), -1, true, 0, 0, {8}, 0},
-    {"program with header, refused", Header(), -1, true, 1, 0, {8}, 1},
-    {"bank with header", Cat(Header(), std::vector<unsigned char>(24, 0)), -1, false, 0, 1, {8}, 0},
-    {"program with header", Cat(Header(), std::vector<unsigned char>(24, 0)), -1, false, 1, 1, {8}, 1},
-    {"bare state, refused", std::vector<unsigned char>(24, 0), -1, true, 0, 0, {0}, 1},
-    {"bare state", std::vector<unsigned char>(24, 0), -1, false, 0, 1, {0}, 1},
-    {"three bytes", {1, 2, 3}, -1, false, 0, 0, {0}, 1},
-    {"older version in a bank", {0x74, 0x66, 0x66, 0x70, 0xff, 0xff, 0x00, 0x00}, -1, true, 0, 0, {8}, 1},
+      {"magic, 4 bytes", {0x74, 0x66, 0x66, 0x70}, -1, false, 0, 0, {}, 0},
+      {"magic, 7 bytes", {0x74, 0x66, 0x66, 0x70, 0, 0, 1}, -1, false, 1, 0, {}, 0},
+      {"negative size", Header(), -1000, false, 0, 0, {}, 0},
+      {"size beyond any chunk", Header(), VstIntPtr(INT_MAX) + 1, false, 0, 0, {}, 0},
+      {"bank with header, refused", Header(), -1, true, 0, 0, {8}, 0},
+      {"program with header, refused", Header(), -1, true, 1, 0, {8}, 1},
+      {"bank with header", Cat(Header(), std::vector<unsigned char>(24, 0)), -1, false, 0, 1, {8}, 0},
+      {"program with header", Cat(Header(), std::vector<unsigned char>(24, 0)), -1, false, 1, 1, {8}, 1},
+      {"bare state, refused", std::vector<unsigned char>(24, 0), -1, true, 0, 0, {0}, 1},
+      {"bare state", std::vector<unsigned char>(24, 0), -1, false, 0, 1, {0}, 1},
+      {"three bytes", {1, 2, 3}, -1, false, 0, 0, {0}, 1},
+      {"older version in a bank", {0x74, 0x66, 0x66, 0x70, 0xff, 0xff, 0x00, 0x00}, -1, true, 0, 0, {8}, 1},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     Plug plug;
     plug.p->mRefuseState = c.refuse;
     std::vector<unsigned char> bytes = c.bytes;
@@ -344,27 +320,24 @@ TEST(VSTWrapper, SetChunkNeverHandsTheReaderANegativePosition)
   }
 }
 
-TEST(VSTWrapper, ChunkHeaderReader)
-{
-  const struct
-  {
+TEST(VSTWrapper, ChunkHeaderReader) {
+  const struct {
     std::vector<unsigned char> bytes;
     int pos;
     int version;
     int posAfter;
   } cases[] = {
-    {Header(), 0, 0x00010000, 8},
-    {{0x74, 0x66, 0x66, 0x70, 0x02, 0x00, 0x03, 0x00, 9}, 0, 0x00030002, 8},
-    {{9, 0x74, 0x66, 0x66, 0x70, 0, 0, 1, 0}, 1, 0x00010000, 9},
-    {{0x70, 0x66, 0x66, 0x74, 0, 0, 1, 0}, 0, 0, 0},  // magic in the wrong byte order
-    {{0x74, 0x66, 0x66}, 0, 0, 0},
-    {{}, 0, 0, 0},
-    {{0x74, 0x66, 0x66, 0x70, 0, 0}, 0, 0, -1},
-    {Header(), -1, 0, -1},
-    {Header(), 6, 0, 6},
+      {Header(), 0, 0x00010000, 8},
+      {{0x74, 0x66, 0x66, 0x70, 0x02, 0x00, 0x03, 0x00, 9}, 0, 0x00030002, 8},
+      {{9, 0x74, 0x66, 0x66, 0x70, 0, 0, 1, 0}, 1, 0x00010000, 9},
+      {{0x70, 0x66, 0x66, 0x74, 0, 0, 1, 0}, 0, 0, 0},  // magic in the wrong byte order
+      {{0x74, 0x66, 0x66}, 0, 0, 0},
+      {{}, 0, 0, 0},
+      {{0x74, 0x66, 0x66, 0x70, 0, 0}, 0, 0, -1},
+      {Header(), -1, 0, -1},
+      {Header(), 6, 0, 6},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     ByteChunk chunk(c.bytes.data(), static_cast<int>(c.bytes.size()));
     int pos = c.pos;
     EXPECT_EQ(GetIPlugVerFromChunk(&chunk, &pos), c.version);
@@ -378,8 +351,7 @@ TEST(VSTWrapper, ChunkHeaderReader)
   EXPECT_TRUE(std::equal(header.begin(), header.end(), chunk.GetData()));
 }
 
-TEST(VSTWrapper, ProgramsWithoutChunksKeepTheEditedValues)
-{
+TEST(VSTWrapper, ProgramsWithoutChunksKeepTheEditedValues) {
   FakeHost host;
   TestPlugConfig config;
   config.chunks = false;
@@ -395,8 +367,7 @@ TEST(VSTWrapper, ProgramsWithoutChunksKeepTheEditedValues)
   EXPECT_EQ(other.Call(effGetProgram), 1);
 }
 
-TEST(VSTWrapper, HostRequestsReachTheHooks)
-{
+TEST(VSTWrapper, HostRequestsReachTheHooks) {
   FakeHost host;
   Plug plug;
   plug.Call(effSetSampleRate, 0, 0, nullptr, 48000.0f);
@@ -417,8 +388,7 @@ TEST(VSTWrapper, HostRequestsReachTheHooks)
   EXPECT_TRUE(host.calls.empty());
 }
 
-TEST(VSTWrapper, NoMidiMeansNoMidiCanDoAndNoWantMidi)
-{
+TEST(VSTWrapper, NoMidiMeansNoMidiCanDoAndNoWantMidi) {
   FakeHost host;
   TestPlugConfig config;
   config.doesMidi = false;
@@ -434,22 +404,18 @@ TEST(VSTWrapper, NoMidiMeansNoMidiCanDoAndNoWantMidi)
 }
 
 // An editor without a real window: OpenWindow answers a view only when told to.
-class FakeEditor : public TestEditor
-{
-public:
+class FakeEditor : public TestEditor {
+ public:
   FakeEditor(IPlugBase* plug, bool opens) : TestEditor(plug, 640, 480), mOpens(opens) {}
-  void PrepDraw() override
-  {
+  void PrepDraw() override {
     ++mPrepared;
     TestEditor::PrepDraw();
   }
-  void* OpenWindow(void* parent) override
-  {
+  void* OpenWindow(void* parent) override {
     mParent = parent;
     return mOpens ? this : nullptr;
   }
-  void RemoveExternalParameterEventHandler() override
-  {
+  void RemoveExternalParameterEventHandler() override {
     ++*mRemoved;
     TestEditor::RemoveExternalParameterEventHandler();
   }
@@ -459,11 +425,9 @@ public:
   int* mRemoved = nullptr;
 };
 
-TEST(VSTWrapper, Editor)
-{
+TEST(VSTWrapper, Editor) {
   FakeHost host;
-  for (bool opens : {true, false})
-  {
+  for (bool opens : {true, false}) {
     int removed = 0;
     {
       Plug plug;
@@ -493,8 +457,7 @@ TEST(VSTWrapper, Editor)
   }
 }
 
-TEST(VSTWrapper, NoExceptionLeavesAnEntryAndTheMutexIsFreeAfterwards)
-{
+TEST(VSTWrapper, NoExceptionLeavesAnEntryAndTheMutexIsFreeAfterwards) {
   FakeHost host;
   Plug plug;
   plug.p->mThrowInReset = true;
@@ -512,8 +475,7 @@ TEST(VSTWrapper, NoExceptionLeavesAnEntryAndTheMutexIsFreeAfterwards)
   EXPECT_TRUE(plug.p->TryLockFromOtherThread());
 }
 
-TEST(VSTWrapper, EveryBlockHoldsTheInstanceMutex)
-{
+TEST(VSTWrapper, EveryBlockHoldsTheInstanceMutex) {
   FakeHost host;
   Plug plug;
   plug.p->mCheckMutexInProcess = true;
@@ -535,8 +497,7 @@ TEST(VSTWrapper, EveryBlockHoldsTheInstanceMutex)
 // A double-precision host block longer than the block size, with a channel the host left
 // unconnected: that channel renders into a scratch buffer of the block size, so the block is
 // rendered in pieces of at most the block size (a whole one would write past the scratch buffer).
-TEST(VSTWrapper, LongDoubleBlocksAreRenderedInPiecesOfTheBlockSize)
-{
+TEST(VSTWrapper, LongDoubleBlocksAreRenderedInPiecesOfTheBlockSize) {
   FakeHost host;
   TestPlugConfig config;
   config.channelIO = "2-2";
@@ -548,12 +509,8 @@ TEST(VSTWrapper, LongDoubleBlocksAreRenderedInPiecesOfTheBlockSize)
   out.numChannels = 1;
   ASSERT_EQ(plug.Call(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out), 1);
   const double gain = plug.p->GetParam(0)->Value();
-  const struct
-  {
-    int frames, calls;
-  } cases[] = {{8, 1}, {9, 2}, {20, 3}, {24, 3}, {3, 1}};
-  for (const auto& c : cases)
-  {
+  const struct { int frames, calls; } cases[] = {{8, 1}, {9, 2}, {20, 3}, {24, 3}, {3, 1}};
+  for (const auto& c : cases) {
     std::vector<double> il(c.frames, 0.25), ir(c.frames, 0.25), ol(c.frames, 9.0), orr(c.frames, 9.0);
     double* ins[2] = {il.data(), ir.data()};
     double* outs[2] = {ol.data(), orr.data()};
@@ -566,8 +523,7 @@ TEST(VSTWrapper, LongDoubleBlocksAreRenderedInPiecesOfTheBlockSize)
   }
 }
 
-TEST(VSTWrapper, RecordWithoutObjectAnswersNothing)
-{
+TEST(VSTWrapper, RecordWithoutObjectAnswersNothing) {
   FakeHost host;
   Plug plug;
   AEffect copy = *plug.e;

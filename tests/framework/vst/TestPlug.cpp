@@ -4,16 +4,14 @@
 #include <stdexcept>
 #include <thread>
 
-namespace
-{
+namespace {
 IPlugResources* NoResources() { return new IPlugResources(nullptr, nullptr, nullptr); }
 }  // namespace
 
 TestPlug::TestPlug(IPlugInstanceInfo info, const TestPlugConfig& c)
-  : IPlugVST(info, NoResources(), kNumParams, c.channelIO, c.presets, c.effectName, c.productName, c.mfrName,
-             "https://example.invalid", "support@example.invalid", c.version, c.uniqueID, 0x54687274, IPlugGUID(),
-             0, c.doesMidi, c.chunks, c.category, false)
-{
+    : IPlugVST(info, NoResources(), kNumParams, c.channelIO, c.presets, c.effectName, c.productName,
+               c.mfrName, "https://example.invalid", "support@example.invalid", c.version, c.uniqueID,
+               0x54687274, IPlugGUID(), 0, c.doesMidi, c.chunks, c.category, false) {
   GetParam(kGain)->InitDouble("Gain", 0.5, 0.0, 1.0, 0.01, true, false, "x");
   GetParam(kMode)->InitEnum("Mode", 0, 2);
   GetParam(kMode)->SetDisplayText(0, "Saw");
@@ -22,61 +20,52 @@ TestPlug::TestPlug(IPlugInstanceInfo info, const TestPlugConfig& c)
   GetParam(kHidden)->InitBool("Hidden", false, false);
 }
 
-void TestPlug::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nFrames)
-{
+void TestPlug::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nFrames) {
   ++mProcessCalls;
   if (mThrowInProcess) throw std::runtime_error("render failed");
   if (mCheckMutexInProcess) mMutexHeldInProcess = !TryLockFromOtherThread();
   const double gain = GetParam(kGain)->Value();
-  for (int c = 0; c < NOutChannels(); ++c)
-  {
+  for (int c = 0; c < NOutChannels(); ++c) {
     const double v = (c + 1) * gain + (c == 1 ? mLastNote / 127.0 : 0.0);
     for (int i = 0; i < nFrames; ++i) outputs[c][i] = v;
   }
 }
 
-void TestPlug::ProcessMidiMsg(IMidiMsg* msg)
-{
+void TestPlug::ProcessMidiMsg(IMidiMsg* msg) {
   IPlugVST::ProcessMidiMsg(msg);
   mMidiIn.push_back(*msg);
   if (msg->StatusMsg() == IMidiMsg::kNoteOn) mLastNote = msg->NoteNumber();
 }
 
-int TestPlug::UnserializeState(ByteChunk* chunk, int startPos, bool withParams)
-{
+int TestPlug::UnserializeState(ByteChunk* chunk, int startPos, bool withParams) {
   mUnserializeStarts.push_back(startPos);
   const int pos = IPlugVST::UnserializeState(chunk, startPos, withParams);
   return mRefuseState ? -1 : pos;
 }
 
-bool TestPlug::MidiNoteName(int noteNumber, char* name)
-{
+bool TestPlug::MidiNoteName(int noteNumber, char* name) {
   if (noteNumber != 60) return IPlugVST::MidiNoteName(noteNumber, name);
   std::strcpy(name, "Middle C");
   return true;
 }
 
-void TestPlug::Reset()
-{
+void TestPlug::Reset() {
   IPlugVST::Reset();
   ++mResets;
   if (mThrowInReset) throw std::runtime_error("reset failed");
 }
 
-void TestPlug::OnParamChange(int paramIdx)
-{
+void TestPlug::OnParamChange(int paramIdx) {
   IPlugVST::OnParamChange(paramIdx);
   mParamChanges.push_back(paramIdx);
 }
 
-void TestPlug::OnActivate(bool active)
-{
+void TestPlug::OnActivate(bool active) {
   IPlugVST::OnActivate(active);
   ++(active ? mActivations : mDeactivations);
 }
 
-bool TestPlug::TryLockFromOtherThread()
-{
+bool TestPlug::TryLockFromOtherThread() {
   bool taken = false;
   std::thread other([&] {
     taken = mMutex.try_lock();

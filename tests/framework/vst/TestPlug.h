@@ -8,8 +8,7 @@
 
 #include "wdl/IPlug/IPlugVST.h"
 
-struct TestPlugConfig
-{
+struct TestPlugConfig {
   const char* channelIO = "0-2+0";
   const char* category = "Instrument";
   bool doesMidi = true;
@@ -22,14 +21,12 @@ struct TestPlugConfig
   const char* mfrName = "Thrummel Tests";
 };
 
-class TestPlug : public IPlugVST
-{
-public:
-  enum EParams
-  {
-    kGain = 0,   // double 0..1, step 0.01, automatable, label "x"
-    kMode = 1,   // enum "Saw" / "Square" / "Noise", automatable
-    kHidden = 2, // bool, not automatable
+class TestPlug : public IPlugVST {
+ public:
+  enum EParams {
+    kGain = 0,    // double 0..1, step 0.01, automatable, label "x"
+    kMode = 1,    // enum "Saw" / "Square" / "Noise", automatable
+    kHidden = 2,  // bool, not automatable
     kNumParams = 3
   };
 
@@ -43,8 +40,7 @@ public:
   void OnParamChange(int paramIdx) override;
   void OnActivate(bool active) override;
   void OnIdle() override { ++mIdles; }
-  void ModifyCurrentPreset(const char* name = nullptr) override
-  {
+  void ModifyCurrentPreset(const char* name = nullptr) override {
     ++mModifyCalls;
     IPlugVST::ModifyCurrentPreset(name);
   }

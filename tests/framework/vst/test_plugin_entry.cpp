@@ -6,22 +6,16 @@
 #include "tests/framework/vst/TestPlug.h"
 #include "wdl/IPlug/IPlugFactory.h"
 
-namespace
-{
+namespace {
 constexpr unsigned int kTestPlugID = 0x54705631;  // 'TpV1'
 
-class TestPlugFactory : public IPlugFactory
-{
-public:
+class TestPlugFactory : public IPlugFactory {
+ public:
   TestPlugFactory() : IPlugFactory(kTestPlugID, "Test Plug") { RegisterIPlugFactory(this); }
-  IPlugBase* Create(IPlugInstanceInfo info) override
-  {
-    try
-    {
+  IPlugBase* Create(IPlugInstanceInfo info) override {
+    try {
       return new TestPlug(info);
-    }
-    catch (...)
-    {
+    } catch (...) {
       return nullptr;
     }
   }
@@ -31,10 +25,8 @@ TestPlugFactory sFactory;
 std::mutex sEntryMutex;
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host)
-{
-  try
-  {
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host) {
+  try {
     std::lock_guard<std::mutex> lock(sEntryMutex);
     IPlugFactory* factory = FindIPlugFactory(kTestPlugID);
     if (!factory) return nullptr;
@@ -42,9 +34,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     info.mVSTHostCallback = host;
     IPlugVST* plug = static_cast<IPlugVST*>(factory->Create(info));
     return plug ? plug->GetAEffect() : nullptr;
-  }
-  catch (...)
-  {
+  } catch (...) {
     return nullptr;
   }
 }

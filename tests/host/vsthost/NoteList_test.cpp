@@ -14,10 +14,8 @@ TEST(NoteList, ItemsBecomeNoteOnAndOffInFrameOrder) {
     int64_t frame;
     std::vector<uint8_t> bytes;
   };
-  const std::vector<E> want = {{0, {0x90, 48, 100}},
-                               {500, {0x90, 60, 90}},
-                               {750, {0x80, 60, 0}},
-                               {1000, {0x80, 48, 0}}};
+  const std::vector<E> want = {
+      {0, {0x90, 48, 100}}, {500, {0x90, 60, 90}}, {750, {0x80, 60, 0}}, {1000, {0x80, 48, 0}}};
   ASSERT_EQ(r.events.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(r.events[i].frame, want[i].frame) << i;

@@ -118,9 +118,11 @@ TEST(HostLoad, RefusesWhatIsNoPlugin) {
     const char* path;
     std::string error;
   } cases[] = {
-      {"/nonexistent/plugin.so", "cannot open plug-in file /nonexistent/plugin.so: No such file or directory"},
+      {"/nonexistent/plugin.so",
+       "cannot open plug-in file /nonexistent/plugin.so: No such file or directory"},
       {"/", "cannot open plug-in file /: it is a folder"},
-      {FIXTURE_NOENTRY, std::string(FIXTURE_NOENTRY) + " is not a VST 2.4 plug-in: it exports no VSTPluginMain"},
+      {FIXTURE_NOENTRY,
+       std::string(FIXTURE_NOENTRY) + " is not a VST 2.4 plug-in: it exports no VSTPluginMain"},
       {FIXTURE_NULL, std::string(FIXTURE_NULL) + ": VSTPluginMain returned no effect record"},
   };
   for (const auto& c : cases) {

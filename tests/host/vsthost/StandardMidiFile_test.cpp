@@ -13,13 +13,25 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Header(uint16_t format, uint16_t tracks, uint16_t division) {
-  return {'M', 'T', 'h', 'd', 0, 0, 0, 6, uint8_t(format >> 8), uint8_t(format), uint8_t(tracks >> 8),
-          uint8_t(tracks), uint8_t(division >> 8), uint8_t(division)};
+  return {'M',
+          'T',
+          'h',
+          'd',
+          0,
+          0,
+          0,
+          6,
+          uint8_t(format >> 8),
+          uint8_t(format),
+          uint8_t(tracks >> 8),
+          uint8_t(tracks),
+          uint8_t(division >> 8),
+          uint8_t(division)};
 }
 
 Bytes Chunk(const char* id, const Bytes& body) {
   uint32_t n = uint32_t(body.size());
-  Bytes b = {uint8_t(id[0]), uint8_t(id[1]), uint8_t(id[2]), uint8_t(id[3]),
+  Bytes b = {uint8_t(id[0]),   uint8_t(id[1]),   uint8_t(id[2]),  uint8_t(id[3]),
              uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
   for (uint8_t x : body) b.push_back(x);
   return b;
@@ -76,10 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Smf(0, 480, {Cat({{0x00, 0x90, 0x3c, 0x64}, {0x83, 0x60, 0x80, 0x3c, 0x00}, kEnd})}),
                  {{0, false, {0x90, 0x3c, 0x64}}, {22050, false, {0x80, 0x3c, 0x00}}}},
         // Tempo 1,000,000 us per quarter (60 bpm): 480 ticks = 1 s.
-        GoodCase{"TempoEvent",
-                 Smf(0, 480,
-                     {Cat({{0x00, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40}, {0x83, 0x60, 0x90, 0x40, 0x50}, kEnd})}),
-                 {{44100, false, {0x90, 0x40, 0x50}}}},
+        GoodCase{
+            "TempoEvent",
+            Smf(0, 480,
+                {Cat({{0x00, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40}, {0x83, 0x60, 0x90, 0x40, 0x50}, kEnd})}),
+            {{44100, false, {0x90, 0x40, 0x50}}}},
         // Tempo change half-way: 240 ticks at 120 bpm (0.25 s) then 240 ticks at 60 bpm (0.5 s).
         GoodCase{"TempoMapOfFirstTrackRulesOthers",
                  Smf(1, 480,
@@ -88,8 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{33075, false, {0x90, 0x30, 0x7f}}}},
         GoodCase{"RunningStatusAndOneDataByteMessages",
                  Smf(0, 480,
-                     {Cat({{0x00, 0x90, 0x3c, 0x64}, {0x00, 0x3c, 0x00}, {0x00, 0xc3, 0x05},
-                           {0x00, 0xd1, 0x22}, {0x00, 0xe0, 0x00, 0x40}})}),
+                     {Cat({{0x00, 0x90, 0x3c, 0x64},
+                           {0x00, 0x3c, 0x00},
+                           {0x00, 0xc3, 0x05},
+                           {0x00, 0xd1, 0x22},
+                           {0x00, 0xe0, 0x00, 0x40}})}),
                  {{0, false, {0x90, 0x3c, 0x64}},
                   {0, false, {0x90, 0x3c, 0x00}},
                   {0, false, {0xc3, 0x05}},
@@ -97,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, false, {0xe0, 0x00, 0x40}}}},
         GoodCase{"SysexKeptEscapeDropped",
                  Smf(0, 480,
-                     {Cat({{0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7}, {0x00, 0xf7, 0x02, 0xf8, 0xfa}, kEnd})}),
+                     {Cat({{0x00, 0xf0, 0x05, 0x7e, 0x7f, 0x09, 0x01, 0xf7},
+                           {0x00, 0xf7, 0x02, 0xf8, 0xfa},
+                           kEnd})}),
                  {{0, true, {0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7}}}},
         // SMPTE: 25 frames per second, 40 ticks per frame = 1000 ticks per second.
         GoodCase{"SmpteDivision",
@@ -157,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "track 1: data byte without a status at byte 23"},
         BadCase{"DeltaTooLong", Smf(0, 480, {{0x81, 0x81, 0x81, 0x81, 0x00}}),
                 "track 1: bad or cut delta time at byte 26"},
-        BadCase{"NoteCut", Smf(0, 480, {{0x00, 0x90, 0x3c}}), "track 1: channel message cut short at byte 25"},
+        BadCase{"NoteCut", Smf(0, 480, {{0x00, 0x90, 0x3c}}),
+                "track 1: channel message cut short at byte 25"},
         BadCase{"StatusAsData", Smf(0, 480, {{0x00, 0x90, 0x3c, 0x90}}), "track 1: bad data byte at byte 25"},
         BadCase{"EventMissing", Smf(0, 480, {{0x00}}), "track 1: event missing after delta time at byte 23"},
         BadCase{"SysexCut", Smf(0, 480, {{0x00, 0xf0, 0x09, 0x7e}}),

@@ -56,8 +56,7 @@ inline RunResult RunTool(const std::string& exe, const std::vector<std::string>&
   pid_t pid;
   if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), ::environ) == 0) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
+    while (waitpid(pid, &status, 0) < 0) {}
     if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
   }
   posix_spawn_file_actions_destroy(&actions);

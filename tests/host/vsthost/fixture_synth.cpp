@@ -36,20 +36,43 @@ void SendBack(Synth* s, VstEvent* ev) {
 VstIntPtr Dispatcher(AEffect* e, VstInt32 op, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   Synth* s = Of(e);
   switch (op) {
-    case effClose: delete s; return 0;
-    case effSetSampleRate: s->sampleRate = opt; return 0;
-    case effSetBlockSize: s->blockSize = int(value); return 0;
-    case effGetEffectName: std::strcpy(static_cast<char*>(ptr), "Fixture Synth"); return 1;
-    case effGetVendorString: std::strcpy(static_cast<char*>(ptr), "Fixture Maker"); return 1;
-    case effGetProductString: std::strcpy(static_cast<char*>(ptr), "Fixture Product"); return 1;
-    case effGetVendorVersion: return 1234;
-    case effGetVstVersion: return 2400;
-    case effGetPlugCategory: return kPlugCategSynth;
-    case effGetTailSize: return 7;
-    case effGetParamName: std::strcpy(static_cast<char*>(ptr), "Gain"); return 0;
-    case effGetParamLabel: std::strcpy(static_cast<char*>(ptr), "dB"); return 0;
-    case effGetParamDisplay: std::strcpy(static_cast<char*>(ptr), s->gain > 0.5f ? "loud" : "soft"); return 0;
-    case effGetProgram: return 0;
+    case effClose:
+      delete s;
+      return 0;
+    case effSetSampleRate:
+      s->sampleRate = opt;
+      return 0;
+    case effSetBlockSize:
+      s->blockSize = int(value);
+      return 0;
+    case effGetEffectName:
+      std::strcpy(static_cast<char*>(ptr), "Fixture Synth");
+      return 1;
+    case effGetVendorString:
+      std::strcpy(static_cast<char*>(ptr), "Fixture Maker");
+      return 1;
+    case effGetProductString:
+      std::strcpy(static_cast<char*>(ptr), "Fixture Product");
+      return 1;
+    case effGetVendorVersion:
+      return 1234;
+    case effGetVstVersion:
+      return 2400;
+    case effGetPlugCategory:
+      return kPlugCategSynth;
+    case effGetTailSize:
+      return 7;
+    case effGetParamName:
+      std::strcpy(static_cast<char*>(ptr), "Gain");
+      return 0;
+    case effGetParamLabel:
+      std::strcpy(static_cast<char*>(ptr), "dB");
+      return 0;
+    case effGetParamDisplay:
+      std::strcpy(static_cast<char*>(ptr), s->gain > 0.5f ? "loud" : "soft");
+      return 0;
+    case effGetProgram:
+      return 0;
     case effGetProgramNameIndexed:
       if (index != 0) return 0;
       std::strcpy(static_cast<char*>(ptr), "Only Program");
@@ -88,7 +111,8 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 op, VstInt32 index, VstIntPtr value, v
       }
       return 1;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

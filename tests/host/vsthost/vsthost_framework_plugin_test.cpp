@@ -9,14 +9,12 @@
 
 #include "host/vsthost/ToolRunner.h"
 
-namespace
-{
+namespace {
 using testing_tools::RunTool;
 using testing_tools::Slurp;
 using testing_tools::TempDir;
 
-TEST(VstHostOnFrameworkPlugin, Report)
-{
+TEST(VstHostOnFrameworkPlugin, Report) {
   TempDir dir;
   testing_tools::RunResult r = RunTool(VSTHOST_EXE, {TEST_PLUGIN, "--param", "1=1"}, dir);
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -47,14 +45,13 @@ TEST(VstHostOnFrameworkPlugin, Report)
   EXPECT_EQ(r.err, "");
 }
 
-TEST(VstHostOnFrameworkPlugin, RenderEchoAndStateRoundTrip)
-{
+TEST(VstHostOnFrameworkPlugin, RenderEchoAndStateRoundTrip) {
   TempDir dir;
   testing_tools::RunResult r =
       RunTool(VSTHOST_EXE,
-              {TEST_PLUGIN, "--rate", "8000", "--block", "128", "--notes", "60:0.02:0.01:90", "--length", "0.05",
-               "--param", "0=0.25", "--out", dir / "out.wav", "--midi-out", dir / "events.txt", "--save-state",
-               dir / "state.bin"},
+              {TEST_PLUGIN, "--rate", "8000", "--block", "128", "--notes", "60:0.02:0.01:90", "--length",
+               "0.05", "--param", "0=0.25", "--out", dir / "out.wav", "--midi-out", dir / "events.txt",
+               "--save-state", dir / "state.bin"},
               dir);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "rendered 400 frames, 2 channels\npeak: -0.24 dBFS\nevents sent back: 2\n");
@@ -69,8 +66,7 @@ TEST(VstHostOnFrameworkPlugin, RenderEchoAndStateRoundTrip)
   std::vector<float> s(800);
   ASSERT_EQ(sf_readf_float(f, s.data(), 400), 400);
   sf_close(f);
-  for (int i = 0; i < 400; ++i)
-  {
+  for (int i = 0; i < 400; ++i) {
     EXPECT_EQ(s[size_t(2 * i)], 0.25f) << i;
     EXPECT_EQ(s[size_t(2 * i + 1)], i < 128 ? 0.5f : static_cast<float>(0.5 + 60 / 127.0)) << i;
   }
@@ -79,14 +75,16 @@ TEST(VstHostOnFrameworkPlugin, RenderEchoAndStateRoundTrip)
   ASSERT_EQ(state.size(), 32u);
   EXPECT_EQ(state.substr(0, 8), std::string("\x74\x66\x66\x70\x00\x00\x01\x00", 8));
 
-  testing_tools::RunResult again = RunTool(VSTHOST_EXE, {TEST_PLUGIN, "--load-state", dir / "state.bin", "--info"}, dir);
+  testing_tools::RunResult again =
+      RunTool(VSTHOST_EXE, {TEST_PLUGIN, "--load-state", dir / "state.bin", "--info"}, dir);
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(again.out.substr(0, 23), "effSetChunk answered 1\n");
   EXPECT_NE(again.out.find("  0 \"Gain\" = 0.250000 \"0.25\" \"x\"\n"), std::string::npos) << again.out;
 
   // A header cut short is refused.
   std::ofstream(dir / "cut.bin", std::ios::binary) << state.substr(0, 6);
-  testing_tools::RunResult cut = RunTool(VSTHOST_EXE, {TEST_PLUGIN, "--load-state", dir / "cut.bin", "--info"}, dir);
+  testing_tools::RunResult cut =
+      RunTool(VSTHOST_EXE, {TEST_PLUGIN, "--load-state", dir / "cut.bin", "--info"}, dir);
   ASSERT_EQ(cut.exitCode, 0) << cut.err;
   EXPECT_EQ(cut.out.substr(0, 23), "effSetChunk answered 0\n");
   EXPECT_NE(cut.out.find("  0 \"Gain\" = 0.500000 \"0.50\" \"x\"\n"), std::string::npos) << cut.out;

@@ -35,25 +35,39 @@ TEST(VstHostTool, WrongInputFailsWithOneClearLine) {
       {{FIXTURE_SYNTH, "--block", "0"}, 2, "thrummel_vsthost: --block wants a block size from 1 to 8192\n"},
       {{FIXTURE_SYNTH, "--rate"}, 2, "thrummel_vsthost: --rate wants a sample rate from 8000 to 384000\n"},
       {{FIXTURE_SYNTH, "--param", "0"}, 2, "thrummel_vsthost: --param wants INDEX=VALUE\n"},
-      {{dir / "missing.so"}, 1,
-       "thrummel_vsthost: cannot open plug-in file " + (dir / "missing.so") + ": No such file or directory\n"},
-      {{dir / "text.so"}, 1, "thrummel_vsthost: " + (dir / "text.so") + " is not a loadable plug-in file: ..."},
-      {{FIXTURE_NOENTRY}, 1,
-       "thrummel_vsthost: " + std::string(FIXTURE_NOENTRY) + " is not a VST 2.4 plug-in: it exports no VSTPluginMain\n"},
-      {{FIXTURE_LEGACYMAIN}, 1,
-       "thrummel_vsthost: " + std::string(FIXTURE_LEGACYMAIN) + " is not a VST 2.4 plug-in: it exports no VSTPluginMain\n"},
-      {{FIXTURE_NULL}, 1,
+      {{dir / "missing.so"},
+       1,
+       "thrummel_vsthost: cannot open plug-in file " + (dir / "missing.so") +
+           ": No such file or directory\n"},
+      {{dir / "text.so"},
+       1,
+       "thrummel_vsthost: " + (dir / "text.so") + " is not a loadable plug-in file: ..."},
+      {{FIXTURE_NOENTRY},
+       1,
+       "thrummel_vsthost: " + std::string(FIXTURE_NOENTRY) +
+           " is not a VST 2.4 plug-in: it exports no VSTPluginMain\n"},
+      {{FIXTURE_LEGACYMAIN},
+       1,
+       "thrummel_vsthost: " + std::string(FIXTURE_LEGACYMAIN) +
+           " is not a VST 2.4 plug-in: it exports no VSTPluginMain\n"},
+      {{FIXTURE_NULL},
+       1,
        "thrummel_vsthost: " + std::string(FIXTURE_NULL) + ": VSTPluginMain returned no effect record\n"},
-      {{FIXTURE_SYNTH, "--midi", dir / "bad.mid"}, 1,
+      {{FIXTURE_SYNTH, "--midi", dir / "bad.mid"},
+       1,
        "thrummel_vsthost: " + (dir / "bad.mid") + ": MIDI file header cut short\n"},
-      {{FIXTURE_SYNTH, "--midi", dir / "none.mid"}, 1,
+      {{FIXTURE_SYNTH, "--midi", dir / "none.mid"},
+       1,
        "thrummel_vsthost: cannot open MIDI file " + (dir / "none.mid") + "\n"},
-      {{FIXTURE_SYNTH, "--notes", "60:0"}, 1,
+      {{FIXTURE_SYNTH, "--notes", "60:0"},
+       1,
        "thrummel_vsthost: bad note \"60:0\" (want NOTE:START:LENGTH[:VELOCITY])\n"},
-      {{FIXTURE_SYNTH, "--load-state", dir / "none.bin"}, 1,
+      {{FIXTURE_SYNTH, "--load-state", dir / "none.bin"},
+       1,
        "thrummel_vsthost: cannot read state file " + (dir / "none.bin") + "\n"},
       {{FIXTURE_SYNTH, "--program", "3"}, 1, "thrummel_vsthost: program 3 is outside 0..0\n"},
-      {{FIXTURE_SYNTH, "--notes", "60:0:1", "--double", "--out", dir / "x.wav", "--midi", dir / "bad.mid"}, 2,
+      {{FIXTURE_SYNTH, "--notes", "60:0:1", "--double", "--out", dir / "x.wav", "--midi", dir / "bad.mid"},
+       2,
        "thrummel_vsthost: give --midi or --notes, not both\n"},
   };
   for (const auto& c : cases) {
@@ -71,10 +85,10 @@ TEST(VstHostTool, RendersWavEventsAndState) {
   TempDir dir;
   testing_tools::RunResult r =
       RunTool(VSTHOST_EXE,
-          {FIXTURE_SYNTH, "--rate", "8000", "--block", "64", "--notes", "60:0.01:0.02:127", "--length", "0.05",
-           "--param", "0=0.4", "--out", dir / "out.wav", "--midi-out", dir / "events.txt", "--save-state",
-           dir / "state.bin"},
-          dir);
+              {FIXTURE_SYNTH, "--rate", "8000", "--block", "64", "--notes", "60:0.01:0.02:127", "--length",
+               "0.05", "--param", "0=0.4", "--out", dir / "out.wav", "--midi-out", dir / "events.txt",
+               "--save-state", dir / "state.bin"},
+              dir);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
             "rendered 400 frames, 2 channels\n"
@@ -101,13 +115,15 @@ TEST(VstHostTool, RendersWavEventsAndState) {
   }
 
   // The saved state comes back: gain 102/255 shows as "soft".
-  testing_tools::RunResult again = RunTool(VSTHOST_EXE, {FIXTURE_SYNTH, "--load-state", dir / "state.bin", "--info"}, dir);
+  testing_tools::RunResult again =
+      RunTool(VSTHOST_EXE, {FIXTURE_SYNTH, "--load-state", dir / "state.bin", "--info"}, dir);
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_NE(again.out.find("effSetChunk answered 1\n"), std::string::npos) << again.out;
   EXPECT_NE(again.out.find("  0 \"Gain\" = 0.400000 \"soft\" \"dB\"\n"), std::string::npos) << again.out;
 
   WriteBytes(dir / "junk.bin", "junk");
-  testing_tools::RunResult refused = RunTool(VSTHOST_EXE, {FIXTURE_SYNTH, "--load-state", dir / "junk.bin"}, dir);
+  testing_tools::RunResult refused =
+      RunTool(VSTHOST_EXE, {FIXTURE_SYNTH, "--load-state", dir / "junk.bin"}, dir);
   EXPECT_EQ(refused.exitCode, 0);
   EXPECT_EQ(refused.out.substr(0, 23), "effSetChunk answered 0\n");
 }
@@ -115,14 +131,14 @@ TEST(VstHostTool, RendersWavEventsAndState) {
 TEST(VstHostTool, PlaysAMidiFile) {
   TempDir dir;
   // Format 0, 96 ticks per quarter at 120 bpm: 48 ticks = 0.25 s = 2000 frames at 8000 Hz.
-  const unsigned char smf[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                               'M', 'T', 'r', 'k', 0, 0, 0, 12,
-                               0x30, 0x90, 0x40, 0x7f, 0x30, 0x80, 0x40, 0x00, 0x00, 0xff, 0x2f, 0x00};
+  const unsigned char smf[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,   0,    1,
+                               0,    96,   'M',  'T',  'r',  'k',  0,    0,    0,    12,  0x30, 0x90,
+                               0x40, 0x7f, 0x30, 0x80, 0x40, 0x00, 0x00, 0xff, 0x2f, 0x00};
   WriteBytes(dir / "song.mid", std::string(reinterpret_cast<const char*>(smf), sizeof smf));
   testing_tools::RunResult r = RunTool(VSTHOST_EXE,
-                                   {FIXTURE_SYNTH, "--rate", "8000", "--midi", dir / "song.mid", "--tail", "0.1",
-                                    "--double", "--midi-out", dir / "events.txt"},
-                                   dir);
+                                       {FIXTURE_SYNTH, "--rate", "8000", "--midi", dir / "song.mid", "--tail",
+                                        "0.1", "--double", "--midi-out", dir / "events.txt"},
+                                       dir);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "rendered 4800 frames, 2 channels\npeak: 0.00 dBFS\nevents sent back: 2\n");
   EXPECT_EQ(Slurp(dir / "events.txt"), "2000 midi 90 40 7f 00\n4000 midi 80 40 00 00\n");

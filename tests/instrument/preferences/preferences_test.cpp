@@ -88,8 +88,7 @@ TEST_F(PreferencesTest, TheSettingsAreCreatedInTableOrderWithTheirNamesAndKind) 
   Instance a(store);
   a.prefs.CreatePrefs();
   ASSERT_EQ(a.prefs.PreferenceCount(), 4);
-  const char* names[] = {"Pot Control", "Always write to Memeory", "Always keypad entry",
-                         "Mapping select"};
+  const char* names[] = {"Pot Control", "Always write to Memeory", "Always keypad entry", "Mapping select"};
   for (int i = 0; i < 4; ++i) {
     CCPreference* pref = a.prefs.GetPrefByID(kIds[i]);
     ASSERT_NE(pref, nullptr);
@@ -126,9 +125,8 @@ TEST_F(PreferencesTest, StoredValuesReachEveryInstanceAndItsOwnPreferenceObjects
   EXPECT_EQ(a.prefs.GetIntValue(67), 1);
   // Found values are broadcast, in list order (b entered the list first), with the list locked.
   const std::vector<Call> expected = {
-      {&b.engine, 55, 1.0f, true}, {&a.engine, 55, 1.0f, true},
-      {&b.engine, 56, 0.0f, true}, {&a.engine, 56, 0.0f, true},
-      {&b.engine, 57, 1.0f, true}, {&a.engine, 57, 1.0f, true},
+      {&b.engine, 55, 1.0f, true}, {&a.engine, 55, 1.0f, true}, {&b.engine, 56, 0.0f, true},
+      {&a.engine, 56, 0.0f, true}, {&b.engine, 57, 1.0f, true}, {&a.engine, 57, 1.0f, true},
       {&b.engine, 67, 1.0f, true}, {&a.engine, 67, 1.0f, true},
   };
   EXPECT_EQ(gCalls, expected);
@@ -198,7 +196,10 @@ TEST_F(PreferencesTest, StoredTextsReadAsTheNumberTheyStartWith) {
       {"-99999999999", INT_MIN},
       {std::string(254, ' ') + "7", 7},
       {std::string(255, ' ') + "7", 0},  // only the first 255 bytes are read
-      {std::string("5\0" "9", 3), 5},
+      {std::string("5\0"
+                   "9",
+                   3),
+       5},
   };
   for (const auto& [text, value] : cases) {
     SCOPED_TRACE("\"" + text + "\"");
@@ -265,8 +266,10 @@ TEST_F(PreferencesTest, ABroadcastFromAReceiverNestsWithoutDeadlock) {
   a.prefs.SetValue(67, 1, false);
   b.engine.onCall = nullptr;
   const std::vector<Call> expected = {
-      {&a.engine, 67, 1.0f, true}, {&b.engine, 67, 1.0f, true},
-      {&a.engine, 55, 1.0f, true}, {&b.engine, 55, 1.0f, true},
+      {&a.engine, 67, 1.0f, true},
+      {&b.engine, 67, 1.0f, true},
+      {&a.engine, 55, 1.0f, true},
+      {&b.engine, 55, 1.0f, true},
   };
   EXPECT_EQ(gCalls, expected);
 }
@@ -327,7 +330,7 @@ TEST_F(PreferencesTest, TheBaseManagerCopiesBroadcastValuesIntoItsOwnPreferenceO
   EXPECT_TRUE(a.prefs.SetValue(55, 1, true));
   EXPECT_EQ(listening.GetIntValue(55), 1);
   EXPECT_EQ(deaf.GetIntValue(55), 0);
-  EXPECT_EQ(gCalls.size(), 1u);  // only a's receiver
+  EXPECT_EQ(gCalls.size(), 1u);                                  // only a's receiver
   EXPECT_EQ(otherStore->CopyData("Pot Control"), std::nullopt);  // copied, not written
   EXPECT_EQ(listening.PreferenceCount(), 1);
 }

@@ -60,7 +60,7 @@ struct Case {
   const char* what;
   float interval;
   bool repeat;
-  std::vector<int64_t> visitMs;   // clock times at which the loop runs, in order
+  std::vector<int64_t> visitMs;    // clock times at which the loop runs, in order
   std::vector<int64_t> firedAtMs;  // expected firings (clock time of each)
 };
 
@@ -96,9 +96,9 @@ TEST_F(TimerOnManualLoop, FiresAtExactlyTheIntervalOnceOrEveryInterval) {
 
 TEST_F(TimerOnManualLoop, BeginOnARunningTimerRestartsTheFullInterval) {
   Timer keypad(2.0f, false, &OwnerCallback, &owner, loop);
-  keypad.Begin();   // first digit at 0
+  keypad.Begin();  // first digit at 0
   At(1500);
-  keypad.Begin();   // next digit at 1.5 s
+  keypad.Begin();  // next digit at 1.5 s
   At(2000);
   At(3499);
   EXPECT_TRUE(owner.firedAtMs.empty());

@@ -5,24 +5,20 @@
 
 #include <memory>
 
-namespace
-{
-std::vector<LICE_pixel> Row0(const LICE_IBitmap& b)
-{
+namespace {
+std::vector<LICE_pixel> Row0(const LICE_IBitmap& b) {
   std::vector<LICE_pixel> v;
   for (int x = 0; x < b.getWidth(); ++x) v.push_back(LICE_GetPixel(&b, x, 0));
   return v;
 }
 
-struct FormatCase
-{
+struct FormatCase {
   const char* name;
   PngFixture fixture;
   std::vector<LICE_pixel> expected;  // row 0, stored premultiplied words
 };
 
-std::vector<FormatCase> FormatCases()
-{
+std::vector<FormatCase> FormatCases() {
   std::vector<FormatCase> cases;
   {
     PngFixture s;
@@ -125,12 +121,10 @@ std::vector<FormatCase> FormatCases()
 }
 }  // namespace
 
-TEST(LicePng, EveryFormatBecomesPremultipliedARGB)
-{
+TEST(LicePng, EveryFormatBecomesPremultipliedARGB) {
   TempDir dir;
   int i = 0;
-  for (auto& c : FormatCases())
-  {
+  for (auto& c : FormatCases()) {
     const std::string path = dir.File("case" + std::to_string(i++) + ".png");
     ASSERT_TRUE(WritePng(path, c.fixture)) << c.name;
     std::unique_ptr<LICE_IBitmap> b(LICE_LoadPNG(path.c_str()));
@@ -141,16 +135,14 @@ TEST(LicePng, EveryFormatBecomesPremultipliedARGB)
   }
 }
 
-TEST(LicePng, InterlacedImageReadsLikeAPlainOne)
-{
+TEST(LicePng, InterlacedImageReadsLikeAPlainOne) {
   TempDir dir;
   PngFixture s;
   s.width = 9;
   s.height = 9;
   s.colourType = PNG_COLOR_TYPE_RGB;
   s.interlaced = true;
-  for (int y = 0; y < 9; ++y)
-  {
+  for (int y = 0; y < 9; ++y) {
     std::vector<png_byte> row;
     for (int x = 0; x < 9; ++x) row.insert(row.end(), {png_byte(x), png_byte(y), png_byte(x * y)});
     s.rows.push_back(row);
@@ -162,15 +154,13 @@ TEST(LicePng, InterlacedImageReadsLikeAPlainOne)
     for (int x = 0; x < 9; ++x) EXPECT_EQ(LICE_GetPixel(b.get(), x, y), LICE_RGBA(x, y, x * y, 255));
 }
 
-TEST(LicePng, MissingOrDamagedFilesAnswerNull)
-{
+TEST(LicePng, MissingOrDamagedFilesAnswerNull) {
   TempDir dir;
   PngFixture s;
   s.width = 32;
   s.height = 32;
   s.colourType = PNG_COLOR_TYPE_RGB;
-  for (int y = 0; y < 32; ++y)
-  {
+  for (int y = 0; y < 32; ++y) {
     std::vector<png_byte> row;
     for (int x = 0; x < 96; ++x) row.push_back(png_byte(x * 7 + y * 13));
     s.rows.push_back(row);
@@ -182,8 +172,7 @@ TEST(LicePng, MissingOrDamagedFilesAnswerNull)
   std::unique_ptr<LICE_IBitmap> ok(LICE_LoadPNG(good.c_str()));
   ASSERT_NE(ok, nullptr);
 
-  struct Case
-  {
+  struct Case {
     const char* name;
     std::vector<char> bytes;
   };
@@ -214,8 +203,7 @@ TEST(LicePng, MissingOrDamagedFilesAnswerNull)
   cases.push_back({"text", {'h', 'e', 'l', 'l', 'o'}});
 
   int i = 0;
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     const std::string path = dir.File("bad" + std::to_string(i++) + ".png");
     WriteBytes(path, c.bytes);
     EXPECT_EQ(LICE_LoadPNG(path.c_str()), nullptr) << c.name;
@@ -226,8 +214,7 @@ TEST(LicePng, MissingOrDamagedFilesAnswerNull)
   EXPECT_EQ(LICE_LoadPNG(""), nullptr);
 }
 
-TEST(LicePng, IconIsScaledToTheAskedSize)
-{
+TEST(LicePng, IconIsScaledToTheAskedSize) {
   TempDir dir;
   PngFixture s;
   s.width = 4;

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-struct PngFixture
-{
+struct PngFixture {
   int width = 1, height = 1;
   int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
   int bitDepth = 8;
@@ -24,14 +23,12 @@ struct PngFixture
   std::vector<std::vector<png_byte>> rows;  // packed sample bytes as PNG stores them
 };
 
-inline bool WritePng(const std::string& path, const PngFixture& fixture)
-{
+inline bool WritePng(const std::string& path, const PngFixture& fixture) {
   FILE* fp = std::fopen(path.c_str(), "wb");
   if (!fp) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png)))
-  {
+  if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(fp);
     return false;
@@ -54,36 +51,31 @@ inline bool WritePng(const std::string& path, const PngFixture& fixture)
   return true;
 }
 
-inline std::vector<char> ReadBytes(const std::string& path)
-{
+inline std::vector<char> ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-inline void WriteBytes(const std::string& path, const std::vector<char>& bytes)
-{
+inline void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 // A fresh folder under the system's temporary folder, removed with the object.
-class TempDir
-{
-public:
-  TempDir()
-  {
+class TempDir {
+ public:
+  TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "thrummel-lice-XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data())) mPath = buf.data();
   }
-  ~TempDir()
-  {
+  ~TempDir() {
     std::error_code ec;
     if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
   }
   std::string File(const std::string& name) const { return mPath + "/" + name; }
 
-private:
+ private:
   std::string mPath;
 };

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(LiceBitmap, SizesRowSpansAndRefusedResizes)
-{
+TEST(LiceBitmap, SizesRowSpansAndRefusedResizes) {
   LICE_MemBitmap aligned(5, 3, 4);
   EXPECT_EQ(aligned.getWidth(), 5);
   EXPECT_EQ(aligned.getHeight(), 3);
@@ -24,19 +23,19 @@ TEST(LiceBitmap, SizesRowSpansAndRefusedResizes)
   EXPECT_EQ(aligned.getRowSpan(), 4);
 }
 
-TEST(LiceBitmap, PremultiplyRoundsToNearest)
-{
-  struct Case { LICE_pixel straight, stored; } cases[] = {
-    {LICE_RGBA(255, 255, 255, 255), 0xFFFFFFFF},
-    {LICE_RGBA(255, 0, 0, 128), 0x80800000},
-    {LICE_RGBA(255, 100, 1, 128), 0x80803201},  // 100*128/255 = 50.2 -> 50; 1*128/255 = 0.502 -> 1
-    {LICE_RGBA(200, 200, 200, 0), 0x00000000},
+TEST(LiceBitmap, PremultiplyRoundsToNearest) {
+  struct Case {
+    LICE_pixel straight, stored;
+  } cases[] = {
+      {LICE_RGBA(255, 255, 255, 255), 0xFFFFFFFF},
+      {LICE_RGBA(255, 0, 0, 128), 0x80800000},
+      {LICE_RGBA(255, 100, 1, 128), 0x80803201},  // 100*128/255 = 50.2 -> 50; 1*128/255 = 0.502 -> 1
+      {LICE_RGBA(200, 200, 200, 0), 0x00000000},
   };
   for (const auto& c : cases) EXPECT_EQ(LICE_Premultiply(c.straight), c.stored) << std::hex << c.straight;
 }
 
-TEST(LiceBitmap, CopyTakesSizeAndPixels)
-{
+TEST(LiceBitmap, CopyTakesSizeAndPixels) {
   LICE_MemBitmap src(3, 2);
   FillCoordinates(&src);
   LICE_MemBitmap dest(7, 7);
@@ -48,8 +47,7 @@ TEST(LiceBitmap, CopyTakesSizeAndPixels)
   EXPECT_EQ(dest.getWidth(), 0);
 }
 
-TEST(LiceBitmap, ClearRectAppliesMasksInsideTheClippedRectangleOnly)
-{
+TEST(LiceBitmap, ClearRectAppliesMasksInsideTheClippedRectangleOnly) {
   LICE_MemBitmap b(4, 4);
   LICE_Clear(&b, 0xFF102030);
   LICE_ClearRect(&b, -1, -1, 3, 3, 0x00FFFFFF, 0);  // alpha to 0, colour kept
@@ -63,14 +61,12 @@ TEST(LiceBitmap, ClearRectAppliesMasksInsideTheClippedRectangleOnly)
   EXPECT_EQ(LICE_GetPixel(&b, 3, 3), 0x01020304u);
 }
 
-TEST(LicePixels, PutAndGetStayInsideTheBitmap)
-{
+TEST(LicePixels, PutAndGetStayInsideTheBitmap) {
   LICE_MemBitmap b(3, 3);
   LICE_Clear(&b, 0xFF000000);
   const auto before = Pixels(b);
   const int outside[][2] = {{-1, 0}, {0, -1}, {3, 0}, {0, 3}, {-100000, 7}, {1 << 30, 1 << 30}};
-  for (const auto& p : outside)
-  {
+  for (const auto& p : outside) {
     LICE_PutPixel(&b, p[0], p[1], 0xFFFFFFFF, 1.0f, LICE_BLIT_MODE_COPY);
     EXPECT_EQ(LICE_GetPixel(&b, p[0], p[1]), 0u);
   }

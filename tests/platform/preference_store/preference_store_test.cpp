@@ -208,8 +208,7 @@ TEST_F(Store, TwoProcessesWritingConcurrentlyLoseAndTearNothing) {
   PreferenceStore result(folder.Path(), kDomain);
   for (char who : {'a', 'b'})
     for (int i = 0; i < kKeys; ++i)
-      EXPECT_EQ(result.CopyData(std::string(1, who) + std::to_string(i)), std::to_string(i * 7))
-          << who << i;
+      EXPECT_EQ(result.CopyData(std::string(1, who) + std::to_string(i)), std::to_string(i * 7)) << who << i;
   ASSERT_TRUE(result.CopyData("big").has_value());
   EXPECT_EQ(result.CopyData("big")->size(), kBig);
 }

@@ -283,8 +283,7 @@ TEST(UILoopThread, UnwatchFromAnotherThreadWaitsForARunningCallback) {
   int callbackDone = 0, unwatchDone = 0;
   const auto id = loop.WatchFd(p.read, [&] {
     char c;
-    while (::read(p.read, &c, 1) == 1) {
-    }
+    while (::read(p.read, &c, 1) == 1) {}
     entered = true;
     while (!release) std::this_thread::yield();
     callbackDone = ++sequence;
