@@ -6,8 +6,7 @@
 // changes state; its read-only answers (names, parameter information and values) take no lock.
 #include <cstdint>
 
-namespace Linkweave
-{
+namespace Linkweave {
 class Connection;
 
 // Every text buffer the server hands to a client's name and value operations holds at least this
@@ -15,8 +14,7 @@ class Connection;
 constexpr int kTextBufferSize = 260;
 
 // Four 32-bit words; all zero is the null GUID.
-struct GUID
-{
+struct GUID {
   uint32_t mWords[4] = {0, 0, 0, 0};
 
   GUID() = default;
@@ -27,16 +25,14 @@ struct GUID
   explicit GUID(const char* text);
 
   bool IsNull() const { return !mWords[0] && !mWords[1] && !mWords[2] && !mWords[3]; }
-  bool operator==(const GUID& o) const
-  {
+  bool operator==(const GUID& o) const {
     return mWords[0] == o.mWords[0] && mWords[1] == o.mWords[1] && mWords[2] == o.mWords[2] &&
            mWords[3] == o.mWords[3];
   }
 };
 
 // The record the server hands to GetParamInfo for the client to fill.
-struct ParamInfo
-{
+struct ParamInfo {
   char name[36];  // zero-terminated
   int32_t minimum;
   int32_t maximum;
@@ -45,14 +41,12 @@ struct ParamInfo
 static_assert(sizeof(ParamInfo) == 48);
 
 // A transport event; the plug-in passes it on and never inspects it.
-struct _Transport
-{
+struct _Transport {
   int32_t mType = 0;
 };
 
-class Client
-{
-public:
+class Client {
+ public:
   virtual ~Client() = default;
   virtual void GetName(char* name) const = 0;
   virtual void GetMfr(char* name) const = 0;

@@ -9,23 +9,20 @@
 
 #include "wdl/IPlug/LinkweaveSDK/include/Linkweave/LinkweaveClient.h"
 
-enum LinkweaveConnectionStatus
-{
+enum LinkweaveConnectionStatus {
   kLinkweaveConnected = 0,
   kLinkweaveVersionTooOld = 1,  // no version entry, or a version below 10
   kLinkweaveVersionTooNew = 2,
-  kLinkweaveNotFound = 3,       // no bundle at the path
-  kLinkweaveCreateFailed = 4    // right version, but no creation entry or it made no connection
+  kLinkweaveNotFound = 3,     // no bundle at the path
+  kLinkweaveCreateFailed = 4  // right version, but no creation entry or it made no connection
 };
 
-namespace Linkweave
-{
+namespace Linkweave {
 // The one interface version this client accepts.
 constexpr intptr_t kClientVersion = 10;
 
-class Connection
-{
-public:
+class Connection {
+ public:
   virtual bool Initialize() = 0;
   virtual void Update() = 0;
   virtual void SendEvent(int paramIndex, bool touched) = 0;
@@ -60,9 +57,8 @@ public:
 };
 
 // Stands in whenever no real connection was made; every call is harmless.
-class DummyConnection : public Connection
-{
-public:
+class DummyConnection : public Connection {
+ public:
   bool Initialize() override { return true; }
   void Update() override {}
   void SendEvent(int, bool) override {}
@@ -116,8 +112,7 @@ void SetClientDLLPath(const char* path);
 }  // namespace Linkweave
 
 // The entries a client bundle exports, found by name.
-extern "C"
-{
+extern "C" {
 typedef intptr_t (*LinkweaveGetVersionFn)();
 typedef Linkweave::Connection* (*LinkweaveCreateFn)(Linkweave::Client* client);
 typedef void (*LinkweaveDestroyFn)(Linkweave::Connection* connection);
