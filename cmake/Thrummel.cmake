@@ -1,8 +1,18 @@
 # Shared build settings and helpers.
 
-# Our own code: warnings are errors. Engine maths must be reproducible: no contraction into FMA,
-# no fast-math anywhere.
-set(THRUMMEL_WARNINGS -Wall -Wextra -Werror)
+# Our own code's warnings; THRUMMEL_WERROR (on in CI and the scripts) makes them errors. Engine
+# maths must be reproducible: no contraction into FMA, no fast-math anywhere.
+option(THRUMMEL_WERROR "Treat warnings in our own code as errors" ON)
+set(THRUMMEL_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wold-style-cast -Wnon-virtual-dtor
+  -Woverloaded-virtual)
+# Tests, benchmarks and fuzz targets: the same without -Wconversion (their literal tables mix int,
+# float and byte freely).
+set(THRUMMEL_TEST_WARNINGS ${THRUMMEL_WARNINGS})
+list(REMOVE_ITEM THRUMMEL_TEST_WARNINGS -Wconversion)
+if(THRUMMEL_WERROR)
+  list(APPEND THRUMMEL_WARNINGS -Werror)
+  list(APPEND THRUMMEL_TEST_WARNINGS -Werror)
+endif()
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
 if(THRUMMEL_SANITIZE STREQUAL "address")
@@ -37,7 +47,7 @@ endfunction()
 function(thrummel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_compile_options(${name} PRIVATE ${THRUMMEL_WARNINGS})
+  target_compile_options(${name} PRIVATE ${THRUMMEL_TEST_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set(props LABELS "${T_LABELS}")

@@ -110,7 +110,7 @@ class Thrummel {
 
  protected:
   // Not deleted through a pointer to the engine: the plug-in destroys the engine as its base.
-  ~Thrummel();
+  virtual ~Thrummel();
 
  private:
   void _ProcessNoFx(float* out0, float* out1, int frames);

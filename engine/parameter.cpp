@@ -114,7 +114,8 @@ void PARAMETER_SWITCH::Encode(unsigned char byte) {
 }
 
 void PARAMETER_SWITCH::Format(char* text, bool, unsigned char) {
-  std::snprintf(text, kParameterTextSize, "%3.0f", static_cast<double>(mIntMax * GetValue()));
+  std::snprintf(text, kParameterTextSize, "%3.0f",
+                static_cast<double>(static_cast<float>(mIntMax) * GetValue()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -162,7 +162,7 @@ class PreferenceReceiver {
   virtual void OnParamChange(int id, float value) = 0;
 
  protected:
-  ~PreferenceReceiver() = default;
+  virtual ~PreferenceReceiver() = default;
 };
 
 // The instrument's manager. The receiver must outlive it: a plug-in declares its Preferences

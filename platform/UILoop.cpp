@@ -298,7 +298,7 @@ bool UILoop::RunSync(const std::function<void()>& fn) {
         fn();
       } catch (...) {}
       {
-        std::lock_guard<std::mutex> lock(mMutex);
+        std::lock_guard<std::mutex> jobLock(mMutex);
         job->done = true;
       }
       mChanged.notify_all();

@@ -96,6 +96,7 @@ class TestEditor : public IGraphicsLice {
   void SaveFileAs(WDL_String*, const WDL_String&, EFileAction, char*, char*) override {}
   bool PromptForColor(IColor*, char*) override { return false; }
   bool OpenURL(const char*, const char*, const char*, const char*) override { return false; }
+  using IGraphics::OpenWindow;
   void* OpenWindow(void*) override { return nullptr; }
   void CloseWindow() override {}
   void* GetWindow() override { return nullptr; }

@@ -164,7 +164,8 @@ void LICE_RotatedBlit(LICE_IBitmap* dest, const LICE_IBitmap* src, int dstx, int
   cairo_scale(cr, kx, ky);
   // Source pixel (sx, sy) lands at destination (dstx + (sx - srcx) * kx, ...).
   if (cliptosourcerect)
-    cairo_set_source_surface(cr, pattern_surface, ox - srcx, oy - srcy);
+    cairo_set_source_surface(cr, pattern_surface, static_cast<float>(ox) - srcx,
+                             static_cast<float>(oy) - srcy);
   else
     cairo_set_source_surface(cr, pattern_surface, -srcx, -srcy);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);

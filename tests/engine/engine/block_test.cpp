@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OffsetCase{"StartOfSecond", 65, 129}, OffsetCase{"EndOfSecond", 128, 129},
                       OffsetCase{"InThird", 129, 193}, OffsetCase{"InLastShortChunk", 199, 209},
                       OffsetCase{"EqualToFrames", 200, 209}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(EngineFixture, EventBeyondTheBlockWaitsAndIsMeasuredFromTheNextBlock) {
   Queue(0x90, 60, 100, 230);

@@ -74,7 +74,7 @@ TEST_P(LlistDeleteTest, DeleteFixesHeadTailAndCount) {
 INSTANTIATE_TEST_SUITE_P(Positions, LlistDeleteTest,
                          ::testing::Values(DeleteCase{"head", 1, {2, 3}}, DeleteCase{"middle", 2, {1, 3}},
                                            DeleteCase{"tail", 3, {1, 2}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(LlistTest, DeleteOfSelfLinkedNodeChangesNothing) {
   list.AddToEnd(&a.node);

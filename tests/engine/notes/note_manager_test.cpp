@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PriorityCase{"SameNoteTwiceFirstUpIsOlder", {60, 60, -60}, 60, false, 1, 63},
                       PriorityCase{"SameNoteTwiceSecondUpReleases", {60, 60, -60, -60}, 60, true, 0, 63},
                       PriorityCase{"KeyNotDownIsIgnored", {60, -61}, 60, false, 1, 63}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(NoteManagerTest, DetachedNotesTakeVoicesRoundRobinAndFreeTheOldRecords) {
   // Eight detached notes use voices 0..7 in order; the ninth reuses voice 0.

@@ -76,7 +76,7 @@ TEST_P(VoiceModeTest, EnvelopesRestartOnLegatoOnlyInMultiMode) {
 INSTANTIATE_TEST_SUITE_P(Modes, VoiceModeTest,
                          ::testing::Values(ModeCase{"AutoGlide", 0, 2, 2}, ModeCase{"Single", 1, 2, 2},
                                            ModeCase{"Multi", 2, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(VoiceManagerTest, DetachedNoteDuringReleaseFastReleasesThePreviousVoice) {
   Press(60);
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, LfoDelayTest,
                          ::testing::Values(LfoDelayCase{"NoDelay", 0.0f, 0u, 2147483647},
                                            // 0.3 s at 2756.25 ticks/s: 826 ticks, a third silent
                                            LfoDelayCase{"Delay300ms", 0.3f, 275u, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // The output loop steps one LFO, one amplitude envelope and one modulation envelope per sample:
 // LFO a and amplitude envelope b at sample a = b (mod 16), then modulation envelope (b + 1) mod 8.

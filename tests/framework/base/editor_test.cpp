@@ -14,6 +14,7 @@ class ValueControl : public IControl {
   ValueControl(IPlugBase* plug, int paramIdx, std::vector<std::pair<int, double>>* log)
       : IControl(plug, &kRect, paramIdx), mParam(paramIdx), mLog(log) {}
   bool Draw(IGraphics*) override { return true; }
+  using IControl::SetValueFromPlug;
   void SetValueFromPlug(double value, int state) override {
     mLog->emplace_back(mParam, value);
     IControl::SetValueFromPlug(value, state);

@@ -67,6 +67,7 @@ class TestPlug : public IPlugBase {
   }
   void OnSampleRateChanged() override { ++sampleRateHooks; }
   void OnBlockSizeChanged() override { ++blockSizeHooks; }
+  using IPlugBase::ProcessDoubleReplacing;
   void ProcessDoubleReplacing(double** in, double** out, int n) override {
     renderSizes.push_back(n);
     if (renderHook)

@@ -411,6 +411,7 @@ class FakeEditor : public TestEditor {
     ++mPrepared;
     TestEditor::PrepDraw();
   }
+  using IGraphics::OpenWindow;
   void* OpenWindow(void* parent) override {
     mParent = parent;
     return mOpens ? this : nullptr;

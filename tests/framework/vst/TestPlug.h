@@ -32,6 +32,7 @@ class TestPlug : public IPlugVST {
 
   TestPlug(IPlugInstanceInfo info, const TestPlugConfig& config = TestPlugConfig());
 
+  using IPlugBase::ProcessDoubleReplacing;
   void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) override;
   void ProcessMidiMsg(IMidiMsg* msg) override;
   int UnserializeState(ByteChunk* chunk, int startPos, bool withParams) override;
