@@ -400,7 +400,10 @@ void X11System::Dispatch() {
         ev.h = xe.xexpose.height;
         break;
       case FocusOut:
+        // Grabs (menus) and the focus moving into our own children, or the pointer-follows-focus
+        // notices, are no loss of focus.
         if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab) continue;
+        if (xe.xfocus.detail == NotifyInferior || xe.xfocus.detail == NotifyPointer) continue;
         ev.kind = WindowEvent::kFocusOut;
         break;
       case LeaveNotify:
@@ -431,7 +434,8 @@ std::unique_ptr<PlatformWindow> X11System::CreateWindow(PlatformWindow::Kind kin
   if (w <= 0) w = 1;
   if (h <= 0) h = 1;
   if (kind == PlatformWindow::kPopup || parent == 0) parent = 0;
-  const bool topLevel = kind == PlatformWindow::kTopLevel || (kind == PlatformWindow::kChild && parent == 0);
+  const bool topLevel = kind == PlatformWindow::kTopLevel ||
+                        ((kind == PlatformWindow::kChild || kind == PlatformWindow::kInner) && parent == 0);
   Window parentId = parent ? static_cast<Window>(parent) : mRoot;
   if (parent) {
     XWindowAttributes attributes;
@@ -446,6 +450,7 @@ std::unique_ptr<PlatformWindow> X11System::CreateWindow(PlatformWindow::Kind kin
   a.colormap = DefaultColormap(mDisplay, mScreen);
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                  KeyReleaseMask | FocusChangeMask | LeaveWindowMask | StructureNotifyMask;
+  if (kind == PlatformWindow::kInner) a.event_mask &= ~(KeyPressMask | KeyReleaseMask | FocusChangeMask);
   unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask;
   if (kind == PlatformWindow::kPopup) {
     a.override_redirect = True;
