@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -34,9 +35,19 @@ bool HaveDisplay() {
 }
 
 VstIntPtr Call(AEffect* e, VstInt32 op, void* ptr = nullptr) { return e->dispatcher(e, op, 0, 0, ptr, 0.0f); }
+
+// A host keeps its own connection to the display while it opens editors. (Without any client an
+// X server resets itself when the last one leaves, and refuses connections meanwhile.)
+struct HostConnection {
+  Display* d = HaveDisplay() ? XOpenDisplay(nullptr) : nullptr;
+  ~HostConnection() {
+    if (d) XCloseDisplay(d);
+  }
+};
 }  // namespace
 
 TEST(EditorThreads, OpenAndCloseFromAHostThreadWhileTheLoopTakesTheInstanceMutex) {
+  HostConnection connection;
   FakeHost host;
   auto* plug = new TestPlug(Info(), WithEditor());
   AEffect* e = plug->GetAEffect();
@@ -44,7 +55,10 @@ TEST(EditorThreads, OpenAndCloseFromAHostThreadWhileTheLoopTakesTheInstanceMutex
   std::atomic<bool> stop{false};
   // Parameters from an automation thread (under the instance mutex, through the wrapper).
   std::thread automation([&] {
-    for (int i = 0; !stop; ++i) e->setParameter(e, TestPlug::kGain, float(i % 100) / 100.0f);
+    for (int i = 0; !stop; ++i) {
+      e->setParameter(e, TestPlug::kGain, float(i % 100) / 100.0f);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
   });
   // The loop's own work under the instance mutex, as the editor's engine calls do.
   UILoopReference loop;
@@ -52,7 +66,7 @@ TEST(EditorThreads, OpenAndCloseFromAHostThreadWhileTheLoopTakesTheInstanceMutex
     for (int i = 0; !stop; ++i) {
       loop.Loop().Post(
           [plug, i] { plug->SetParameterFromGUI(TestPlug::kHidden, (i % 2) ? 1.0 : 0.0, WDL_String()); });
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));  // no flood of the queue
     }
   });
   const VstIntPtr expected = HaveDisplay() ? 1 : 0;
@@ -75,6 +89,7 @@ TEST(EditorThreads, OpenAndCloseFromAHostThreadWhileTheLoopTakesTheInstanceMutex
 }
 
 TEST(EditorThreads, ClosingThePlugInWithItsEditorOpen) {
+  HostConnection connection;
   FakeHost host;
   for (int round = 0; round < 3; ++round) {
     auto* plug = new TestPlug(Info(), WithEditor());
