@@ -2,9 +2,15 @@
 // choice prompt's items, the text field's place, the commit rule, fonts and text bytes; and what
 // an editor that was never opened answers.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+
+#include "tests/support/TempFolder.h"
 
 #include "tests/support/graphics_fakes.h"
 #include "wdl/IPlug/IGraphicsLinux.h"
@@ -255,13 +261,47 @@ TEST(LinuxEditorHeadless, PathsComeFromTheLoadedFile) {
   EXPECT_EQ(f, h.substr(0, h.rfind('/') + 1));
 }
 
+namespace {
+// A plug-in whose resources lie in <folder>/Test.component/Contents/Resources.
+struct PlugWithResources : RecordingPlug {
+  explicit PlugWithResources(const std::string& folder) : RecordingPlug(1) {
+    mResources = new IPlugResources(folder.c_str(), "Test.component", nullptr);
+  }
+};
+}  // namespace
+
 TEST(LinuxEditorHeadless, BitmapsLoadFromTheResourcesFolder) {
-  // No resources object, or an empty location: null (never a path from the file-system root).
-  RecordingPlug plug(1);
+  // No resources object: null (never a path from the file-system root).
+  {
+    RecordingPlug plug(1);
+    IGraphicsLinux editor(&plug, 10, 10, 0);
+    EXPECT_EQ(editor.OSLoadBitmap(1, "knob.png"), nullptr);
+    EXPECT_EQ(editor.OSLoadIcon(1, 16, nullptr), nullptr);
+    EXPECT_EQ(editor.OSExtractIconFromApplication(1, 16, nullptr), nullptr);
+  }
+  TempFolder folder;
+  const std::string resources = folder / "Test.component/Contents/Resources";
+  std::filesystem::create_directories(resources);
+  const unsigned char pixels[] = {255, 0, 0, 255, 0, 0, 255, 128};
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 2;
+  image.height = 1;
+  image.format = PNG_FORMAT_RGBA;
+  ASSERT_TRUE(png_image_write_to_file(&image, (resources + "/knob.png").c_str(), 0, pixels, 8, nullptr));
+  std::ofstream(resources + "/broken.png") << "not a png";
+  PlugWithResources plug(folder.Path());
   IGraphicsLinux editor(&plug, 10, 10, 0);
-  EXPECT_EQ(editor.OSLoadBitmap(1, "knob.png"), nullptr);
-  EXPECT_EQ(editor.OSLoadIcon(1, 16, nullptr), nullptr);
-  EXPECT_EQ(editor.OSExtractIconFromApplication(1, 16, nullptr), nullptr);
+  std::unique_ptr<LICE_IBitmap> knob(editor.OSLoadBitmap(7, "knob.png"));
+  ASSERT_NE(knob, nullptr);
+  EXPECT_EQ(knob->getWidth(), 2);
+  EXPECT_EQ(knob->getHeight(), 1);
+  EXPECT_EQ(LICE_GetPixel(knob.get(), 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(editor.OSLoadBitmap(7, "missing.png"), nullptr);
+  EXPECT_EQ(editor.OSLoadBitmap(7, "broken.png"), nullptr);
+  std::unique_ptr<LICE_IBitmap> icon(editor.OSLoadIcon(1, 4, (resources + "/knob.png").c_str()));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->getWidth(), 4);
 }
 
 TEST(LinuxEditorHeadless, TextDrawsIntoTheBackBufferWithTheStyleColour) {

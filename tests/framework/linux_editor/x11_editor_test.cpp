@@ -322,6 +322,39 @@ TEST_F(X11Editor, SeveralEditorsOpenAtOnce) {
   XDestroyWindow(host.d, p1);
 }
 
+// --- the X error handler -------------------------------------------------------------------------------
+
+namespace {
+int gHostErrors = 0;
+int HostHandler(Display*, XErrorEvent*) {
+  ++gHostErrors;
+  return 0;
+}
+}  // namespace
+
+TEST_F(X11Editor, ErrorHandlerChainsToTheHostsAndIsRemovedAgain) {
+  gHostErrors = 0;
+  XErrorHandler before = XSetErrorHandler(HostHandler);
+  const Window parent = host.MakeParent(kW, kH);
+  ASSERT_NE(editor->OpenWindow(reinterpret_cast<void*>(parent)), nullptr);
+  // An error on the host's own connection still reaches the host's handler.
+  XMapWindow(host.d, 0x1fffffe);
+  XSync(host.d, False);
+  EXPECT_EQ(gHostErrors, 1);
+  // Errors on the editor's connection (its parent gone) are the editor's: nothing reaches the
+  // host, nothing ends the process.
+  XDestroyWindow(host.d, parent);
+  XSync(host.d, False);
+  for (int i = 0; i < 5; ++i) {
+    left->SetValueFromPlug(i % 2 ? 1.0 : 0.0, 0);
+    OnLoop([&] { editor->OnTick(); });
+  }
+  EXPECT_EQ(gHostErrors, 1);
+  editor->CloseWindow();
+  // With the last editor closed the host's handler is back in place.
+  EXPECT_EQ(XSetErrorHandler(before), HostHandler);
+}
+
 // --- menus -------------------------------------------------------------------------------------------------
 
 struct MenuCase {
