@@ -225,8 +225,12 @@ TEST_F(X11Editor, ClicksAndDragsChangeValuesWithBeginEndPairs) {
   OnLoop([&] { EXPECT_EQ(plug->calls, (std::vector<std::string>{"begin:0", "end:0"})); });
   OnLoop([&] { plug->calls.clear(); });
   // A drag on the right control: its press sets it to 1, down by 30 pixels lowers it by 0.3.
-  Xdo("mousemove --sync 180 30 mousedown 1 mousemove --sync 180 45 mousemove --sync 180 60 mouseup 1");
-  ASSERT_TRUE(Eventually([&] { return right->ups == 1; }));
+  // (A pause first: a press soon after the click is a candidate for a double click.)
+  Xdo("sleep 0.5 mousemove --sync 180 30 mousedown 1 sleep 0.1 mousemove --sync 180 45 sleep 0.1 mousemove "
+      "--sync 180 "
+      "60 sleep 0.1 mouseup 1");
+  ASSERT_TRUE(Eventually([&] { return right->ups == 1; }))
+      << right->downs << " presses, " << right->doubles << " double clicks";
   OnLoop([&] {
     EXPECT_NEAR(right->GetBinding().GetValue(0), 0.7, 1e-9);
     EXPECT_EQ(plug->calls, (std::vector<std::string>{"begin:1", "end:1"}));
