@@ -43,7 +43,9 @@ function(thrummel_module target dir)
 endfunction()
 
 # thrummel_test(<name> SOURCES ... [LIBS ...] [LABELS ...]): one GoogleTest executable whose tests
-# CTest discovers. Tests that exercise threads carry the label "threads": the TSan run picks them.
+# CTest discovers. Names follow the folder: tests/<area>/<group>/ builds <area>_<group>_test (and
+# <area>_<group>_threads_test for its thread tests). Tests that exercise threads carry the label
+# "threads": the TSan run picks them.
 function(thrummel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
