@@ -1,7 +1,6 @@
 // Writes the starting corpora of the patch-import and state-block fuzz targets from real exports and
-// state blocks of the engine. Not part of the build; run by hand after a format change:
-//   g++ -std=c++20 -I. fuzz/make_corpus.cpp build/engine/libthrummel_engine.a \
-//       build/synth/libthrummel_synth.a -lpthread -o /tmp/make_corpus && /tmp/make_corpus fuzz
+// state blocks of the engine. Built on request only (cmake --build build --target make_corpus), run
+// after a format change: build/fuzz/make_corpus fuzz
 #include <cstdio>
 #include <string>
 #include <vector>
