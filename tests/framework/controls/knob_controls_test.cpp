@@ -199,6 +199,20 @@ TEST_F(KnobControlsTest, DiscreteKnobsMoveByWholeParameterSteps) {
   }
 }
 
+TEST_F(KnobControlsTest, ADiscreteKnobStepsWhateverTheSizeOfItsRectangle) {
+  plug.GetParam(6)->InitDouble("d", 0.0, 0.0, 10.0, 1.0);
+  for (IRECT r : {IRECT(0, 0, 0, 0), IRECT(0, 0, 3, 7), IRECT(0, 0, 500, 500)}) {
+    SCOPED_TRACE(r.W());
+    PlainKnob k(&plug, &r, ParamBinding(&plug, 6), kVertical, 3.0, true);
+    k.mBinding.SetValue(0, 0.5);
+    IMouseMod left(true);
+    k.OnMouseDrag(5, 5, 0, -2, &left);
+    EXPECT_EQ(k.mBinding.GetValue(0), 0.5);
+    k.OnMouseDrag(5, 5, 0, -1, &left);  // 3 pixels: one step
+    EXPECT_NEAR(k.mBinding.GetValue(0), 0.6, 1e-12);
+  }
+}
+
 TEST_F(KnobControlsTest, AnUnboundDiscreteKnobDragsContinuously) {
   IRECT r(0, 0, 50, 50);
   PlainKnob k(&plug, &r, ParamBinding(&plug, -1), kVertical, 1.0, true);
