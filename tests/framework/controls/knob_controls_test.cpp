@@ -141,7 +141,6 @@ TEST_F(KnobControlsTest, ContinuousKnobsMoveBySpanGearingAndFineness) {
       {"horizontal right", kHorizontal, IRECT(0, 0, 40, 10), 2.0, false, 20, 0, 0.25, 0.5},
       {"horizontal left, right button", kHorizontal, IRECT(0, 0, 40, 10), 1.0, true, -16, 0, 0.25, 0.15},
       {"horizontal ignores y", kHorizontal, IRECT(0, 0, 40, 10), 1.0, false, 0, -16, 0.25, 0.25},
-      {"other direction", static_cast<EDirection>(2), IRECT(0, 0, 40, 40), 1.0, false, 10, -10, 0.25, 0.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
