@@ -327,30 +327,30 @@ void MODULATION_DEPTH_SWITCH::SetValue(float value) {
   PARAMETER::SetValue(value);
   if (mTarget == nullptr) return;
   switch (mID) {
-    case 38:
+    case kFilterModwheelDepth:
       mTarget->SetModwheelFilterDepth(value);
       mTarget->_SetModwheel();
       break;
-    case 39:
+    case kPitchModwheelDepth:
       mTarget->SetModwheelPitchDepth(value * 63.0f / 127.0f);
       mTarget->_SetModwheel();
       break;
-    case 40:
+    case kEnvBiasBreath:
       mTarget->SetBreathEnvelopeBias(value);
       break;
-    case 41:
+    case kEnvBiasAftertouch:
       mTarget->SetAftertouchEnvelopeBias(value);
       break;
-    case 42:
+    case kPitchBreathDepth:
       mTarget->SetBreathPitchDepth(value);
       break;
-    case 43:
+    case kPitchAftertouchDepth:
       mTarget->SetAftertouchPitchDepth(value);
       break;
-    case 44:
+    case kFilterBreathDepth:
       mTarget->SetBreathFilterDepth(value * 127.0f);
       break;
-    case 45:
+    case kFilterAftertouchDepth:
       mTarget->SetAftertouchFilterDepth(value * 127.0f);
       break;
     default:
@@ -476,22 +476,22 @@ void ENVELOPE_TIME::SetValue(float value) {
   PARAMETER::SetValue(value);
   if (mTarget == nullptr) return;
   switch (mID) {
-    case 21:
+    case kModEnvAttack:
       mTarget->SetModEnvAttackRate(ParameterLaw::AttackSeconds(value));
       break;
-    case 22:
+    case kModEnvDecay:
       mTarget->SetModEnvDecayRate(ParameterLaw::DecaySeconds(value));
       break;
-    case 24:
+    case kModEnvRelease:
       mTarget->SetModEnvReleaseRate(ParameterLaw::DecaySeconds(value));
       break;
-    case 26:
+    case kAmpEnvAttack:
       mTarget->SetAmpEnvAttackRate(ParameterLaw::AttackSeconds(value));
       break;
-    case 27:
+    case kAmpEnvDecay:
       mTarget->SetAmpEnvDecayRate(ParameterLaw::DecaySeconds(value));
       break;
-    case 29:
+    case kAmpEnvRelease:
       mTarget->SetAmpEnvReleaseRate(ParameterLaw::DecaySeconds(value));
       break;
     default:
@@ -619,7 +619,7 @@ void LFO_SYNC_RATE::SetValue(float value) {
   if (mTarget != nullptr) mTarget->SetLfoSyncRate(mIndex, syncMultipliers[static_cast<size_t>(rate)]);
   // The free speed applies only while the LFO is not synced.
   if (mManager != nullptr) {
-    if (PARAMETER* speed = mManager->Get(32)) speed->Enable(GetEncoded() == 0);
+    if (PARAMETER* speed = mManager->Get(kLfoSpeed)) speed->Enable(GetEncoded() == 0);
   }
 }
 
@@ -682,81 +682,89 @@ MIDI_INDICATOR::MIDI_INDICATOR(long id, float value, PARAMETER_MANAGER* manager)
 // ---------------------------------------------------------------------------------------------
 // ENGINE_PARAMETERS
 
+PARAMETER* ENGINE_PARAMETERS::Install(GROUP group, PARAMETER* parameter) {
+  const size_t id = static_cast<size_t>(parameter->GetID());
+  delete mObjects[id];  // never happens in the engine's order of installation
+  mObjects[id] = parameter;
+  mGroups[id] = group;
+  if (mInstalled < mInstallOrder.size()) mInstallOrder[mInstalled++] = parameter->GetID();
+  return parameter;
+}
+
 void ENGINE_PARAMETERS::InstallOscillatorParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  auto& o = mObjects;
-  o[1] = new OSC_WAVEFORM_SELECT(vm, 0, 1, 0.0f, pm);
-  o[2] = new OSC_MOD_ENV_DEPTH(vm, 0, 2, 0.0f, pm);
-  o[3] = new OSC_LFO1_DEPTH(vm, 0, 3, 0.0f, pm);
-  o[4] = new OSC_PWM_SELECT(vm, 0, 4, 0.0f, pm);
-  o[5] = new OSC_PWM_ENV_MOD(vm, 0, 5, 0.0f, pm);
-  o[6] = new OSC_WAVEFORM_SELECT(vm, 1, 6, 0.0f, pm);
-  o[7] = new OSC_OCTAVE_TUNE(vm, 1, 7, 0.0f, pm);
-  o[8] = new OSC_SEMITONE_TUNE(vm, 1, 8, 0.0f, pm);
-  o[9] = new OSC_CENTS_TUNE(vm, 1, 9, 0.5f, pm);
-  o[10] = new OSC_MOD_ENV_DEPTH(vm, 1, 10, 0.0f, pm);
-  o[11] = new OSC_LFO1_DEPTH(vm, 1, 11, 0.0f, pm);
-  o[12] = new OSC_PWM_SELECT(vm, 1, 12, 0.0f, pm);
-  o[13] = new OSC_PWM_ENV_MOD(vm, 1, 13, 0.0f, pm);
-  o[36] = new OSC_PORTAMENTO_TIME(vm, 36, 0.0f, pm);
-  o[37] = new OSC_BENDWHEEL_DEPTH(vm, 37, 0.0f, pm);
-  o[39] = new OSC_MODWHEEL_DEPTH(vm, 39, 0.0f, pm);
-  o[0] = new OSC_VOICE_MODE(vm, 0, 0.0f, pm);
-  o[14] = new OSC_12_SYNC(vm, 14, 0.0f, pm);
-  o[42] = new PITCH_MOD_BREATH(vm, 42, 0.0f, pm);
-  o[43] = new PITCH_MOD_AFTERTOUCH(vm, 43, 0.0f, pm);
+  const auto add = [this](PARAMETER* p) { Install(kOscillatorGroup, p); };
+  add(new OSC_WAVEFORM_SELECT(vm, 0, kOsc1Waveform, 0.0f, pm));
+  add(new OSC_MOD_ENV_DEPTH(vm, 0, kOsc1ModEnvDepth, 0.0f, pm));
+  add(new OSC_LFO1_DEPTH(vm, 0, kOsc1Lfo1Depth, 0.0f, pm));
+  add(new OSC_PWM_SELECT(vm, 0, kOsc1PwmSource, 0.0f, pm));
+  add(new OSC_PWM_ENV_MOD(vm, 0, kOsc1PulseWidth, 0.0f, pm));
+  add(new OSC_WAVEFORM_SELECT(vm, 1, kOsc2Waveform, 0.0f, pm));
+  add(new OSC_OCTAVE_TUNE(vm, 1, kOsc2Octave, 0.0f, pm));
+  add(new OSC_SEMITONE_TUNE(vm, 1, kOsc2Semitone, 0.0f, pm));
+  add(new OSC_CENTS_TUNE(vm, 1, kOsc2Detune, 0.5f, pm));
+  add(new OSC_MOD_ENV_DEPTH(vm, 1, kOsc2ModEnvDepth, 0.0f, pm));
+  add(new OSC_LFO1_DEPTH(vm, 1, kOsc2Lfo1Depth, 0.0f, pm));
+  add(new OSC_PWM_SELECT(vm, 1, kOsc2PwmSource, 0.0f, pm));
+  add(new OSC_PWM_ENV_MOD(vm, 1, kOsc2PulseWidth, 0.0f, pm));
+  add(new OSC_PORTAMENTO_TIME(vm, kPortamentoTime, 0.0f, pm));
+  add(new OSC_BENDWHEEL_DEPTH(vm, kBendDepth, 0.0f, pm));
+  add(new OSC_MODWHEEL_DEPTH(vm, kPitchModwheelDepth, 0.0f, pm));
+  add(new OSC_VOICE_MODE(vm, kOscVoiceMode, 0.0f, pm));
+  add(new OSC_12_SYNC(vm, kOscSync, 0.0f, pm));
+  add(new PITCH_MOD_BREATH(vm, kPitchBreathDepth, 0.0f, pm));
+  add(new PITCH_MOD_AFTERTOUCH(vm, kPitchAftertouchDepth, 0.0f, pm));
 }
 
 void ENGINE_PARAMETERS::InstallMixerParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  mObjects[15] = new MIXER_LEVEL(vm, 0, 15, 0.0f, pm);
+  Install(kMixerGroup, new MIXER_LEVEL(vm, 0, kMixerLevel, 0.0f, pm));
 }
 
 void ENGINE_PARAMETERS::InstallFilterParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  auto& o = mObjects;
-  o[16] = new FILTER_CUTOFF(vm, 16, 1.0f, pm);
-  o[17] = new FILTER_RESONANCE(vm, 17, 0.0f, pm);
-  o[18] = new FILTER_SLOPE(vm, 18, 0.0f, pm);
-  o[19] = new FILTER_MOD_ENV(vm, 19, 0.0f, pm);
-  o[20] = new FILTER_LFO2_MOD(vm, 20, 0.0f, pm);
-  o[38] = new FILTER_MODWHEEL_DEPTH(vm, 38, 0.0f, pm);
-  o[44] = new FILTER_MOD_BREATH(vm, 44, 0.0f, pm);
-  o[45] = new FILTER_MOD_AFTERTOUCH(vm, 45, 0.0f, pm);
+  const auto add = [this](PARAMETER* p) { Install(kFilterGroup, p); };
+  add(new FILTER_CUTOFF(vm, kFilterCutoff, 1.0f, pm));
+  add(new FILTER_RESONANCE(vm, kFilterResonance, 0.0f, pm));
+  add(new FILTER_SLOPE(vm, kFilterSlope, 0.0f, pm));
+  add(new FILTER_MOD_ENV(vm, kFilterModEnvDepth, 0.0f, pm));
+  add(new FILTER_LFO2_MOD(vm, kFilterLfo2Depth, 0.0f, pm));
+  add(new FILTER_MODWHEEL_DEPTH(vm, kFilterModwheelDepth, 0.0f, pm));
+  add(new FILTER_MOD_BREATH(vm, kFilterBreathDepth, 0.0f, pm));
+  add(new FILTER_MOD_AFTERTOUCH(vm, kFilterAftertouchDepth, 0.0f, pm));
 }
 
 void ENGINE_PARAMETERS::InstallLfoParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  auto& o = mObjects;
-  o[31] = new LFO_WAVEFORM_SELECT(vm, 0, 31, 0.0f, pm);
-  o[32] = new LFO_SPEED(vm, 0, 32, 0.0f, pm);
-  o[33] = new LFO_DELAY(vm, 0, 33, 0.0f, pm);
-  o[34] = new LFO_SYNC_RATE(vm, 0, 34, 0.0f, pm);
-  o[50] = new LFO_PHASE_INDICATOR(vm, 0, 50, 0.0f, pm);
+  const auto add = [this](PARAMETER* p) { Install(kLfoGroup, p); };
+  add(new LFO_WAVEFORM_SELECT(vm, 0, kLfoWaveform, 0.0f, pm));
+  add(new LFO_SPEED(vm, 0, kLfoSpeed, 0.0f, pm));
+  add(new LFO_DELAY(vm, 0, kLfoDelay, 0.0f, pm));
+  add(new LFO_SYNC_RATE(vm, 0, kLfoSyncRate, 0.0f, pm));
+  add(new LFO_PHASE_INDICATOR(vm, 0, kLfoPhaseIndicator, 0.0f, pm));
 }
 
 void ENGINE_PARAMETERS::InstallEnvelopeParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  auto& o = mObjects;
-  o[26] = new AMP_ENV_ATTACK(vm, 26, 0.0f, pm);
-  o[27] = new AMP_ENV_DECAY(vm, 27, 0.0f, pm);
-  o[28] = new AMP_ENV_SUSTAIN(vm, 28, 0.0f, pm);
-  o[29] = new AMP_ENV_RELEASE(vm, 29, 0.0f, pm);
-  o[30] = new AMP_ENV_VELOCITY_MOD(vm, 30, 0.0f, pm);
-  o[21] = new MOD_ENV_ATTACK(vm, 21, 0.0f, pm);
-  o[22] = new MOD_ENV_DECAY(vm, 22, 0.0f, pm);
-  o[23] = new MOD_ENV_SUSTAIN(vm, 23, 0.0f, pm);
-  o[24] = new MOD_ENV_RELEASE(vm, 24, 0.0f, pm);
-  o[25] = new MOD_ENV_VELOCITY_MOD(vm, 25, 0.0f, pm);
-  o[40] = new ENV_BIAS_BREATH(vm, 40, 0.0f, pm);
-  o[41] = new ENV_BIAS_AFTERTOUCH(vm, 41, 0.0f, pm);
+  const auto add = [this](PARAMETER* p) { Install(kEnvelopeGroup, p); };
+  add(new AMP_ENV_ATTACK(vm, kAmpEnvAttack, 0.0f, pm));
+  add(new AMP_ENV_DECAY(vm, kAmpEnvDecay, 0.0f, pm));
+  add(new AMP_ENV_SUSTAIN(vm, kAmpEnvSustain, 0.0f, pm));
+  add(new AMP_ENV_RELEASE(vm, kAmpEnvRelease, 0.0f, pm));
+  add(new AMP_ENV_VELOCITY_MOD(vm, kAmpEnvVelocity, 0.0f, pm));
+  add(new MOD_ENV_ATTACK(vm, kModEnvAttack, 0.0f, pm));
+  add(new MOD_ENV_DECAY(vm, kModEnvDecay, 0.0f, pm));
+  add(new MOD_ENV_SUSTAIN(vm, kModEnvSustain, 0.0f, pm));
+  add(new MOD_ENV_RELEASE(vm, kModEnvRelease, 0.0f, pm));
+  add(new MOD_ENV_VELOCITY_MOD(vm, kModEnvVelocity, 0.0f, pm));
+  add(new ENV_BIAS_BREATH(vm, kEnvBiasBreath, 0.0f, pm));
+  add(new ENV_BIAS_AFTERTOUCH(vm, kEnvBiasAftertouch, 0.0f, pm));
 }
 
 void ENGINE_PARAMETERS::InstallGlobalParameters(VOICE_MANAGER* vm, Thrummel* engine, PARAMETER_MANAGER* pm) {
-  auto& o = mObjects;
-  o[35] = new MIDI_VOLUME(engine, 35, 1.0f, pm);
-  o[49] = new KEYBOARD_OCTAVE(49, 0.0f, pm);
-  o[46] = new GLOBAL_TUNE_CENTS(vm, 46, 0.0f, pm);
-  o[47] = new GLOBAL_MIDI_CLOCK_SOURCE(engine, 47, 0.0f, pm);
-  o[51] = new MIDI_INDICATOR(51, 1.0f, pm);
-  o[35]->SetValue(0.5f);
-  o[47]->SetValue(1.0f);
-  o[46]->SetValue(0.5f);
+  PARAMETER* level = Install(kGlobalGroup, new MIDI_VOLUME(engine, kMasterLevel, 1.0f, pm));
+  Install(kGlobalGroup, new KEYBOARD_OCTAVE(kKeyboardOctave, 0.0f, pm));
+  PARAMETER* tune = Install(kGlobalGroup, new GLOBAL_TUNE_CENTS(vm, kMasterTune, 0.0f, pm));
+  PARAMETER* clock = Install(kGlobalGroup, new GLOBAL_MIDI_CLOCK_SOURCE(engine, kMidiClockSource, 0.0f, pm));
+  Install(kGlobalGroup, new MIDI_INDICATOR(kMidiIndicator, 1.0f, pm));
+  level->SetValue(0.5f);
+  clock->SetValue(1.0f);
+  tune->SetValue(0.5f);
 }
 
 void ENGINE_PARAMETERS::InstallAll(VOICE_MANAGER* vm, Thrummel* engine, PARAMETER_MANAGER* pm) {
@@ -768,23 +776,19 @@ void ENGINE_PARAMETERS::InstallAll(VOICE_MANAGER* vm, Thrummel* engine, PARAMETE
   InstallGlobalParameters(vm, engine, pm);
 }
 
-void ENGINE_PARAMETERS::Remove(std::initializer_list<long> ids) {
-  for (long id : ids) {
-    delete mObjects[static_cast<size_t>(id)];
-    mObjects[static_cast<size_t>(id)] = nullptr;
+void ENGINE_PARAMETERS::RemoveGroup(GROUP group) {
+  size_t kept = 0;
+  for (size_t i = 0; i < mInstalled; ++i) {
+    const size_t id = static_cast<size_t>(mInstallOrder[i]);
+    if (mObjects[id] != nullptr && mGroups[id] == group) {
+      delete mObjects[id];
+      mObjects[id] = nullptr;
+    } else if (mObjects[id] != nullptr) {
+      mInstallOrder[kept++] = mInstallOrder[i];
+    }
   }
+  mInstalled = kept;
 }
-
-void ENGINE_PARAMETERS::RemoveOscillatorParameters() {
-  Remove({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 36, 37, 39, 0, 14, 42, 43});
-}
-void ENGINE_PARAMETERS::RemoveMixerParameters() { Remove({15}); }
-void ENGINE_PARAMETERS::RemoveFilterParameters() { Remove({16, 17, 18, 19, 20, 38, 44, 45}); }
-void ENGINE_PARAMETERS::RemoveLfoParameters() { Remove({31, 32, 33, 34, 50}); }
-void ENGINE_PARAMETERS::RemoveEnvelopeParameters() {
-  Remove({26, 27, 28, 29, 30, 21, 22, 23, 24, 25, 40, 41});
-}
-void ENGINE_PARAMETERS::RemoveGlobalParameters() { Remove({35, 49, 46, 47, 51}); }
 
 void ENGINE_PARAMETERS::RemoveAll() {
   RemoveOscillatorParameters();

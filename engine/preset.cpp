@@ -19,20 +19,60 @@ struct PresetPlace {
 };
 
 constexpr PresetPlace kPresetPlaces[] = {
-    {36, 0, 0xFF, 0},  {9, 1, 0xFF, 0},   {8, 2, 0xFF, 0},   {15, 3, 0xFF, 0},  {2, 4, 0xFF, 0},
-    {3, 5, 0xFF, 0},   {5, 6, 0xFF, 0},   {32, 7, 0xFF, 0},  {33, 8, 0xFF, 0},  {16, 9, 0xFF, 0},
-    {17, 10, 0xFF, 0}, {20, 11, 0xFF, 0}, {26, 12, 0xFF, 0}, {27, 13, 0xFF, 0}, {28, 14, 0xFF, 0},
-    {29, 15, 0xFF, 0}, {30, 16, 0xFF, 0}, {21, 17, 0xFF, 0}, {22, 18, 0xFF, 0}, {23, 19, 0xFF, 0},
-    {24, 20, 0xFF, 0}, {25, 21, 0xFF, 0}, {10, 22, 0xFF, 0}, {11, 23, 0xFF, 0}, {13, 24, 0xFF, 0},
-    {19, 25, 0xFF, 0}, {39, 26, 0x0F, 0}, {38, 26, 0xF0, 4}, {42, 27, 0x0F, 0}, {43, 27, 0xF0, 4},
-    {44, 28, 0x0F, 0}, {45, 28, 0xF0, 4}, {40, 29, 0x0F, 0}, {41, 29, 0xF0, 4}, {37, 30, 0xFF, 0},
-    {34, 31, 0xFF, 0}, {31, 32, 0x03, 0}, {18, 32, 0x04, 2}, {6, 32, 0x10, 4},  {7, 32, 0x60, 5},
-    {1, 32, 0x80, 7},  {12, 33, 0x03, 0}, {4, 33, 0x0C, 2},  {0, 33, 0x30, 4},  {14, 33, 0x40, 6},
+    {kPortamentoTime, 0, 0xFF, 0},
+    {kOsc2Detune, 1, 0xFF, 0},
+    {kOsc2Semitone, 2, 0xFF, 0},
+    {kMixerLevel, 3, 0xFF, 0},
+    {kOsc1ModEnvDepth, 4, 0xFF, 0},
+    {kOsc1Lfo1Depth, 5, 0xFF, 0},
+    {kOsc1PulseWidth, 6, 0xFF, 0},
+    {kLfoSpeed, 7, 0xFF, 0},
+    {kLfoDelay, 8, 0xFF, 0},
+    {kFilterCutoff, 9, 0xFF, 0},
+    {kFilterResonance, 10, 0xFF, 0},
+    {kFilterLfo2Depth, 11, 0xFF, 0},
+    {kAmpEnvAttack, 12, 0xFF, 0},
+    {kAmpEnvDecay, 13, 0xFF, 0},
+    {kAmpEnvSustain, 14, 0xFF, 0},
+    {kAmpEnvRelease, 15, 0xFF, 0},
+    {kAmpEnvVelocity, 16, 0xFF, 0},
+    {kModEnvAttack, 17, 0xFF, 0},
+    {kModEnvDecay, 18, 0xFF, 0},
+    {kModEnvSustain, 19, 0xFF, 0},
+    {kModEnvRelease, 20, 0xFF, 0},
+    {kModEnvVelocity, 21, 0xFF, 0},
+    {kOsc2ModEnvDepth, 22, 0xFF, 0},
+    {kOsc2Lfo1Depth, 23, 0xFF, 0},
+    {kOsc2PulseWidth, 24, 0xFF, 0},
+    {kFilterModEnvDepth, 25, 0xFF, 0},
+    {kPitchModwheelDepth, 26, 0x0F, 0},
+    {kFilterModwheelDepth, 26, 0xF0, 4},
+    {kPitchBreathDepth, 27, 0x0F, 0},
+    {kPitchAftertouchDepth, 27, 0xF0, 4},
+    {kFilterBreathDepth, 28, 0x0F, 0},
+    {kFilterAftertouchDepth, 28, 0xF0, 4},
+    {kEnvBiasBreath, 29, 0x0F, 0},
+    {kEnvBiasAftertouch, 29, 0xF0, 4},
+    {kBendDepth, 30, 0xFF, 0},
+    {kLfoSyncRate, 31, 0xFF, 0},
+    {kLfoWaveform, 32, 0x03, 0},
+    {kFilterSlope, 32, 0x04, 2},
+    {kOsc2Waveform, 32, 0x10, 4},
+    {kOsc2Octave, 32, 0x60, 5},
+    {kOsc1Waveform, 32, 0x80, 7},
+    {kOsc2PwmSource, 33, 0x03, 0},
+    {kOsc1PwmSource, 33, 0x0C, 2},
+    {kOscVoiceMode, 33, 0x30, 4},
+    {kOscSync, 33, 0x40, 6},
 };
 
 // The identifiers of stored bytes 0..25, in byte order.
-constexpr long kCommonIds[26] = {36, 9,  8,  15, 2,  3,  5,  32, 33, 16, 17, 20, 26,
-                                 27, 28, 29, 30, 21, 22, 23, 24, 25, 10, 11, 13, 19};
+constexpr long kCommonIds[26] = {
+    kPortamentoTime, kOsc2Detune,       kOsc2Semitone,  kMixerLevel,     kOsc1ModEnvDepth, kOsc1Lfo1Depth,
+    kOsc1PulseWidth, kLfoSpeed,         kLfoDelay,      kFilterCutoff,   kFilterResonance, kFilterLfo2Depth,
+    kAmpEnvAttack,   kAmpEnvDecay,      kAmpEnvSustain, kAmpEnvRelease,  kAmpEnvVelocity,  kModEnvAttack,
+    kModEnvDecay,    kModEnvSustain,    kModEnvRelease, kModEnvVelocity, kOsc2ModEnvDepth, kOsc2Lfo1Depth,
+    kOsc2PulseWidth, kFilterModEnvDepth};
 
 // Writes a name record of `size` bytes: at most 19 characters, zero-filled after the text.
 void WriteName(char* destination, size_t size, const char* source) {
@@ -188,7 +228,8 @@ void PRESET_MANAGER::SetCurrentName(const char* name, bool toStore) {
 void PRESET_MANAGER::SyncGlobals() {
   if (mEngine == nullptr) return;
   const PARAMETER_MANAGER* parameters = Parameters();
-  for (long id : {47L, 46L, 35L}) mEngine->OnParamChange(static_cast<int>(id), parameters->GetValue(id));
+  for (long id : {kMidiClockSource, kMasterTune, kMasterLevel})
+    mEngine->OnParamChange(static_cast<int>(id), parameters->GetValue(id));
 }
 
 unsigned char* PRESET_MANAGER::WriteStateInfoBuffer(unsigned int* size) {
@@ -205,9 +246,12 @@ unsigned char* PRESET_MANAGER::WriteStateInfoBuffer(unsigned int* size) {
   std::memcpy(mStateBuffer + kStateNamesOffset, mNames.data(), mNames.size());
   mStateBuffer[kStateGlobalsOffset] = static_cast<unsigned char>(mCurrent & 0xFF);
   const PARAMETER_MANAGER* parameters = Parameters();
-  mStateBuffer[kStateGlobalsOffset + 1] = parameters != nullptr ? parameters->GetDecodedValue(47) : 0;
-  mStateBuffer[kStateGlobalsOffset + 2] = parameters != nullptr ? parameters->GetDecodedValue(46) : 0;
-  mStateBuffer[kStateGlobalsOffset + 3] = parameters != nullptr ? parameters->GetDecodedValue(35) : 0;
+  mStateBuffer[kStateGlobalsOffset + 1] =
+      parameters != nullptr ? parameters->GetDecodedValue(kMidiClockSource) : 0;
+  mStateBuffer[kStateGlobalsOffset + 2] =
+      parameters != nullptr ? parameters->GetDecodedValue(kMasterTune) : 0;
+  mStateBuffer[kStateGlobalsOffset + 3] =
+      parameters != nullptr ? parameters->GetDecodedValue(kMasterLevel) : 0;
   return mStateBuffer;
 }
 
@@ -228,9 +272,9 @@ bool PRESET_MANAGER::ReadStateInfoBuffer(const unsigned char* data, unsigned int
 
 void PRESET_MANAGER::ReadGlobalData(const unsigned char* globals) {
   if (globals == nullptr) return;
-  SetParameter(47L, static_cast<unsigned char>(globals[0]), true, false, true);
-  SetParameter(46L, static_cast<unsigned char>(globals[1]), true, false, true);
-  SetParameter(35L, static_cast<unsigned char>(globals[2]), true, false, true);
+  SetParameter(kMidiClockSource, static_cast<unsigned char>(globals[0]), true, false, true);
+  SetParameter(kMasterTune, static_cast<unsigned char>(globals[1]), true, false, true);
+  SetParameter(kMasterLevel, static_cast<unsigned char>(globals[2]), true, false, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -245,7 +289,7 @@ void PRESET_MANAGER::_SetupParameterInfo() {
       p->_Decode();
     }
   }
-  for (long id : {46L, 47L})
+  for (long id : {kMasterTune, kMidiClockSource})
     if (PARAMETER* p = parameters->Get(id)) p->_Decode();
 }
 
@@ -269,26 +313,26 @@ void PRESET_MANAGER::_TranslateRackPreset(const unsigned char* program) {
   auto set = [this](long id, float value) { SetParameter(id, value, true, false, false); };
   const unsigned b26 = program[26], b27 = program[27], b28 = program[28], b29 = program[29];
   const unsigned b30 = program[30], b32 = program[32], b33 = program[33];
-  set(39, static_cast<float>(b26 & 0x0F) / 15.0f);
-  set(38, static_cast<float>(b26 >> 4) / 15.0f);
-  set(42, static_cast<float>(b27 & 0x07) / 7.0f);
-  set(43, static_cast<float>((b27 >> 4) & 0x07) / 7.0f);
-  set(44, static_cast<float>(b28 & 0x07) / 7.0f);
-  set(45, static_cast<float>((b28 >> 4) & 0x07) / 7.0f);
-  set(40, static_cast<float>(b29 & 0x0F) / 15.0f);
-  set(41, static_cast<float>(b29 >> 4) / 15.0f);
-  set(37, static_cast<float>(b30 & 0x0F) / 12.0f);
-  set(34, static_cast<float>(_TranslateLfoSync(program[31])) / 15.0f);
-  set(1, (b32 & 0x80) ? 0.0f : 1.0f);
-  set(6, (b32 & 0x10) ? 0.0f : 1.0f);
-  set(7, static_cast<float>((b32 >> 5) & 0x03) / 3.0f);
-  set(18, (b32 & 0x04) ? 0.0f : 1.0f);
-  set(31, static_cast<float>(b32 & 0x03) / 2.0f);
-  set(12, (b33 & 0x01) ? 0.5f : ((b33 & 0x02) ? 0.0f : 1.0f));
-  set(4, (b33 & 0x04) ? 0.5f : ((b33 & 0x08) ? 0.0f : 1.0f));
+  set(kPitchModwheelDepth, static_cast<float>(b26 & 0x0F) / 15.0f);
+  set(kFilterModwheelDepth, static_cast<float>(b26 >> 4) / 15.0f);
+  set(kPitchBreathDepth, static_cast<float>(b27 & 0x07) / 7.0f);
+  set(kPitchAftertouchDepth, static_cast<float>((b27 >> 4) & 0x07) / 7.0f);
+  set(kFilterBreathDepth, static_cast<float>(b28 & 0x07) / 7.0f);
+  set(kFilterAftertouchDepth, static_cast<float>((b28 >> 4) & 0x07) / 7.0f);
+  set(kEnvBiasBreath, static_cast<float>(b29 & 0x0F) / 15.0f);
+  set(kEnvBiasAftertouch, static_cast<float>(b29 >> 4) / 15.0f);
+  set(kBendDepth, static_cast<float>(b30 & 0x0F) / 12.0f);
+  set(kLfoSyncRate, static_cast<float>(_TranslateLfoSync(program[31])) / 15.0f);
+  set(kOsc1Waveform, (b32 & 0x80) ? 0.0f : 1.0f);
+  set(kOsc2Waveform, (b32 & 0x10) ? 0.0f : 1.0f);
+  set(kOsc2Octave, static_cast<float>((b32 >> 5) & 0x03) / 3.0f);
+  set(kFilterSlope, (b32 & 0x04) ? 0.0f : 1.0f);
+  set(kLfoWaveform, static_cast<float>(b32 & 0x03) / 2.0f);
+  set(kOsc2PwmSource, (b33 & 0x01) ? 0.5f : ((b33 & 0x02) ? 0.0f : 1.0f));
+  set(kOsc1PwmSource, (b33 & 0x04) ? 0.5f : ((b33 & 0x08) ? 0.0f : 1.0f));
   const unsigned mode = (b33 >> 4) & 0x03;
-  set(0, mode == 3 ? 0.0f : static_cast<float>(2 - mode) / 2.0f);
-  set(14, (b33 & 0x40) ? 1.0f : 0.0f);
+  set(kOscVoiceMode, mode == 3 ? 0.0f : static_cast<float>(2 - mode) / 2.0f);
+  set(kOscSync, (b33 & 0x40) ? 1.0f : 0.0f);
 }
 
 unsigned char PRESET_MANAGER::_TranslateLfoSync(unsigned char clocks) {
@@ -419,112 +463,112 @@ void PRESET_MANAGER::ProcessController(unsigned char controller, unsigned char v
   };
   switch (controller) {
     case 5:
-      set(36, d);
+      set(kPortamentoTime, d);
       break;
     case 7:
-      set(35, d);
+      set(kMasterLevel, d);
       break;
     case 12:
-      set(14, v >= 1 ? 0x40 : 0);
+      set(kOscSync, v >= 1 ? 0x40 : 0);
       break;
     case 13:
-      set(31, v > 2 ? 2 : v);
+      set(kLfoWaveform, v > 2 ? 2 : v);
       break;
     case 14:
-      set(1, v >= 1 ? 0x80 : 0);
+      set(kOsc1Waveform, v >= 1 ? 0x80 : 0);
       break;
     case 15:
     case 31:
-      set(6, v >= 1 ? 0x10 : 0);
+      set(kOsc2Waveform, v >= 1 ? 0x10 : 0);
       break;
     case 16:
-      set(32, d);
+      set(kLfoSpeed, d);
       break;
     case 17:
-      set(33, d);
+      set(kLfoDelay, d);
       break;
     case 18:
-      set(34, v > 15 ? 15 : v);
+      set(kLfoSyncRate, v > 15 ? 15 : v);
       break;
     case 20:
-      set(2, d);
+      set(kOsc1ModEnvDepth, d);
       break;
     case 21:
-      set(3, d);
+      set(kOsc1Lfo1Depth, d);
       break;
     case 22:
-      set(4, 0x04);
-      set(5, d);
+      set(kOsc1PwmSource, 0x04);
+      set(kOsc1PulseWidth, d);
       break;
     case 23:
-      set(8, d);
+      set(kOsc2Semitone, d);
       break;
     case 24:
-      set(9, d);
+      set(kOsc2Detune, d);
       break;
     case 25:
-      set(11, d);
+      set(kOsc2Lfo1Depth, d);
       break;
     case 26:
-      set(10, d);
+      set(kOsc2ModEnvDepth, d);
       break;
     case 27:
-      set(12, 0x01);
-      set(13, d);
+      set(kOsc2PwmSource, 0x01);
+      set(kOsc2PulseWidth, d);
       break;
     case 28:
-      set(15, d);
+      set(kMixerLevel, d);
       break;
     case 29:
-      set(4, 0x08);
-      set(5, d);
+      set(kOsc1PwmSource, 0x08);
+      set(kOsc1PulseWidth, d);
       break;
     case 30:
-      set(4, 0x00);
-      set(5, d);
+      set(kOsc1PwmSource, 0x00);
+      set(kOsc1PulseWidth, d);
       break;
     case 34:
-      set(0, v > 3 ? 0x30 : v << 4);
+      set(kOscVoiceMode, v > 3 ? 0x30 : v << 4);
       break;
     case 35:
-      set(20, d);
+      set(kFilterLfo2Depth, d);
       break;
     case 36:
-      set(12, 0x02);
-      set(13, d);
+      set(kOsc2PwmSource, 0x02);
+      set(kOsc2PulseWidth, d);
       break;
     case 37:
-      set(12, 0x00);
-      set(13, d);
+      set(kOsc2PwmSource, 0x00);
+      set(kOsc2PulseWidth, d);
       break;
     case 40:
-      set(18, v >= 1 ? 0x04 : 0);
+      set(kFilterSlope, v >= 1 ? 0x04 : 0);
       break;
     case 41:
-      set(7, v > 3 ? 0x60 : v << 5);
+      set(kOsc2Octave, v > 3 ? 0x60 : v << 5);
       break;
     case 105:
-      set(16, d);
+      set(kFilterCutoff, d);
       break;
     case 106:
-      set(17, d);
+      set(kFilterResonance, d);
       break;
     case 107:
-      set(19, d);
+      set(kFilterModEnvDepth, d);
       break;
     case 108:
     case 109:
     case 110:
     case 111:
     case 112:
-      set(26 + (controller - 108), d);
+      set(kAmpEnvAttack + (controller - 108), d);
       break;
     case 114:
     case 115:
     case 116:
     case 117:
     case 118:
-      set(21 + (controller - 114), d);
+      set(kModEnvAttack + (controller - 114), d);
       break;
     default:
       break;
@@ -534,72 +578,72 @@ void PRESET_MANAGER::ProcessController(unsigned char controller, unsigned char v
 long PRESET_MANAGER::GetIDForController(unsigned char controller) {
   switch (controller) {
     case 5:
-      return 36;
+      return kPortamentoTime;
     case 12:
-      return 14;
+      return kOscSync;
     case 13:
-      return 31;
+      return kLfoWaveform;
     case 14:
-      return 1;
+      return kOsc1Waveform;
     case 15:
     case 31:
-      return 6;
+      return kOsc2Waveform;
     case 16:
-      return 32;
+      return kLfoSpeed;
     case 17:
-      return 33;
+      return kLfoDelay;
     case 18:
-      return 34;
+      return kLfoSyncRate;
     case 20:
-      return 2;
+      return kOsc1ModEnvDepth;
     case 21:
-      return 3;
+      return kOsc1Lfo1Depth;
     case 22:
     case 29:
     case 30:
-      return 5;
+      return kOsc1PulseWidth;
     case 23:
-      return 8;
+      return kOsc2Semitone;
     case 24:
-      return 9;
+      return kOsc2Detune;
     case 25:
-      return 11;
+      return kOsc2Lfo1Depth;
     case 26:
-      return 10;
+      return kOsc2ModEnvDepth;
     case 27:
     case 36:
     case 37:
-      return 13;
+      return kOsc2PulseWidth;
     case 28:
-      return 15;
+      return kMixerLevel;
     case 34:
-      return 0;
+      return kOscVoiceMode;
     case 35:
-      return 20;
+      return kFilterLfo2Depth;
     case 40:
-      return 18;
+      return kFilterSlope;
     case 41:
-      return 7;
+      return kOsc2Octave;
     case 105:
-      return 16;
+      return kFilterCutoff;
     case 106:
-      return 17;
+      return kFilterResonance;
     case 107:
-      return 19;
+      return kFilterModEnvDepth;
     case 108:
     case 109:
     case 110:
     case 111:
     case 112:
-      return 26 + (controller - 108);
+      return kAmpEnvAttack + (controller - 108);
     case 114:
     case 115:
     case 116:
     case 117:
     case 118:
-      return 21 + (controller - 114);
+      return kModEnvAttack + (controller - 114);
     default:
-      return 35;
+      return kMasterLevel;
   }
 }
 

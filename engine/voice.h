@@ -234,21 +234,22 @@ class VOICE_MANAGER {
   void SetLfoSyncRate(uint8 slot, float beatsPerCycle);
   void SetPortamentoTime(float seconds);
 
-  // Members that parameters write directly (0, 25, 30, 38 to 45). 38 and 39 then call
-  // _SetModwheel so that the new depth applies at once.
-  void SetLegatoGlide(bool legatoOnly);         // parameter 0: auto-glide
-  void SetAmpRetriggerMode(uint8 mode);         // parameter 0: 1 = restart on every note
-  void SetModRetriggerMode(uint8 mode);         // parameter 0
-  void SetModVelocityDepth(float depth);        // parameter 25
-  void SetAmpVelocityDepth(float depth);        // parameter 30
-  void SetModwheelFilterDepth(float depth);     // parameter 38
-  void SetModwheelPitchDepth(float depth);      // parameter 39
-  void SetBreathEnvelopeBias(float depth);      // parameter 40
-  void SetAftertouchEnvelopeBias(float depth);  // parameter 41
-  void SetBreathPitchDepth(float depth);        // parameter 42
-  void SetAftertouchPitchDepth(float depth);    // parameter 43
-  void SetBreathFilterDepth(float depth);       // parameter 44
-  void SetAftertouchFilterDepth(float depth);   // parameter 45
+  // Members that parameters write directly (kOscVoiceMode, the two velocity depths, the wheel,
+  // breath and aftertouch depths). The two wheel depths then call _SetModwheel so that the new
+  // depth applies at once.
+  void SetLegatoGlide(bool legatoOnly);         // kOscVoiceMode: auto-glide
+  void SetAmpRetriggerMode(uint8 mode);         // kOscVoiceMode: 1 = restart on every note
+  void SetModRetriggerMode(uint8 mode);         // kOscVoiceMode
+  void SetModVelocityDepth(float depth);        // kModEnvVelocity
+  void SetAmpVelocityDepth(float depth);        // kAmpEnvVelocity
+  void SetModwheelFilterDepth(float depth);     // kFilterModwheelDepth
+  void SetModwheelPitchDepth(float depth);      // kPitchModwheelDepth
+  void SetBreathEnvelopeBias(float depth);      // kEnvBiasBreath
+  void SetAftertouchEnvelopeBias(float depth);  // kEnvBiasAftertouch
+  void SetBreathPitchDepth(float depth);        // kPitchBreathDepth
+  void SetAftertouchPitchDepth(float depth);    // kPitchAftertouchDepth
+  void SetBreathFilterDepth(float depth);       // kFilterBreathDepth
+  void SetAftertouchFilterDepth(float depth);   // kFilterAftertouchDepth
   // Applies the modulation wheel and its two depths to every voice.
   void _SetModwheel();
 
