@@ -11,6 +11,8 @@
 
 namespace {
 constexpr int32 kGlideUnitsPerSemitone = VOICE::kGlideUnitsPerSemitone;
+constexpr uint8 kStepMask = kControlTickPeriod - 1;
+constexpr int kModEnvMask = kModEnvTickPeriod - 1;
 
 inline int32 SaturateInt32(int64 v) {
   if (v > INT32_MAX) return INT32_MAX;
@@ -177,12 +179,11 @@ void VOICE_MANAGER::SetRateTables(const RATE_TABLES* tables) {
 void VOICE_MANAGER::SetSampleRate(float rate) {
   mSampleRate.store(rate, std::memory_order_relaxed);
   for (int i = 0; i < kLfoCount; ++i) {
-    // LFOs and amplitude envelopes tick once every 16 samples, modulation envelopes every 8.
-    mLfos[i].SetSampleRate(rate / 16.0f);
-    mAmpEnvs[i].SetSampleRate(rate / 16.0f);
-    mLfos[i].SetPhase(static_cast<uint32>(i) << 28);  // i sixteenths of a cycle
+    mLfos[i].SetSampleRate(rate / static_cast<float>(kControlTickPeriod));
+    mAmpEnvs[i].SetSampleRate(rate / static_cast<float>(kControlTickPeriod));
+    mLfos[i].SetPhase(static_cast<uint32>(i) << 28);  // i sixteenths of a cycle (2^32 a cycle)
   }
-  for (INT_ENV& env : mModEnvs) env.SetSampleRate(rate / 8.0f);
+  for (INT_ENV& env : mModEnvs) env.SetSampleRate(rate / static_cast<float>(kModEnvTickPeriod));
 }
 
 void VOICE_MANAGER::SetTempo(float bpm) { _UpdateLfoTempos(bpm); }
@@ -548,7 +549,8 @@ float VOICE_MANAGER::CalculateOutput() {
 
 void VOICE_MANAGER::Render(float* out, int frames) {
   // One LFO, one amplitude envelope and one modulation envelope tick after every sample: each LFO
-  // and amplitude envelope every 16 samples, each modulation envelope every 8. Only LFOs 0 and 1
+  // and amplitude envelope every kControlTickPeriod samples, each modulation envelope every
+  // kModEnvTickPeriod. Only LFOs 0 and 1
   // and the even-numbered amplitude envelopes feed a voice; the others would tick without
   // anything ever reading them, so their turns are skipped (the output is the same).
   //
@@ -565,7 +567,7 @@ void VOICE_MANAGER::Render(float* out, int frames) {
   int start = 0;
   while (start < frames) {
     // Through the next sample whose LFO turn is 0 or 1.
-    const int length = std::min(frames - start, lfoStep < 2 ? 1 : 17 - lfoStep);
+    const int length = std::min(frames - start, lfoStep < 2 ? 1 : kControlTickPeriod + 1 - lfoStep);
     const uint8 rendered = sounding;  // these voices take their own envelope turns
     for (uint8 bits = rendered; bits != 0; bits = static_cast<uint8>(bits & (bits - 1))) {
       const int k = std::countr_zero(bits);
@@ -573,20 +575,21 @@ void VOICE_MANAGER::Render(float* out, int frames) {
         sounding = static_cast<uint8>(sounding & ~(1u << k));
     }
     // The envelopes of silent voices still take their turns: amplitude envelope 2k after the
-    // sample whose turn is 2k (at most once in a segment of at most 16), modulation envelope k
-    // after each sample whose next turn is k modulo 8.
+    // sample whose turn is 2k (at most once in a segment no longer than the tick period),
+    // modulation envelope k after each sample whose next turn is k modulo kModEnvTickPeriod.
     for (uint8 idle = static_cast<uint8>(~rendered); idle != 0;
          idle = static_cast<uint8>(idle & (idle - 1))) {
       const int k = std::countr_zero(idle);
-      if (((2 * k - envStep) & 15) < length) mAmpEnvs[2 * k].Calculate();
-      for (int j = (k - 1 - envStep) & 7; j < length; j += 8) mModEnvs[k].Calculate();
+      if (((2 * k - envStep) & kStepMask) < length) mAmpEnvs[2 * k].Calculate();
+      for (int j = (k - 1 - envStep) & kModEnvMask; j < length; j += kModEnvTickPeriod)
+        mModEnvs[k].Calculate();
     }
     for (int j = 0; j < length; ++j) {
       if (lfoStep < 2) mLfos[lfoStep].Calculate();
-      lfoStep = static_cast<uint8>((lfoStep + 1) & 15);
+      lfoStep = static_cast<uint8>((lfoStep + 1) & kStepMask);
     }
-    filterCounter = static_cast<uint8>((filterCounter + length) & 15);
-    envStep = static_cast<uint8>((envStep + length) & 15);
+    filterCounter = static_cast<uint8>((filterCounter + length) & kStepMask);
+    envStep = static_cast<uint8>((envStep + length) & kStepMask);
     start += length;
   }
   mFilterCounter = filterCounter;
@@ -600,14 +603,14 @@ bool VOICE_MANAGER::_RenderSegment(int k, float* out, int frames, uint8 filterCo
   bool on = true;
   const auto tick = [&] {
     if (envStep == 2 * k) mAmpEnvs[envStep].Calculate();
-    envStep = static_cast<uint8>((envStep + 1) & 15);
-    if ((envStep & 7) == k) mModEnvs[k].Calculate();
-    filterCounter = static_cast<uint8>((filterCounter + 1) & 15);
+    envStep = static_cast<uint8>((envStep + 1) & kStepMask);
+    if ((envStep & kModEnvMask) == k) mModEnvs[k].Calculate();
+    filterCounter = static_cast<uint8>((filterCounter + 1) & kStepMask);
   };
   int i = 0;
   while (i < frames) {
     if (on) {
-      // Cutoffs follow their modulation every 16th sample.
+      // Cutoffs follow their modulation once per kCutoffUpdatePeriod samples.
       if (filterCounter == 0 && !voice.IsSilent()) voice.mFilter.UpdateCutoff();
       on = !voice.IsSilent();
     }
@@ -624,9 +627,9 @@ bool VOICE_MANAGER::_RenderSegment(int k, float* out, int frames, uint8 filterCo
     }
     // The run ends with the first sample after which one of the voice's envelopes ticks, or
     // before the next cutoff update.
-    const int toAmp = ((2 * k - envStep) & 15) + 1;  // samples through the amplitude tick
-    const int toMod = ((k - 1 - envStep) & 7) + 1;   // samples through the modulation tick
-    const int n = std::min(std::min(frames - i, 16 - filterCounter), std::min(toAmp, toMod));
+    const int toAmp = ((2 * k - envStep) & kStepMask) + 1;    // samples through the amplitude tick
+    const int toMod = ((k - 1 - envStep) & kModEnvMask) + 1;  // samples through the modulation tick
+    const int n = std::min(std::min(frames - i, kCutoffUpdatePeriod - filterCounter), std::min(toAmp, toMod));
     voice.RenderRun(out + i, n);
     // Only the run's last sample can be followed by a tick.
     if (n == toAmp) mAmpEnvs[2 * k].Calculate();

@@ -29,6 +29,19 @@
 
 class Thrummel;
 class MIDI_MANAGER;
+
+// The voices' control-rate schedule, in samples. After every sample one LFO and one amplitude
+// envelope take their turn, round robin over the sixteen of each, so each ticks once per
+// kControlTickPeriod samples; one modulation envelope ticks after every sample, round robin over
+// the eight, so each ticks once per kModEnvTickPeriod. A sounding voice's cutoff follows its
+// modulation once per kCutoffUpdatePeriod samples.
+constexpr int kControlTickPeriod = 16;
+constexpr int kModEnvTickPeriod = 8;
+constexpr int kCutoffUpdatePeriod = 16;
+static_assert((kControlTickPeriod & (kControlTickPeriod - 1)) == 0, "steps wrap by masking");
+static_assert((kModEnvTickPeriod & (kModEnvTickPeriod - 1)) == 0, "steps wrap by masking");
+static_assert(kControlTickPeriod % kModEnvTickPeriod == 0, "one step counter serves both");
+static_assert(kCutoffUpdatePeriod == kControlTickPeriod, "one counter serves both");
 class NOTE;
 class VOICE_MANAGER;
 
@@ -106,7 +119,8 @@ class VOICE : public LIST_ITEM {
   }
   // `n` samples (1 .. kMaxRun) added into out[0..n), each the same as Calculate() would give,
   // while nothing this voice reads from its LFOs and envelopes ticks (the caller's guarantee).
-  static constexpr int kMaxRun = 16;
+  // No run crosses a cutoff update.
+  static constexpr int kMaxRun = kCutoffUpdatePeriod;
   DSP_INLINE void RenderRun(float* out, int n) {
     if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
     float o1[kMaxRun];
@@ -168,9 +182,9 @@ class VOICE : public LIST_ITEM {
 class VOICE_MANAGER {
  public:
   static constexpr int kVoiceCount = 8;
-  static constexpr int kLfoCount = 16;
-  static constexpr int kAmpEnvCount = 16;
-  static constexpr int kModEnvCount = 8;
+  static constexpr int kLfoCount = kControlTickPeriod;
+  static constexpr int kAmpEnvCount = kControlTickPeriod;
+  static constexpr int kModEnvCount = kModEnvTickPeriod;
 
   explicit VOICE_MANAGER(MIDI_MANAGER* noteManager = nullptr);
   ~VOICE_MANAGER();
@@ -328,9 +342,9 @@ class VOICE_MANAGER {
   std::atomic<uint8> mAmpRetrigger{1};
   std::atomic<float> mModVelocityDepth{0.0f};
   std::atomic<uint8> mModRetrigger{1};
-  uint8 mLfoStep = 0;        // next LFO to tick, 0..15 (audio thread)
-  uint8 mEnvStep = 0;        // next amplitude envelope to tick, 0..15 (audio thread)
-  uint8 mFilterCounter = 0;  // samples modulo 16 (audio thread)
+  uint8 mLfoStep = 0;        // next LFO to tick, below kControlTickPeriod (audio thread)
+  uint8 mEnvStep = 0;        // next amplitude envelope to tick, below kControlTickPeriod (audio thread)
+  uint8 mFilterCounter = 0;  // samples modulo kCutoffUpdatePeriod (audio thread)
   // Voices that may be sounding (bit k = voice k). A silent voice stays silent until a voice
   // start, which sets its bit; the output loop clears the bits of voices it finds silent, so it
   // never has to look at voices known to be silent. Audio thread (voice starts run there too).
