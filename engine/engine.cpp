@@ -31,8 +31,6 @@ void HF_DAMP_FILTER::SetSampleRate(float rate) {
 Thrummel::Thrummel() {
   // Members are built in declaration order: status bytes, preset count, sample rate, preset lock,
   // voice manager, note manager, process lock, empty queue, tempos, gains, output stage.
-  mVoiceManager.SetEngine(this);
-  AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable();  // once per process
   mVoiceManager.SetNoteManager(&mNoteManager);
   try {
     _InstallParameterSystem();

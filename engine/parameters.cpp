@@ -89,10 +89,7 @@ float PortamentoSeconds(float v) {
   return (65535.0f / static_cast<float>(entry)) * 0.004f;
 }
 
-float AmpSustainLevel(float v) {
-  AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable();
-  return AMP_ENV_SUSTAIN::AmpSustainLevelTable()[Byte255(v)];
-}
+float AmpSustainLevel(float v) { return AMP_ENV_SUSTAIN::AmpSustainLevelTable()[Byte255(v)]; }
 
 int8_t MasterTuneCents(float v) {
   return static_cast<int8_t>(PARAMETER::_FloatToByte((v - 0.5f) * 2.0f, 50));
@@ -534,10 +531,23 @@ void MOD_ENV_SUSTAIN::SetValue(float value) {
   if (mTarget != nullptr) mTarget->SetModEnvSustainLevel(value);
 }
 
+const std::array<float, 256>& AMP_ENV_SUSTAIN::AmpSustainLevelTable() {
+  // Function-local static: built exactly once, and no thread sees it before it is complete.
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    t[0] = 0.0f;
+    for (int i = 1; i < 256; ++i) {
+      const float db = static_cast<float>(i - 255) * 0.21354167f / 20.0f;
+      t[i] = static_cast<float>(std::pow(10.0, static_cast<double>(db)));
+    }
+    return t;
+  }();
+  return table;
+}
+
 AMP_ENV_SUSTAIN::AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_UNIPOLAR(id, manager, value, 0, 127, 1, 1), mTarget(target) {
   SetName("amp sustain");
-  SetupAmpSustainLevelTable();
 }
 
 void AMP_ENV_SUSTAIN::SetValue(float value) {

@@ -339,7 +339,6 @@ class AMP_ENV_SUSTAIN : public PARAMETER_UNIPOLAR {
   // 256 levels: entry 0 = 0, entry i = 10^((i - 255) * 0.21354167 / 20); built once per process
   // on first use, never seen half built. Any thread.
   static const std::array<float, 256>& AmpSustainLevelTable();
-  static void SetupAmpSustainLevelTable();
 
   AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;

@@ -5,8 +5,6 @@
 #include <cmath>
 
 #include "engine/fixed_point.h"
-
-#include "engine/engine.h"
 #include "engine/midi.h"
 
 namespace {
@@ -186,7 +184,10 @@ void VOICE_MANAGER::SetSampleRate(float rate) {
   for (INT_ENV& env : mModEnvs) env.SetSampleRate(rate / static_cast<float>(kModEnvTickPeriod));
 }
 
-void VOICE_MANAGER::SetTempo(float bpm) { _UpdateLfoTempos(bpm); }
+void VOICE_MANAGER::SetTempo(float bpm) {
+  mTempo.store(bpm, std::memory_order_relaxed);
+  _UpdateLfoTempos(bpm);
+}
 
 void VOICE_MANAGER::_UpdateLfoTempos(float bpm) {
   for (int slot = 0; slot < 2; ++slot) {
@@ -508,7 +509,7 @@ void VOICE_MANAGER::SetLfoSyncRate(uint8 slot, float beatsPerCycle) {
   slot &= 1;
   mLfoSyncRate[slot].store(beatsPerCycle, std::memory_order_relaxed);
   if (beatsPerCycle > 0.0f)
-    _UpdateLfoTempos(mEngine != nullptr ? mEngine->GetSelectedTempo() : 120.0f);
+    _UpdateLfoTempos(mTempo.load(std::memory_order_relaxed));
   else
     SetLfoSpeed(slot, mLfoSpeed[slot].load(std::memory_order_relaxed));
 }

@@ -27,7 +27,6 @@
 #include "synth/os.h"
 #include "synth/type.h"
 
-class Thrummel;
 class MIDI_MANAGER;
 
 // The voices' control-rate schedule, in samples. After every sample one LFO and one amplitude
@@ -192,10 +191,12 @@ class VOICE_MANAGER {
   VOICE_MANAGER& operator=(const VOICE_MANAGER&) = delete;
 
   // Set-up by the engine after construction.
-  void SetEngine(Thrummel* engine) { mEngine = engine; }
   void SetNoteManager(MIDI_MANAGER* noteManager) { mNoteManager = noteManager; }
   void SetSampleRate(float rate);
+  // The tempo the synced LFOs follow, in beats per minute (120 until set): the engine passes on
+  // every change of its selected tempo. Any thread.
   void SetTempo(float bpm);
+  float GetTempo() const { return mTempo.load(std::memory_order_relaxed); }
   // Points every oscillator and filter section at a rate-table set (owned by the engine). Only
   // while no block renders.
   void SetRateTables(const RATE_TABLES* tables);
@@ -315,7 +316,7 @@ class VOICE_MANAGER {
   void _UpdateLfoTempos(float bpm);
   int IndexOf(const VOICE* voice) const { return static_cast<int>(voice - mVoices); }
 
-  Thrummel* mEngine = nullptr;
+  std::atomic<float> mTempo{120.0f};
   uint8 mVoicesPerNote = 1;
   std::atomic<int32> mPortamentoTime{0};
   int32 mGlideStartOffset = 0;  // audio thread, under the voice lock
