@@ -1,105 +1,12 @@
+// The engine's concrete parameter classes: their names, ranges, choice texts, stored forms and
+// the calls that deliver their values.
 #include "engine/parameters.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/engine.h"
 #include "engine/voice.h"
-
-const std::array<uint8_t, 256> PotTable = {
-    0,   0,   0,   1,   2,   3,   5,   6,   7,   8,   9,   10,  11,  13,  14,  15,  16,  17,  18,  20,
-    21,  22,  23,  24,  25,  26,  28,  29,  30,  31,  32,  33,  34,  36,  37,  38,  39,  40,  41,  43,
-    44,  45,  46,  47,  48,  49,  51,  52,  53,  54,  55,  56,  57,  59,  60,  61,  62,  63,  64,  66,
-    67,  68,  69,  70,  71,  72,  74,  75,  76,  77,  78,  79,  80,  82,  83,  84,  85,  86,  87,  89,
-    90,  91,  92,  93,  94,  95,  97,  98,  99,  100, 101, 102, 103, 105, 106, 107, 108, 109, 110, 111,
-    113, 114, 115, 116, 117, 118, 120, 121, 122, 123, 124, 125, 125, 126, 126, 126, 127, 127, 127, 128,
-    128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 129, 129,
-    129, 130, 130, 130, 131, 131, 132, 133, 134, 135, 136, 137, 139, 140, 141, 142, 143, 144, 146, 147,
-    148, 149, 150, 152, 153, 154, 155, 156, 157, 159, 160, 161, 162, 163, 164, 166, 167, 168, 169, 170,
-    172, 173, 174, 175, 176, 177, 179, 180, 181, 182, 183, 184, 186, 187, 188, 189, 190, 192, 193, 194,
-    195, 196, 197, 199, 200, 201, 202, 203, 204, 206, 207, 208, 209, 210, 212, 213, 214, 215, 216, 217,
-    219, 220, 221, 222, 223, 224, 226, 227, 228, 229, 230, 232, 233, 234, 235, 236, 237, 239, 240, 241,
-    242, 243, 244, 246, 247, 248, 249, 250, 252, 253, 254, 255, 255, 255, 255, 255,
-};
-
-const std::array<uint8_t, 256>& OSC_CENTS_TUNE::TuningTable = PotTable;
-
-const std::array<uint8_t, 16> LFO_SYNC_RATE::ClockCounts = {0,  2,  3,  4,  6,  8,  9,  12,
-                                                            16, 18, 24, 32, 36, 48, 72, 96};
-
-namespace {
-
-// Table look-ups clamp their index: values outside 0..1 never read outside a table.
-size_t ClampIndex(int index, int last) {
-  if (index < 0) return 0;
-  if (index > last) return static_cast<size_t>(last);
-  return static_cast<size_t>(index);
-}
-
-uint8_t Byte255(float v) { return PARAMETER::_FloatToByte(v, 255); }
-
-// Times from the exponential table: 262.14 / entry seconds.
-float TableSeconds(int entry) {
-  return 262.14f / static_cast<float>(EXPONENTIAL_PARAMETER::ConversionTable[ClampIndex(entry, 255)]);
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Laws
-
-namespace ParameterLaw {
-
-float BipolarDepth(float v) {
-  const int b = PARAMETER::_FloatToInt(v, 255);
-  return (static_cast<float>(PotTable[ClampIndex(b, 255)]) - 128.0f) / 128.0f;
-}
-
-int16_t DetuneCents(float v) {
-  const int b = PARAMETER::_FloatToInt(v, 255);
-  const int t = OSC_CENTS_TUNE::TuningTable[ClampIndex(b, 255)];
-  return static_cast<int16_t>((t * 100) / 32 - 400);
-}
-
-int8_t Semitones(float v) { return static_cast<int8_t>(Byte255(v) / 21); }
-
-int8_t Octave(float v) { return static_cast<int8_t>(PARAMETER::_FloatToByte(v, 3) - 1); }
-
-float AttackSeconds(float v) { return TableSeconds(84 + (171 * Byte255(1.0f - v)) / 255); }
-
-float DecaySeconds(float v) { return TableSeconds(72 + (183 * Byte255(1.0f - v)) / 255); }
-
-float LfoSpeedHz(float v) {
-  if (v == 0.0f) return 0.0f;
-  const unsigned entry =
-      EXPONENTIAL_PARAMETER::ConversionTable[ClampIndex(72 + (156 * Byte255(v)) / 255, 255)];
-  const unsigned q = 65535u / entry;  // period in 4 ms units
-  return 1.0f / (static_cast<float>(q) * 0.004f);
-}
-
-float LfoDelaySeconds(float v) {
-  if (v == 0.0f) return 0.0f;
-  return TableSeconds(87 + (168 * Byte255(1.0f - v)) / 255);
-}
-
-float PortamentoSeconds(float v) {
-  if (v == 0.0f) return 0.0f;
-  const unsigned entry =
-      EXPONENTIAL_PARAMETER::ConversionTable[ClampIndex(92 + (129 * Byte255(1.0f - v)) / 255, 255)];
-  return (65535.0f / static_cast<float>(entry)) * 0.004f;
-}
-
-float AmpSustainLevel(float v) { return AMP_ENV_SUSTAIN::AmpSustainLevelTable()[Byte255(v)]; }
-
-int8_t MasterTuneCents(float v) {
-  return static_cast<int8_t>(PARAMETER::_FloatToByte((v - 0.5f) * 2.0f, 50));
-}
-
-int8_t BendSemitones(float v) { return static_cast<int8_t>(PARAMETER::_FloatToByte(v, 12)); }
-
-int SyncRateIndex(float v) { return static_cast<int>(ClampIndex(PARAMETER::_FloatToInt(v, 15), 15)); }
-
-}  // namespace ParameterLaw
 
 // ---------------------------------------------------------------------------------------------
 // Shared helpers for choice texts
@@ -209,7 +116,7 @@ void OSC_PWM_SELECT::Format(char* text, bool useGiven, unsigned char given) {
 void OSC_PWM_SELECT::_Decode() {
   static constexpr uint8_t kStored[3] = {2, 1, 0};  // envelope, manual, LFO
   const unsigned source = _FloatToByte(GetValue(), 2);
-  SetEncoded(static_cast<uint8_t>((kStored[ClampIndex(static_cast<int>(source), 2)] << mShift) & 0xFF));
+  SetEncoded(static_cast<uint8_t>((kStored[std::min(source, 2u)] << mShift) & 0xFF));
 }
 
 OSC_PWM_ENV_MOD::OSC_PWM_ENV_MOD(VOICE_MANAGER* target, uint8_t index, long id, float value,
@@ -224,7 +131,7 @@ void OSC_PWM_ENV_MOD::SetValue(float value) {
 }
 
 void OSC_PWM_ENV_MOD::_Decode() {
-  const int b = Byte255(GetValue());
+  const int b = _FloatToByte(GetValue(), 255);
   int stored;
   if (b <= 9)
     stored = 1;
@@ -531,20 +438,6 @@ void MOD_ENV_SUSTAIN::SetValue(float value) {
   if (mTarget != nullptr) mTarget->SetModEnvSustainLevel(value);
 }
 
-const std::array<float, 256>& AMP_ENV_SUSTAIN::AmpSustainLevelTable() {
-  // Function-local static: built exactly once, and no thread sees it before it is complete.
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> t{};
-    t[0] = 0.0f;
-    for (int i = 1; i < 256; ++i) {
-      const float db = static_cast<float>(i - 255) * 0.21354167f / 20.0f;
-      t[i] = static_cast<float>(std::pow(10.0, static_cast<double>(db)));
-    }
-    return t;
-  }();
-  return table;
-}
-
 AMP_ENV_SUSTAIN::AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_UNIPOLAR(id, manager, value, 0, 127, 1, 1), mTarget(target) {
   SetName("amp sustain");
@@ -552,7 +445,7 @@ AMP_ENV_SUSTAIN::AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value, PA
 
 void AMP_ENV_SUSTAIN::SetValue(float value) {
   PARAMETER::SetValue(value);
-  if (mTarget != nullptr) mTarget->SetAmpEnvSustainLevel(AmpSustainLevelTable()[Byte255(value)]);
+  if (mTarget != nullptr) mTarget->SetAmpEnvSustainLevel(ParameterLaw::AmpSustainLevel(value));
 }
 
 MOD_ENV_VELOCITY_MOD::MOD_ENV_VELOCITY_MOD(VOICE_MANAGER* target, long id, float value,
@@ -688,123 +581,3 @@ KEYBOARD_OCTAVE::KEYBOARD_OCTAVE(long id, float value, PARAMETER_MANAGER* manage
 
 MIDI_INDICATOR::MIDI_INDICATOR(long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER(id, manager, value, 0, 0, 0, 0) {}
-
-// ---------------------------------------------------------------------------------------------
-// ENGINE_PARAMETERS
-
-PARAMETER* ENGINE_PARAMETERS::Install(GROUP group, PARAMETER* parameter) {
-  const size_t id = static_cast<size_t>(parameter->GetID());
-  delete mObjects[id];  // never happens in the engine's order of installation
-  mObjects[id] = parameter;
-  mGroups[id] = group;
-  if (mInstalled < mInstallOrder.size()) mInstallOrder[mInstalled++] = parameter->GetID();
-  return parameter;
-}
-
-void ENGINE_PARAMETERS::InstallOscillatorParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  const auto add = [this](PARAMETER* p) { Install(kOscillatorGroup, p); };
-  add(new OSC_WAVEFORM_SELECT(vm, 0, kOsc1Waveform, 0.0f, pm));
-  add(new OSC_MOD_ENV_DEPTH(vm, 0, kOsc1ModEnvDepth, 0.0f, pm));
-  add(new OSC_LFO1_DEPTH(vm, 0, kOsc1Lfo1Depth, 0.0f, pm));
-  add(new OSC_PWM_SELECT(vm, 0, kOsc1PwmSource, 0.0f, pm));
-  add(new OSC_PWM_ENV_MOD(vm, 0, kOsc1PulseWidth, 0.0f, pm));
-  add(new OSC_WAVEFORM_SELECT(vm, 1, kOsc2Waveform, 0.0f, pm));
-  add(new OSC_OCTAVE_TUNE(vm, 1, kOsc2Octave, 0.0f, pm));
-  add(new OSC_SEMITONE_TUNE(vm, 1, kOsc2Semitone, 0.0f, pm));
-  add(new OSC_CENTS_TUNE(vm, 1, kOsc2Detune, 0.5f, pm));
-  add(new OSC_MOD_ENV_DEPTH(vm, 1, kOsc2ModEnvDepth, 0.0f, pm));
-  add(new OSC_LFO1_DEPTH(vm, 1, kOsc2Lfo1Depth, 0.0f, pm));
-  add(new OSC_PWM_SELECT(vm, 1, kOsc2PwmSource, 0.0f, pm));
-  add(new OSC_PWM_ENV_MOD(vm, 1, kOsc2PulseWidth, 0.0f, pm));
-  add(new OSC_PORTAMENTO_TIME(vm, kPortamentoTime, 0.0f, pm));
-  add(new OSC_BENDWHEEL_DEPTH(vm, kBendDepth, 0.0f, pm));
-  add(new OSC_MODWHEEL_DEPTH(vm, kPitchModwheelDepth, 0.0f, pm));
-  add(new OSC_VOICE_MODE(vm, kOscVoiceMode, 0.0f, pm));
-  add(new OSC_12_SYNC(vm, kOscSync, 0.0f, pm));
-  add(new PITCH_MOD_BREATH(vm, kPitchBreathDepth, 0.0f, pm));
-  add(new PITCH_MOD_AFTERTOUCH(vm, kPitchAftertouchDepth, 0.0f, pm));
-}
-
-void ENGINE_PARAMETERS::InstallMixerParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  Install(kMixerGroup, new MIXER_LEVEL(vm, 0, kMixerLevel, 0.0f, pm));
-}
-
-void ENGINE_PARAMETERS::InstallFilterParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  const auto add = [this](PARAMETER* p) { Install(kFilterGroup, p); };
-  add(new FILTER_CUTOFF(vm, kFilterCutoff, 1.0f, pm));
-  add(new FILTER_RESONANCE(vm, kFilterResonance, 0.0f, pm));
-  add(new FILTER_SLOPE(vm, kFilterSlope, 0.0f, pm));
-  add(new FILTER_MOD_ENV(vm, kFilterModEnvDepth, 0.0f, pm));
-  add(new FILTER_LFO2_MOD(vm, kFilterLfo2Depth, 0.0f, pm));
-  add(new FILTER_MODWHEEL_DEPTH(vm, kFilterModwheelDepth, 0.0f, pm));
-  add(new FILTER_MOD_BREATH(vm, kFilterBreathDepth, 0.0f, pm));
-  add(new FILTER_MOD_AFTERTOUCH(vm, kFilterAftertouchDepth, 0.0f, pm));
-}
-
-void ENGINE_PARAMETERS::InstallLfoParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  const auto add = [this](PARAMETER* p) { Install(kLfoGroup, p); };
-  add(new LFO_WAVEFORM_SELECT(vm, 0, kLfoWaveform, 0.0f, pm));
-  add(new LFO_SPEED(vm, 0, kLfoSpeed, 0.0f, pm));
-  add(new LFO_DELAY(vm, 0, kLfoDelay, 0.0f, pm));
-  add(new LFO_SYNC_RATE(vm, 0, kLfoSyncRate, 0.0f, pm));
-  add(new LFO_PHASE_INDICATOR(vm, 0, kLfoPhaseIndicator, 0.0f, pm));
-}
-
-void ENGINE_PARAMETERS::InstallEnvelopeParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  const auto add = [this](PARAMETER* p) { Install(kEnvelopeGroup, p); };
-  add(new AMP_ENV_ATTACK(vm, kAmpEnvAttack, 0.0f, pm));
-  add(new AMP_ENV_DECAY(vm, kAmpEnvDecay, 0.0f, pm));
-  add(new AMP_ENV_SUSTAIN(vm, kAmpEnvSustain, 0.0f, pm));
-  add(new AMP_ENV_RELEASE(vm, kAmpEnvRelease, 0.0f, pm));
-  add(new AMP_ENV_VELOCITY_MOD(vm, kAmpEnvVelocity, 0.0f, pm));
-  add(new MOD_ENV_ATTACK(vm, kModEnvAttack, 0.0f, pm));
-  add(new MOD_ENV_DECAY(vm, kModEnvDecay, 0.0f, pm));
-  add(new MOD_ENV_SUSTAIN(vm, kModEnvSustain, 0.0f, pm));
-  add(new MOD_ENV_RELEASE(vm, kModEnvRelease, 0.0f, pm));
-  add(new MOD_ENV_VELOCITY_MOD(vm, kModEnvVelocity, 0.0f, pm));
-  add(new ENV_BIAS_BREATH(vm, kEnvBiasBreath, 0.0f, pm));
-  add(new ENV_BIAS_AFTERTOUCH(vm, kEnvBiasAftertouch, 0.0f, pm));
-}
-
-void ENGINE_PARAMETERS::InstallGlobalParameters(VOICE_MANAGER* vm, Thrummel* engine, PARAMETER_MANAGER* pm) {
-  PARAMETER* level = Install(kGlobalGroup, new MIDI_VOLUME(engine, kMasterLevel, 1.0f, pm));
-  Install(kGlobalGroup, new KEYBOARD_OCTAVE(kKeyboardOctave, 0.0f, pm));
-  PARAMETER* tune = Install(kGlobalGroup, new GLOBAL_TUNE_CENTS(vm, kMasterTune, 0.0f, pm));
-  PARAMETER* clock = Install(kGlobalGroup, new GLOBAL_MIDI_CLOCK_SOURCE(engine, kMidiClockSource, 0.0f, pm));
-  Install(kGlobalGroup, new MIDI_INDICATOR(kMidiIndicator, 1.0f, pm));
-  level->SetValue(0.5f);
-  clock->SetValue(1.0f);
-  tune->SetValue(0.5f);
-}
-
-void ENGINE_PARAMETERS::InstallAll(VOICE_MANAGER* vm, Thrummel* engine, PARAMETER_MANAGER* pm) {
-  InstallOscillatorParameters(vm, pm);
-  InstallMixerParameters(vm, pm);
-  InstallFilterParameters(vm, pm);
-  InstallLfoParameters(vm, pm);
-  InstallEnvelopeParameters(vm, pm);
-  InstallGlobalParameters(vm, engine, pm);
-}
-
-void ENGINE_PARAMETERS::RemoveGroup(GROUP group) {
-  size_t kept = 0;
-  for (size_t i = 0; i < mInstalled; ++i) {
-    const size_t id = static_cast<size_t>(mInstallOrder[i]);
-    if (mObjects[id] != nullptr && mGroups[id] == group) {
-      delete mObjects[id];
-      mObjects[id] = nullptr;
-    } else if (mObjects[id] != nullptr) {
-      mInstallOrder[kept++] = mInstallOrder[i];
-    }
-  }
-  mInstalled = kept;
-}
-
-void ENGINE_PARAMETERS::RemoveAll() {
-  RemoveOscillatorParameters();
-  RemoveMixerParameters();
-  RemoveFilterParameters();
-  RemoveLfoParameters();
-  RemoveEnvelopeParameters();
-  RemoveGlobalParameters();
-}
