@@ -7,11 +7,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 
 #include "wdl/IPlug/IGraphics.h"
 #include "wdl/IPlug/IParam.h"
@@ -254,7 +256,10 @@ ParamBinding IPlugXML::CreateParamBindingFromXML(TiXmlElement* element, IPlugBas
 // --- loading ---
 
 IPlugXML::IPlugXML(const char* path) : mPath(path ? path : "") {
-  if (mPath.empty() || !mDocument.LoadFile(mPath.c_str())) {
+  // Only a regular file is read: the parser sizes its buffer from the file's length, which a
+  // folder or a device does not have.
+  std::error_code ec;
+  if (mPath.empty() || !std::filesystem::is_regular_file(mPath, ec) || !mDocument.LoadFile(mPath.c_str())) {
     mDocument.Clear();
     return;  // an empty description, without an error
   }
