@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/lice/png/png_writer.h"
-#include "tests/support/bare_plug.h"
+#include "tests/support/BarePlug.h"
 #include "tests/support/graphics_fakes.h"
 #include "wdl/IPlug/IPlugXML.h"
 

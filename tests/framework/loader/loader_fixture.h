@@ -12,7 +12,7 @@
 
 #include "tests/lice/png/png_writer.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/bare_plug.h"
+#include "tests/support/BarePlug.h"
 #include "tests/support/graphics_fakes.h"
 #include "wdl/IPlug/IPlugXML.h"
 
