@@ -1,5 +1,5 @@
 // The keyboard's note queue between the editor's thread (clicks) and the audio thread (the block
-// that drains it), with the host lighting keys from a third thread meanwhile.
+// that drains it), with the host lighting keys and changing the octave from a third thread.
 #include <atomic>
 #include <thread>
 
@@ -41,21 +41,28 @@ TEST_F(KeyboardFixture, ClicksOnTheEditorThreadReachTheAudioThreadInOrder) {
     }
     done = true;
   });
+  // The host lights keys and moves the octave between 2 and 3 meanwhile.
   std::thread hostThread([&] {
-    for (int i = 0; !done; ++i) kb->PressKeyFromHost(36 + i % 25, i % 2 == 0);
+    for (int i = 0; !done; ++i) {
+      kb->PressKeyFromHost(36 + i % 25, i % 2 == 0);
+      if (i % 64 == 0) kb->SetValueFromPlug(i % 128 == 0 ? 0.25 : 0.5, 0);
+    }
   });
   const int offsets[] = {0, 2, 4, 5, 7, 9, 11, 12, 14, 16, 17, 19, 21, 23, 24};
-  int received = 0;
+  int received = 0, lastOn = -1;
   IMidiMsg m;
   while (received < 2 * kPresses) {
     if (!kb->TakeNote(m)) continue;
     const int i = received / 2;
-    ASSERT_EQ(m.mData1, 36 + offsets[i % 15]);
     if (received % 2 == 0) {
       ASSERT_EQ(m.StatusMsg(), IMidiMsg::kNoteOn);
       ASSERT_EQ(m.mData2, 1 + i % 100);
+      ASSERT_TRUE(m.mData1 == 24 + offsets[i % 15] || m.mData1 == 36 + offsets[i % 15]) << int(m.mData1);
+      lastOn = m.mData1;
     } else {
+      // Whatever the octave became meanwhile, the note-off is the note-on's note.
       ASSERT_EQ(m.StatusMsg(), IMidiMsg::kNoteOff);
+      ASSERT_EQ(m.mData1, lastOn);
     }
     ++received;
   }
