@@ -5,6 +5,11 @@
 option(THRUMMEL_WERROR "Treat warnings in our own code as errors" ON)
 set(THRUMMEL_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wold-style-cast -Wnon-virtual-dtor
   -Woverloaded-virtual)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # clang's -Wconversion also checks signedness, which gcc's leaves to -Wsign-conversion: keep the
+  # two compilers' sets alike.
+  list(APPEND THRUMMEL_WARNINGS -Wno-sign-conversion)
+endif()
 # Tests, benchmarks and fuzz targets: the same without -Wconversion (their literal tables mix int,
 # float and byte freely).
 set(THRUMMEL_TEST_WARNINGS ${THRUMMEL_WARNINGS})

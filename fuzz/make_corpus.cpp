@@ -6,17 +6,10 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/support/TestEngine.h"
 #include "engine/preset.h"
 
 namespace {
-
-class CorpusEngine : public Thrummel {
- public:
-  ~CorpusEngine() = default;
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-};
 
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -56,7 +49,7 @@ int main(int argc, char** argv) {
   const std::string root = argc > 1 ? argv[1] : "fuzz";
   const std::string patches = root + "/patch_import/corpus/";
   const std::string states = root + "/state_block/corpus/";
-  CorpusEngine engine;
+  TestEngine engine;
   PRESET_MANAGER& presets = *engine.GetPresetManager();
 
   engine.SetPreset(0);
