@@ -1,5 +1,7 @@
 #include "instrument/FileButtons.h"
 
+#include <cstring>
+
 #include "engine/engine.h"
 #include "engine/preset.h"
 #include "wdl/IPlug/IGraphics.h"
@@ -8,9 +10,10 @@
 
 namespace {
 
-// What the panels are given: no starting folder, patch files.
-char gNoDirectory[] = "";
-char gPatchExtension[] = "mid";
+// The panels are given no starting folder and the patch-file extension (the editor's
+// interface takes them as writable texts; each call passes its own copies).
+constexpr char kNoDirectory[] = "";
+constexpr char kPatchExtension[] = "mid";
 
 const char kImportTitle[] = "Thrummel import";
 const char kExportTitle[] = "Thrummel export";
@@ -68,8 +71,10 @@ void ImportButton::DoFileAction() {
   IGraphics* editor = Editor();
   if (!editor) return;
   WDL_String path;
-  if (!editor->PromptForFile(&path, kImportTitle, IGraphics::kFileOpen, gNoDirectory, gPatchExtension))
-    return;
+  char directory[sizeof kNoDirectory], extension[sizeof kPatchExtension];
+  std::memcpy(directory, kNoDirectory, sizeof directory);
+  std::memcpy(extension, kPatchExtension, sizeof extension);
+  if (!editor->PromptForFile(&path, kImportTitle, IGraphics::kFileOpen, directory, extension)) return;
   if (path.GetLength() == 0 || !mEngine || !mPlug) return;
   IPlugBase::IMutexLock lock(mPlug);
   if (PRESET_MANAGER* presets = PresetManager()) presets->ImportPreset(path.Get());
@@ -93,7 +98,10 @@ void ExportButton::DoFileAction() {
   IGraphics* editor = Editor();
   if (!editor) return;
   WDL_String path(kExportName);
-  editor->SaveFileAs(&path, kExportTitle, IGraphics::kFileSave, gNoDirectory, gPatchExtension);
+  char directory[sizeof kNoDirectory], extension[sizeof kPatchExtension];
+  std::memcpy(directory, kNoDirectory, sizeof directory);
+  std::memcpy(extension, kPatchExtension, sizeof extension);
+  editor->SaveFileAs(&path, kExportTitle, IGraphics::kFileSave, directory, extension);
   // A panel answers the full path the user chose (and confirmed, when it names an existing
   // file). Anything else, the proposed name left standing included, is no choice: writing it
   // would put a file into whatever folder the host runs in.
