@@ -3,6 +3,7 @@
 // plug-in, the display callback they hand out and the elements they refuse.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@
 #include "instrument/Switch.h"
 #include "instrument/Wheels.h"
 #include "tests/framework/loader/loader_fixture.h"
+#include "tests/support/TestEngine.h"
+#include "tests/support/editor_services.h"
 
 namespace {
 
@@ -559,6 +562,52 @@ TEST_F(FactoryInPass, TheFactoryGoesFirstAndTheFrameworkBuildsTheRest) {
     EXPECT_EQ(dynamic_cast<ISwitchControl*>(editor.GetControl(2)), nullptr);
     EXPECT_EQ(factory.GetPresetNameLCD(), editor.GetControl(3));
   }
+}
+
+TEST_F(FactoryInPass, TheRememberedFileButtonsReachTheEngineThePlugInLinksThem) {
+  std::unique_ptr<IPlugXML> xml = Load(
+      "<thrummel w=\"400\" h=\"300\"><resource fn=\"fac_bg.png\"/>"
+      "<parameter id=\"0\" name=\"import\" type=\"bool\"/>"
+      "<parameter id=\"1\" name=\"export\" type=\"bool\"/>"
+      "<controls>" +
+      Control("ImportButton", "x=\"0\" y=\"0\"", std::string(kLed) + "<param_binding id=\"0\"/>") +
+      Control("ImportButton", "x=\"20\" y=\"0\"", std::string(kLed) + "<param_binding id=\"0\"/>") +
+      Control("ExportButton", "x=\"40\" y=\"0\"", std::string(kLed) + "<param_binding id=\"1\"/>") +
+      "</controls></thrummel>");
+  TestEngine engine;
+  BarePlug plug(xml->NParams());
+  auto* editor = new ServicesEditor(&plug, 400, 300);  // owned by the plug-in once attached
+  editor->mFolder = folder.Path();
+  ControlFactory factory(DisplayCallbackA, nullptr);
+  xml->InitialiseParameters(&plug);
+  xml->InitialiseControls(&plug, editor, &factory);
+  // What the plug-in does with the remembered buttons: it hands them its engine.
+  ASSERT_NE(factory.GetImportButton(), nullptr);
+  ASSERT_NE(factory.GetExportButton(), nullptr);
+  EXPECT_EQ(factory.GetImportButton(), editor->GetControl(1));
+  factory.GetImportButton()->SetEngine(&engine);
+  factory.GetExportButton()->SetEngine(&engine);
+  plug.AttachGraphics(editor);
+
+  IMouseMod left(true);
+  const std::string patch = folder / "wired.mid";
+  editor->menu.answers.push_back(2);
+  editor->saveAnswers.push_back(patch);
+  editor->OnMouseDown(45, 5, &left);
+  editor->OnMouseUp(45, 5);
+  EXPECT_EQ(engine.exports, (std::vector<bool>{true}));
+  EXPECT_EQ(std::filesystem::file_size(patch), 104u);
+
+  // The first import button was not remembered: its panel opens, nothing is imported.
+  editor->openAnswers.push_back(patch);
+  editor->OnMouseDown(5, 5, &left);
+  editor->OnMouseUp(5, 5);
+  EXPECT_TRUE(engine.importStatus.empty());
+  editor->openAnswers.push_back(patch);
+  editor->OnMouseDown(25, 5, &left);
+  editor->OnMouseUp(25, 5);
+  EXPECT_EQ(engine.importStatus, (std::vector<std::string>{"Import ok"}));
+  EXPECT_EQ(editor->openPanels.size(), 2u);
 }
 
 }  // namespace
