@@ -16,6 +16,30 @@
 // bitmap loading error; which one follows the order in which each builder reads its element.
 // A required resource child that is missing reports the attribute name "resource", a class
 // attribute that is missing "class".
+//
+// Classes and what their elements carry (class names compared exactly; "bitmap" is the first
+// resource child, "bitmaps" all of them; "binding" the param_binding children, of which the
+// index-taking classes use the first; words ignore case; vertical, discrete and autoReturn are
+// true only when they read "true", absent false; every other attribute listed is required):
+//   PushButton                          bitmap x y binding stack_off stack_push
+//   ToggleButton PushRadioButton SoloButton
+//                                       bitmap x y binding stack_off stack_push stack_on
+//   LEDRadioButton                      bitmap num_buttons (2 or more) spacing x y direction
+//                                       binding stack_off stack_push stack_on
+//   PhaseIndicator MidiIndicator VoiceMeter RestoreButton ExportButton ImportButton PresetButton
+//                                       bitmap x y binding
+//   Menu                                x y w h binding (a parameter of 2 or more display texts)
+//   LCDText VersionLabel PresetName PresetNumber
+//                                       bitmap num_chars spacing x y align (Left, Center, Right)
+//                                       binding
+//   ISwitchControl (the Switch)         vertical bitmap (frames wider and higher than 4 px) x y
+//                                       binding
+//   Fader                               bitmap (the handle) binding x y length (1 or more)
+//                                       direction
+//   IKnobMultiControl (the StupidKnob)  discrete bitmap x y binding direction gearing
+//   ModWheel PitchWheel                 discrete autoReturn bitmap x y binding direction gearing
+//   Keyboard                            bitmaps (14: see Keyboard.h) x y w h binding keys
+// direction is "Vertical" or "Horizontal".
 #include <tinyxml.h>
 
 #include "instrument/DisplayCallback.h"
