@@ -314,4 +314,108 @@ TEST_F(DescriptionLint, FindsEveryImageItNamesAmongTheBuiltResources) {
   EXPECT_EQ(bg.height, h);
 }
 
+struct Box {
+  int l, t, r, b;
+  bool Overlaps(const Box& o) const { return l < o.r && o.l < r && t < o.b && o.t < b; }
+  bool Inside(int w, int h) const { return l >= 0 && t >= 0 && r <= w && b <= h; }
+};
+
+std::string Describe(const Box& b) {
+  return "{" + std::to_string(b.l) + ", " + std::to_string(b.t) + ", " + std::to_string(b.r) + ", " +
+         std::to_string(b.b) + "}";
+}
+
+// The rectangle in which a control takes the mouse, as the classes lay themselves out from their
+// element: one frame of the first bitmap at (x, y) unless the class reads a rectangle or a length.
+Box MouseArea(const TiXmlElement* e, const std::string& cls, const std::string& file, int frames) {
+  int x = 0, y = 0;
+  e->QueryIntAttribute("x", &x);
+  e->QueryIntAttribute("y", &y);
+  if (cls == "Menu" || cls == "ICaptionControl" || cls == "Keyboard") {
+    int w = 0, h = 0;
+    e->QueryIntAttribute("w", &w);
+    e->QueryIntAttribute("h", &h);
+    return {x, y, x + w, y + h};
+  }
+  const Png png = ReadPngSize(std::string(THRUMMEL_RESOURCES) + "/" + file);
+  const int fw = png.width, fh = frames > 0 ? png.height / frames : png.height;
+  if (cls == "Fader") {
+    int length = 0;
+    e->QueryIntAttribute("length", &length);
+    return {x, y - fh / 2, x + fw, y + length + fh / 2};
+  }
+  if (cls == "LEDRadioButton") {
+    int n = 0, spacing = 0;
+    e->QueryIntAttribute("num_buttons", &n);
+    e->QueryIntAttribute("spacing", &spacing);
+    if (IsWord(e->Attribute("direction"), "horizontal"))
+      return {x, y, x + n * fw + (n - 1) * spacing, y + fh};
+    return {x, y, x + fw, y + n * (fh + spacing) - 1};
+  }
+  if (e->Attribute("num_chars")) {
+    int n = 0, spacing = 0;
+    e->QueryIntAttribute("num_chars", &n);
+    e->QueryIntAttribute("spacing", &spacing);
+    return {x, y, x + n * (spacing + fw + 1), y + fh};
+  }
+  if (cls == "ISwitchControl") return {x, y, x + fw - 4, y + fh - 4};
+  return {x, y, x + fw, y + fh};
+}
+
+TEST_F(DescriptionLint, LaysTheControlsOutInsideTheEditorWithoutOverlaps) {
+  ASSERT_TRUE(loaded);
+  int w = 0, h = 0;
+  root->QueryIntAttribute("w", &w);
+  root->QueryIntAttribute("h", &h);
+  std::vector<std::pair<const Control*, Box>> boxes;
+  for (const Control& c : controls) {
+    const std::string file = c.bitmaps.empty() ? "" : c.bitmaps.front().first;
+    const int frames = c.bitmaps.empty() ? 1 : c.bitmaps.front().second;
+    boxes.emplace_back(&c, MouseArea(c.e, c.cls, file, frames));
+  }
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const auto& [a, boxA] = boxes[i];
+    SCOPED_TRACE(a->cls + " bound to " + std::to_string(FirstId(*a)) + " at " + Describe(boxA));
+    EXPECT_TRUE(boxA.Inside(w, h));
+    for (size_t j = i + 1; j < boxes.size(); ++j) {
+      const auto& [b, boxB] = boxes[j];
+      // A menu lies over the caption that shows its parameter's choice.
+      const bool menuOnCaption =
+          (a->cls == "ICaptionControl" && b->cls == "Menu" && FirstId(*a) == FirstId(*b));
+      if (menuOnCaption) continue;
+      EXPECT_FALSE(boxA.Overlaps(boxB))
+          << "overlaps " << b->cls << " bound to " << FirstId(*b) << " at " << Describe(boxB);
+    }
+  }
+}
+
+TEST_F(DescriptionLint, FitsTheFirstUseDialogsPartsOnItsCard) {
+  // The dialog's fixed points in the editor: the card, the two mapping buttons, the check box
+  // (which toggles in a 120 x 20 area) and the two links (72 x 20 and 104 x 20).
+  const Png card = ReadPngSize(std::string(THRUMMEL_RESOURCES) + "/splash_bg.png");
+  const Png button1 = ReadPngSize(std::string(THRUMMEL_RESOURCES) + "/splash_mapping_original.png");
+  const Png button2 = ReadPngSize(std::string(THRUMMEL_RESOURCES) + "/splash_mapping_tapperline.png");
+  const Png check = ReadPngSize(std::string(THRUMMEL_RESOURCES) + "/splash_disable.png");
+  ASSERT_TRUE(card.ok && button1.ok && button2.ok && check.ok);
+  const Box cardBox{154, 4, 154 + card.width, 4 + card.height};
+  const Box first{227, 174, 227 + button1.width, 174 + button1.height / 2};
+  const Box second{486, 174, 486 + button2.width, 174 + button2.height / 2};
+  const Box checkHit{341, 161, 341 + 120, 161 + 20};
+  const Box checkDrawn{341, 161, 341 + check.width, 161 + check.height / 2};
+  const Box link1{214, 81, 214 + 72, 81 + 20}, link2{312, 81, 312 + 104, 81 + 20};
+  EXPECT_TRUE(cardBox.Inside(1067, 600)) << Describe(cardBox);
+  const std::pair<const char*, Box> parts[] = {{"standard button", first}, {"Tapperline button", second},
+                                               {"check box", checkHit},    {"check box image", checkDrawn},
+                                               {"first link", link1},      {"second link", link2}};
+  for (const auto& [name, box] : parts) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(box.l >= cardBox.l && box.t >= cardBox.t && box.r <= cardBox.r && box.b <= cardBox.b)
+        << Describe(box);
+  }
+  // A click that ticks the box must not also choose a mapping.
+  EXPECT_FALSE(checkHit.Overlaps(first));
+  EXPECT_FALSE(checkHit.Overlaps(second));
+  EXPECT_FALSE(first.Overlaps(second));
+}
+
 }  // namespace
