@@ -186,9 +186,7 @@ class PanelPainter {
         const double y = std::round(r.y + r.h * k / 10.0) + 0.5;
         const bool major = k % 5 == 0;
         mC->SetColour(major ? palette::kLabel : palette::kLabelDim.WithAlpha(0.8));
-        cairo_rectangle(cr, cx - 11 - (major ? 4 : 2), y - 0.5, major ? 5 : 3, 1);
-        cairo_fill(cr);
-        cairo_rectangle(cr, cx + 11 - 1, y - 0.5, major ? 5 : 3, 1);
+        cairo_rectangle(cr, cx - 12 - (major ? 5 : 3), y - 0.5, major ? 5 : 3, 1);
         cairo_fill(cr);
       }
     } else if (c.cls == "ModWheel" || c.cls == "PitchWheel") {
