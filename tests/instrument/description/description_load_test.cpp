@@ -2,10 +2,13 @@
 // into a plug-in and an editor without a window that reads the built images.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "engine/parameter.h"
 #include "tests/support/BarePlug.h"
+#include "tests/support/TestEngine.h"
 #include "tests/support/graphics_fakes.h"
 #include "wdl/IPlug/IPlugXML.h"
 
@@ -113,6 +116,38 @@ TEST_F(DescriptionLoad, TheFrameworksControlsBuildFromTheBuiltImages) {
     EXPECT_GE(r.T, 0);
     EXPECT_LE(r.R, xml->Width());
     EXPECT_LE(r.B, xml->Height());
+  }
+}
+
+TEST_F(DescriptionLoad, EveryHostValueOfAnEngineParameterLandsOnTheSameEngineValue) {
+  // The host hands the engine the normalised value; the engine shows what it made of it. A host
+  // range that does not match the engine's steps would show (and play) a neighbouring choice.
+  TestEngine engine;
+  engine.record = false;
+  for (int id = 0; id <= 47; ++id) {
+    const IParam* p = Param(id);
+    PARAMETER* e = engine.GetParameterManager().Get(id);
+    ASSERT_NE(e, nullptr) << id;
+    // Master tune is shown in cents, which the engine keeps in its own bipolar scale.
+    const bool ownScale = id == 46;
+    for (double k = p->GetMin(); k <= p->GetMax(); k += 1.0) {
+      SCOPED_TRACE("parameter " + std::to_string(id) + " at " + std::to_string(k));
+      e->SetValue(static_cast<float>(p->GetNormalized(k)));
+      char shown[kParameterTextSize] = {}, choice[kParameterTextSize] = {};
+      e->Format(shown, false, 0);
+      e->Format(choice, true, static_cast<unsigned char>(k - p->GetMin()));
+      char* end = nullptr;
+      const long value = std::strtol(shown, &end, 10);
+      while (end && *end == ' ') ++end;
+      const bool number = end != shown && end && *end == '\0';  // a plain number, not a name like 16'
+      if (number) {
+        if (!ownScale) {
+          EXPECT_EQ(value, static_cast<long>(k)) << shown;
+        }
+      } else {
+        EXPECT_STREQ(shown, choice);
+      }
+    }
   }
 }
 
