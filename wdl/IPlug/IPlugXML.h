@@ -51,7 +51,8 @@ class IPlugXML {
   // Parses the description file at path. A null path, a missing or unreadable file and text that
   // is not well-formed XML all leave the description empty (no parameters, size 0 x 0, no
   // background). A document whose root has no resource child, or whose first resource child has
-  // no fn, is refused with the not-found text.
+  // no fn, is refused: the constructor throws std::runtime_error with the not-found text, so the
+  // IPlugResources that owns the description throws it too.
   explicit IPlugXML(const char* path);
   IPlugXML(const IPlugXML&) = delete;
   IPlugXML& operator=(const IPlugXML&) = delete;
