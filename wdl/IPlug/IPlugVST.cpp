@@ -620,8 +620,10 @@ void IPlugVST::VSTSetParameter(AEffect* effect, VstInt32 idx, float value) {
     IMutexLock lock(plug);
     IParam* p = plug->GetParam(idx);
     if (!p) return;
-    // A value that is no number counts as 0 (as in a state chunk), never as the parameter's value.
-    p->SetNormalized(std::isnan(value) ? 0.0 : value);
+    // A value that is no number counts as 0 (as in a state chunk), never as the parameter's value;
+    // values beyond 0..1 count as its ends, so no host value leaves a parameter outside its range
+    // (integer parameters would otherwise hold whatever the host's value scales to).
+    p->SetNormalized(std::isnan(value) ? 0.0 : std::clamp(static_cast<double>(value), 0.0, 1.0));
     plug->OnParamChange(idx);
     if (IGraphics* g = plug->GetGUI()) g->SetParameterFromPlug(idx, p->GetNormalized(), true);
   } catch (...) {}
