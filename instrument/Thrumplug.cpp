@@ -243,10 +243,14 @@ void Thrumplug::OnParamChange(int id) {
     case kOctaveDown:
       if (p->Bool()) OctaveStep(-1);
       break;
-    case kCompare:
-      GetPresetManager()->CompareCurrentPreset(p->Bool(), -1);
+    case kCompare: {
+      // Only a change of state compares or ends comparing: the host's opening call (every
+      // parameter once) must not mark the untouched program as edited.
+      const bool on = p->Bool();
+      if (mComparing.exchange(on) != on) GetPresetManager()->CompareCurrentPreset(on, -1);
       UpdatePresetDisplay(-1);
       break;
+    }
     case kWriteMode:
       WriteModeChanged();
       break;

@@ -158,7 +158,8 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   std::atomic<bool> mTapperlineMapping{false};
   std::atomic<int> mWriteTarget{0};
   std::atomic<bool> mOverwriteArmed{false};
-  std::string mKeyedPatchNumber;  // under the instance mutex
+  std::atomic<bool> mComparing{false};  // the compare state last applied to the engine
+  std::string mKeyedPatchNumber;        // under the instance mutex
   // Touch countdowns by parameter identifier (0: no open edit gesture); under the instance mutex.
   std::array<int, 256> mTouchTimers{};
   // Audio thread scratch, sized to the block size outside the audio thread.
