@@ -136,8 +136,8 @@ TEST_F(PluginFilesTest, BothBuildsLoadSideBySideWithSeveralInstancesEach) {
     EXPECT_NE(e->flags & effFlagsProgramChunks, 0);
     EXPECT_EQ(DispatchText(e, effGetEffectName), b.name);
     EXPECT_EQ(DispatchText(e, effGetVendorString), "Quillmar");
-    EXPECT_EQ(e->version, 515);
-    EXPECT_EQ(Dispatch(e, effGetVendorVersion), 2300);  // version 2.3 in the framework's decimal form
+    EXPECT_EQ(e->version, 2300);
+    EXPECT_EQ(Dispatch(e, effGetVendorVersion), 2300);  // 515 = version 2.3, in the decimal form
     EXPECT_EQ(DispatchText(e, effGetParamName, 16), "Filter Cutoff");
     EXPECT_FALSE(DispatchText(e, effGetProgramNameIndexed, 7).empty());
   }
