@@ -10,8 +10,6 @@
 
 namespace {
 constexpr uint8 kMidiActivityReset = 6;  // status calls until the activity indicator goes dark
-constexpr int32 kLfoIndicatorParam = 50;
-constexpr int32 kMidiIndicatorParam = 51;
 
 // A float whose exponent bits are zero and whose mantissa is not: a denormal.
 inline bool IsDenormal(float x) {
@@ -33,8 +31,6 @@ void HF_DAMP_FILTER::SetSampleRate(float rate) {
 Thrummel::Thrummel() {
   // Members are built in declaration order: status bytes, preset count, sample rate, preset lock,
   // voice manager, note manager, process lock, empty queue, tempos, gains, output stage.
-  mVoiceManager.SetEngine(this);
-  AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable();  // once per process
   mVoiceManager.SetNoteManager(&mNoteManager);
   try {
     _InstallParameterSystem();
@@ -180,14 +176,14 @@ void Thrummel::UpdateStatusIndicators() {
       value = 0.5f;
     else
       value = 1.0f;
-    _PresetSetParameter(kLfoIndicatorParam, value, true);
+    _PresetSetParameter(kLfoPhaseIndicator, value, true);
     mLfoIndicatorSign = sign;
   }
   const uint8 activity = mMidiActivity.load(std::memory_order_relaxed);
   if (activity == kMidiActivityReset)
-    _PresetSetParameter(kMidiIndicatorParam, 0.0f, true);
+    _PresetSetParameter(kMidiIndicator, 0.0f, true);
   else if (activity == 0)
-    _PresetSetParameter(kMidiIndicatorParam, 1.0f, true);
+    _PresetSetParameter(kMidiIndicator, 1.0f, true);
   if (activity > 0) mMidiActivity.store(static_cast<uint8>(activity - 1), std::memory_order_relaxed);
 }
 
@@ -322,6 +318,6 @@ void Thrummel::_PresetSetCurrentName(const char* name, bool store) {
 }
 
 void Thrummel::_ScanUnregistered() {
-  // Every identifier 0..51 but 48 must have its parameter object.
+  // Every identifier but kUnusedParameterId must have its parameter object.
   if (!mParameterManager.ScanUnregistered()) throw std::logic_error("engine parameter not registered");
 }

@@ -2,7 +2,6 @@
 // ENVELOPE: the amplitude envelope, float, linear attack and exponential decay and release,
 // advanced in ticks (the voice manager gives it sample rate / 16 ticks per second), with a
 // per-sample one-pole smoothing of its output that hides the tick steps.
-// AMP_ENV_SUSTAIN: the amplitude-sustain level table (255 steps of about 0.2135 dB).
 //
 // Stages: 0 attack, 1 decay, 2 sustain, 3 release, 4 fast release, 5 idle.
 //
@@ -18,7 +17,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/parameters.h"
 #include "engine/dsp_inline.h"
 #include "engine/relaxed.h"
 
@@ -145,7 +143,3 @@ inline void ENVELOPE::Calculate() {
   mLevel = level;
   mOutput = level * mVelocityFactor.Get() * mBias.Get();
 }
-
-// AMP_ENV_SUSTAIN (the amplitude-sustain parameter, engine/parameters.h) holds the level table:
-// entry 0 is 0, entry i (1..255) is 10^((i - 255) * 0.21354167 / 20). Its two table functions are
-// defined in envelope.cpp.

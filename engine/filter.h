@@ -80,7 +80,6 @@ class FILTER_BASE {
   RELAXED<float> mF{1.0f};
   RELAXED<float> mQ{1.4142f};
   RELAXED<float> mOneMinusResonance{1.0f};
-  bool mDrive = true;  // the input soft clip; on from construction, never switched off
 };
 
 class TWO_POLE_FILTER final : public FILTER_BASE {
@@ -108,7 +107,7 @@ class FOUR_POLE_FILTER final : public FILTER_BASE {
 DSP_INLINE float TWO_POLE_FILTER::Process(float x) {
   const float f = mF.Get();
   const float q = mQ.Get();
-  if (mDrive) x = SoftClip(x);
+  x = SoftClip(x);
   x = x * mInputGain.Get();
   float low = mLow, band = mBand, high = mHigh;
   // Run twice per sample.
@@ -127,7 +126,7 @@ DSP_INLINE float TWO_POLE_FILTER::Process(float x) {
 DSP_INLINE float FOUR_POLE_FILTER::Process(float x) {
   const float f = mF.Get();
   const float q = mQ.Get();
-  if (mDrive) x = SoftClip(x);
+  x = SoftClip(x);
   x = x * mInputGain.Get();
   float low = mLow, band = mBand, high = mHigh;
   float low2 = mLow2, band2 = mBand2, high2 = mHigh2;

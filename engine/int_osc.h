@@ -122,7 +122,7 @@ class OSCILLATOR {
   const uint32_t* GetIncrementTable() const { return mIncrementTable; }
 
  private:
-  // Steps 1-3 of a sample: the dynamic pitch from the sources, the clamped pitch and its
+  // The pitch work of a sample: the dynamic pitch from the sources, the clamped pitch and its
   // increment (stored in mDynamicPitch and mIncrement). Answers the clamped pitch.
   int64_t _UpdatePitch(int32_t lfo1, uint32_t amount);
   // The square's second reading sits this far (modulo 2^32) ahead of the first.
@@ -194,16 +194,16 @@ DSP_INLINE float OSCILLATOR::Calculate() {
   const int32_t lfo2 = mLfo2->GetOutput();
   const uint32_t amount = mModEnv->Amount();
 
-  // 1-3. Dynamic pitch, clamped pitch, increment.
+  // The pitch and its increment come first: they use the sources' current values.
   const int64_t pitch = _UpdatePitch(lfo1, amount);
   const uint32_t increment = mIncrement;
-  // 4. The second reading's phase for the square.
+  // The square's second reading, ahead of the first by half a cycle and the pulse width.
   const uint32_t p1 = mPhase;
   const uint32_t p2 = p1 + _PulseOffset(lfo2, amount);
-  // 5. Advance.
+  // The phase advances after both readings' phases are taken.
   const uint32_t next = p1 + increment;
   mPhase = next;
-  // 6. Read the tables; no interpolation between samples.
+  // Table readings without interpolation between samples.
   const int32_t note = static_cast<int32_t>(pitch) >> 7;
   const uint32_t i1 = p1 >> 21;
   const uint32_t i2 = p2 >> 21;
@@ -217,7 +217,7 @@ DSP_INLINE float OSCILLATOR::Calculate() {
   } else if (wave == kSawtooth) {
     mOutput = mWaves->NoteToSaw[note][i1];
   }
-  // 7. Hard sync: the phase has just wrapped past 2^32.
+  // Hard sync: the phase has just wrapped past 2^32, so the slave restarts.
   if (static_cast<int32_t>(p1) < 0 && static_cast<int32_t>(next) >= 0) {
     OSCILLATOR* slave = mSyncSlave.Get();
     if (slave != nullptr) slave->mPhase = 0;

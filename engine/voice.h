@@ -27,8 +27,20 @@
 #include "synth/os.h"
 #include "synth/type.h"
 
-class Thrummel;
 class MIDI_MANAGER;
+
+// The voices' control-rate schedule, in samples. After every sample one LFO and one amplitude
+// envelope take their turn, round robin over the sixteen of each, so each ticks once per
+// kControlTickPeriod samples; one modulation envelope ticks after every sample, round robin over
+// the eight, so each ticks once per kModEnvTickPeriod. A sounding voice's cutoff follows its
+// modulation once per kCutoffUpdatePeriod samples.
+constexpr int kControlTickPeriod = 16;
+constexpr int kModEnvTickPeriod = 8;
+constexpr int kCutoffUpdatePeriod = 16;
+static_assert((kControlTickPeriod & (kControlTickPeriod - 1)) == 0, "steps wrap by masking");
+static_assert((kModEnvTickPeriod & (kModEnvTickPeriod - 1)) == 0, "steps wrap by masking");
+static_assert(kControlTickPeriod % kModEnvTickPeriod == 0, "one step counter serves both");
+static_assert(kCutoffUpdatePeriod == kControlTickPeriod, "one counter serves both");
 class NOTE;
 class VOICE_MANAGER;
 
@@ -106,7 +118,8 @@ class VOICE : public LIST_ITEM {
   }
   // `n` samples (1 .. kMaxRun) added into out[0..n), each the same as Calculate() would give,
   // while nothing this voice reads from its LFOs and envelopes ticks (the caller's guarantee).
-  static constexpr int kMaxRun = 16;
+  // No run crosses a cutoff update.
+  static constexpr int kMaxRun = kCutoffUpdatePeriod;
   DSP_INLINE void RenderRun(float* out, int n) {
     if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
     float o1[kMaxRun];
@@ -168,9 +181,9 @@ class VOICE : public LIST_ITEM {
 class VOICE_MANAGER {
  public:
   static constexpr int kVoiceCount = 8;
-  static constexpr int kLfoCount = 16;
-  static constexpr int kAmpEnvCount = 16;
-  static constexpr int kModEnvCount = 8;
+  static constexpr int kLfoCount = kControlTickPeriod;
+  static constexpr int kAmpEnvCount = kControlTickPeriod;
+  static constexpr int kModEnvCount = kModEnvTickPeriod;
 
   explicit VOICE_MANAGER(MIDI_MANAGER* noteManager = nullptr);
   ~VOICE_MANAGER();
@@ -178,10 +191,12 @@ class VOICE_MANAGER {
   VOICE_MANAGER& operator=(const VOICE_MANAGER&) = delete;
 
   // Set-up by the engine after construction.
-  void SetEngine(Thrummel* engine) { mEngine = engine; }
   void SetNoteManager(MIDI_MANAGER* noteManager) { mNoteManager = noteManager; }
   void SetSampleRate(float rate);
+  // The tempo the synced LFOs follow, in beats per minute (120 until set): the engine passes on
+  // every change of its selected tempo. Any thread.
   void SetTempo(float bpm);
+  float GetTempo() const { return mTempo.load(std::memory_order_relaxed); }
   // Points every oscillator and filter section at a rate-table set (owned by the engine). Only
   // while no block renders.
   void SetRateTables(const RATE_TABLES* tables);
@@ -234,21 +249,22 @@ class VOICE_MANAGER {
   void SetLfoSyncRate(uint8 slot, float beatsPerCycle);
   void SetPortamentoTime(float seconds);
 
-  // Members that parameters write directly (0, 25, 30, 38 to 45). 38 and 39 then call
-  // _SetModwheel so that the new depth applies at once.
-  void SetLegatoGlide(bool legatoOnly);         // parameter 0: auto-glide
-  void SetAmpRetriggerMode(uint8 mode);         // parameter 0: 1 = restart on every note
-  void SetModRetriggerMode(uint8 mode);         // parameter 0
-  void SetModVelocityDepth(float depth);        // parameter 25
-  void SetAmpVelocityDepth(float depth);        // parameter 30
-  void SetModwheelFilterDepth(float depth);     // parameter 38
-  void SetModwheelPitchDepth(float depth);      // parameter 39
-  void SetBreathEnvelopeBias(float depth);      // parameter 40
-  void SetAftertouchEnvelopeBias(float depth);  // parameter 41
-  void SetBreathPitchDepth(float depth);        // parameter 42
-  void SetAftertouchPitchDepth(float depth);    // parameter 43
-  void SetBreathFilterDepth(float depth);       // parameter 44
-  void SetAftertouchFilterDepth(float depth);   // parameter 45
+  // Members that parameters write directly (kOscVoiceMode, the two velocity depths, the wheel,
+  // breath and aftertouch depths). The two wheel depths then call _SetModwheel so that the new
+  // depth applies at once.
+  void SetLegatoGlide(bool legatoOnly);         // kOscVoiceMode: auto-glide
+  void SetAmpRetriggerMode(uint8 mode);         // kOscVoiceMode: 1 = restart on every note
+  void SetModRetriggerMode(uint8 mode);         // kOscVoiceMode
+  void SetModVelocityDepth(float depth);        // kModEnvVelocity
+  void SetAmpVelocityDepth(float depth);        // kAmpEnvVelocity
+  void SetModwheelFilterDepth(float depth);     // kFilterModwheelDepth
+  void SetModwheelPitchDepth(float depth);      // kPitchModwheelDepth
+  void SetBreathEnvelopeBias(float depth);      // kEnvBiasBreath
+  void SetAftertouchEnvelopeBias(float depth);  // kEnvBiasAftertouch
+  void SetBreathPitchDepth(float depth);        // kPitchBreathDepth
+  void SetAftertouchPitchDepth(float depth);    // kPitchAftertouchDepth
+  void SetBreathFilterDepth(float depth);       // kFilterBreathDepth
+  void SetAftertouchFilterDepth(float depth);   // kFilterAftertouchDepth
   // Applies the modulation wheel and its two depths to every voice.
   void _SetModwheel();
 
@@ -300,7 +316,7 @@ class VOICE_MANAGER {
   void _UpdateLfoTempos(float bpm);
   int IndexOf(const VOICE* voice) const { return static_cast<int>(voice - mVoices); }
 
-  Thrummel* mEngine = nullptr;
+  std::atomic<float> mTempo{120.0f};
   uint8 mVoicesPerNote = 1;
   std::atomic<int32> mPortamentoTime{0};
   int32 mGlideStartOffset = 0;  // audio thread, under the voice lock
@@ -327,9 +343,9 @@ class VOICE_MANAGER {
   std::atomic<uint8> mAmpRetrigger{1};
   std::atomic<float> mModVelocityDepth{0.0f};
   std::atomic<uint8> mModRetrigger{1};
-  uint8 mLfoStep = 0;        // next LFO to tick, 0..15 (audio thread)
-  uint8 mEnvStep = 0;        // next amplitude envelope to tick, 0..15 (audio thread)
-  uint8 mFilterCounter = 0;  // samples modulo 16 (audio thread)
+  uint8 mLfoStep = 0;        // next LFO to tick, below kControlTickPeriod (audio thread)
+  uint8 mEnvStep = 0;        // next amplitude envelope to tick, below kControlTickPeriod (audio thread)
+  uint8 mFilterCounter = 0;  // samples modulo kCutoffUpdatePeriod (audio thread)
   // Voices that may be sounding (bit k = voice k). A silent voice stays silent until a voice
   // start, which sets its bit; the output loop clears the bits of voices it finds silent, so it
   // never has to look at voices known to be silent. Audio thread (voice starts run there too).

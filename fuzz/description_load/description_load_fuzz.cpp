@@ -37,10 +37,15 @@ void WritePngFile(const std::string& path, int w, int h, bool alpha) {
 
 // A scratch folder holding the description file and a few bitmaps the descriptions name.
 const std::string& Folder() {
-  static const std::string folder = [] {
+  // Never destroyed: the exit handler that removes the folder runs after static destructors.
+  static const std::string& folder = *new std::string([] {
     char tmpl[] = "/tmp/thrummel-description-fuzz-XXXXXX";
     const char* made = mkdtemp(tmpl);
-    std::string path = made ? made : "/tmp";
+    if (!made) {
+      std::fprintf(stderr, "cannot make a scratch folder\n");
+      std::abort();
+    }
+    std::string path = made;
     WritePngFile(path + "/bg.png", 40, 30, false);
     WritePngFile(path + "/knob.png", 8, 48, true);   // 6 frames of 8 x 8, vertical
     WritePngFile(path + "/strip.png", 24, 6, true);  // 4 frames of 6 x 6, horizontal
@@ -51,7 +56,7 @@ const std::string& Folder() {
       std::filesystem::remove_all(Folder(), ignored);
     });
     return path;
-  }();
+  }());
   return folder;
 }
 
