@@ -15,6 +15,7 @@
 struct ComponentOptions {
   bool displayLines = true;  // PresetName and PresetNumber
   bool keyboard = true;
+  bool wheels = true;  // ModWheel (58) and PitchWheel (59)
   // Text put inside <controls> after everything else (a broken control, say).
   std::string extraControls;
 };
@@ -112,10 +113,21 @@ inline std::string Description(const ComponentOptions& options) {
   }
   if (options.keyboard) {
     xml += "<control class=\"Keyboard\" x=\"330\" y=\"480\" w=\"700\" h=\"110\" keys=\"37\">";
-    for (int i = 0; i < 8; ++i)
-      xml += "<resource fn=\"key_white.png\" stacks=\"2\" stack_direction=\"Vertical\"/>";
-    xml += "<resource fn=\"key_black.png\" stacks=\"2\" stack_direction=\"Vertical\"/>";
+    // White keys C to B and the top one, the black key, the pressed overlay, four shadows.
+    for (int i = 0; i < 14; ++i) {
+      const char* file = (i == 8 || i >= 10) ? "key_black.png" : "key_white.png";
+      xml += std::string("<resource fn=\"") + file + "\" stacks=\"2\" stack_direction=\"Vertical\"/>";
+    }
     xml += "<param_binding id=\"49\"/></control>\n";
+  }
+  if (options.wheels) {
+    for (const char* wheel :
+         {"PitchWheel\" x=\"250\" y=\"480\" autoReturn=\"true", "ModWheel\" x=\"286\" y=\"480"}) {
+      xml += std::string("<control class=\"") + wheel +
+             "\" direction=\"Vertical\" gearing=\"1\">"
+             "<resource fn=\"wheel.png\" stacks=\"65\" stack_direction=\"Vertical\"/>";
+      xml += std::string("<param_binding id=\"") + (wheel[0] == 'P' ? "59" : "58") + "\"/></control>\n";
+    }
   }
   xml += options.extraControls;
   xml += "</controls>\n</thrummel>\n";
@@ -132,6 +144,7 @@ inline std::string Write(const std::string& folder, const std::string& build,
   WritePNG(resources + "/lcd_font.png", 8, 12 * 96, 0.8);
   WritePNG(resources + "/key_white.png", 19, 110 * 2, 0.9);
   WritePNG(resources + "/key_black.png", 12, 70 * 2, 0.1);
+  WritePNG(resources + "/wheel.png", 24, 90 * 65, 0.4);
   WritePNG(resources + "/splash_bg.png", 760, 420, 0.5);
   WritePNG(resources + "/splash_mapping_original.png", 160, 48 * 2, 0.6);
   WritePNG(resources + "/splash_mapping_tapperline.png", 160, 48 * 2, 0.6);

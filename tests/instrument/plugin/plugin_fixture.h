@@ -10,6 +10,7 @@
 
 #include "engine/preset.h"
 #include "instrument/Thrumplug.h"
+#include "platform/Dialogs.h"
 #include "platform/PreferenceStore.h"
 #include "platform/UILoop.h"
 #include "tests/support/RecordingHost.h"
@@ -22,6 +23,8 @@ class PlugFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     UILoop::SetProcessLoopForTesting(&loop);
+    // No dialog program: message boxes go to stderr and answer 0, whatever the display.
+    dialogs::SetProgramsForTesting(&noPrograms);
     PreferenceStore::SetFolderForTesting(tmp / "config");
     RecordingHost::Get().Clear();
   }
@@ -29,6 +32,7 @@ class PlugFixture : public ::testing::Test {
   void TearDown() override {
     Close();
     UILoop::SetProcessLoopForTesting(nullptr);
+    dialogs::SetProgramsForTesting(nullptr);
     PreferenceStore::SetFolderForTesting("");
   }
 
@@ -104,6 +108,7 @@ class PlugFixture : public ::testing::Test {
   PRESET_MANAGER& Presets() { return *plug->GetPresetManager(); }
 
   TempFolder tmp;
+  dialogs::Programs noPrograms;
   std::shared_ptr<ManualUILoopClock> clock = std::make_shared<ManualUILoopClock>();
   UILoop loop{clock};         // outlives every instance and its timers
   Thrumplug* plug = nullptr;  // owned by its effect record: effClose deletes it

@@ -11,6 +11,7 @@
 #include "instrument/FirstUseDialog.h"
 #include "instrument/Keyboard.h"
 #include "instrument/LCDText.h"
+#include "instrument/Wheels.h"
 #include "tests/instrument/plugin/plugin_fixture.h"
 #include "wdl/IPlug/IGraphics.h"
 
@@ -240,6 +241,31 @@ TEST_F(MidiTest, HostNotesLightKeysAndVelocityZeroOrKeyPressureUnlightThem) {
     EXPECT_TRUE(AnyKeyLit(k));
     Midi(c.status, 60, c.data2);
     EXPECT_FALSE(AnyKeyLit(k));
+  }
+}
+
+TEST_F(MidiTest, HostControllersAndPitchBendMoveTheWheelsButNotTheirParameters) {
+  Make();
+  ModWheel* mod = plug->GetModWheel();
+  ModWheel* pitch = plug->GetPitchWheel();
+  ASSERT_NE(mod, nullptr);
+  ASSERT_NE(pitch, nullptr);
+  struct Case {
+    const char* name;
+    uint8_t status, d1, d2;
+    double mod, pitch;
+  } cases[] = {
+      {"note number 1", 0x90, 1, 100, 0.0, 0.5},        {"controller 1 at 127", 0xB0, 1, 127, 1.0, 0.5},
+      {"controller 1 at 0", 0xB5, 1, 0, 0.0, 0.5},      {"controller 2", 0xB0, 2, 90, 0.0, 0.5},
+      {"pitch bend 0", 0xE0, 0, 0, 0.0, 0.0},           {"pitch bend centre", 0xE3, 0, 64, 0.0, 0.5},
+      {"controller 1 past 127", 0xB0, 1, 200, 1.0, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Midi(c.status, c.d1, c.d2);
+    EXPECT_DOUBLE_EQ(mod->GetBinding().GetValue(0), c.mod);
+    EXPECT_DOUBLE_EQ(pitch->GetBinding().GetValue(0), c.pitch);
+    EXPECT_DOUBLE_EQ(Plain(Thrumplug::kModWheel), 0.0);
+    EXPECT_DOUBLE_EQ(Plain(Thrumplug::kPitchWheel), 0.0);
   }
 }
 

@@ -47,6 +47,35 @@ bool WaitForStartUp(AEffect* e) {
   return EventuallyTrue([&] { return e->getParameter(e, 16) != marker; });
 }
 
+// While it lives, message boxes cannot reach a dialog program or a display: they go to stderr
+// and answer 0 (a box on the virtual display would wait for a click forever).
+class NoDialogs {
+ public:
+  NoDialogs() {
+    Save("DISPLAY", mDisplay);
+    Save("PATH", mPath);
+    unsetenv("DISPLAY");
+    setenv("PATH", "/nonexistent", 1);
+  }
+  ~NoDialogs() {
+    Restore("DISPLAY", mDisplay);
+    Restore("PATH", mPath);
+  }
+
+ private:
+  static void Save(const char* name, std::string& out) {
+    const char* v = getenv(name);
+    out = v ? v : std::string(1, '\0');
+  }
+  static void Restore(const char* name, const std::string& value) {
+    if (value == std::string(1, '\0'))
+      unsetenv(name);
+    else
+      setenv(name, value.c_str(), 1);
+  }
+  std::string mDisplay, mPath;
+};
+
 struct Level {
   float peak = 0.0f;
   double rms = 0.0;
@@ -156,7 +185,10 @@ TEST_F(PluginFilesTest, AFileWithoutItsResourcesAnswersNull) {
     PluginMain main = Copy(b, {}, false);
     ASSERT_NE(main, nullptr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(main(RecordingHost::Callback), nullptr);
+    {
+      NoDialogs quiet;
+      EXPECT_EQ(main(RecordingHost::Callback), nullptr);
+    }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(std::string("Quillmar - ") + b.name), std::string::npos) << err;
   }
@@ -164,12 +196,17 @@ TEST_F(PluginFilesTest, AFileWithoutItsResourcesAnswersNull) {
 
 TEST_F(PluginFilesTest, ABrokenDescriptionAnswersNullAfterItsErrorBox) {
   ComponentOptions broken;
-  broken.extraControls = "<control class=\"Keyboard\" x=\"1\" y=\"1\" w=\"10\" h=\"10\"/>";
+  broken.extraControls =
+      "<control class=\"PresetName\" x=\"1\" y=\"1\" spacing=\"0\" align=\"Left\">"
+      "<resource fn=\"lcd_font.png\" stacks=\"96\"/></control>";
   PluginMain main = Copy(kBuilds[0], broken);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(main(RecordingHost::Callback), nullptr);
+  {
+    NoDialogs quiet;
+    EXPECT_EQ(main(RecordingHost::Callback), nullptr);
+  }
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("Quillmar - ThrummelStereo: attribute keys not found for element control"),
+  EXPECT_NE(err.find("Quillmar - ThrummelStereo: attribute num_chars not found for element control"),
             std::string::npos)
       << err;
 }
