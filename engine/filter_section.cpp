@@ -199,7 +199,11 @@ void FILTER_SECTION::StartNote(uint8_t note, bool wasSilent) {
 }
 
 void FILTER_SECTION::_CalculateFreqMod() {
-  const int64_t lfo = mUserLfo != nullptr ? mUserLfo->GetOutput() : 0;
+  _CalculateFreqMod(mUserLfo != nullptr ? mUserLfo->GetOutput() : 0);
+}
+
+void FILTER_SECTION::_CalculateFreqMod(int32_t lfoOutput) {
+  const int64_t lfo = lfoOutput;
   const int64_t amount = mModEnv != nullptr ? static_cast<int64_t>(mModEnv->Amount()) : 0;
   const int64_t mod = lfo * mLfoDepthIndex.Get() / 32768 + amount * mEnvelopeDepthIndex.Get() / 32768;
   mModulationIndex = fixed_point::SatInt32(mod);
@@ -213,8 +217,10 @@ float FILTER_SECTION::Interpolate(const float* row, int32_t index) {
   return t * row[k + 1] + (1.0f - t) * row[k];
 }
 
-void FILTER_SECTION::UpdateCutoff() {
-  _CalculateFreqMod();
+void FILTER_SECTION::UpdateCutoff() { UpdateCutoff(mUserLfo != nullptr ? mUserLfo->GetOutput() : 0); }
+
+void FILTER_SECTION::UpdateCutoff(int32_t lfo) {
+  _CalculateFreqMod(lfo);
   // One-pole glide of the static index with unity gain (63/64 per update); settles a little
   // below its target because both divisions truncate.
   const int64_t smoothed =
