@@ -114,6 +114,8 @@ class Thrummel {
 
  private:
   void _ProcessNoFx(float* out0, float* out1, int frames);
+  // Whether a chunk of silence would leave the output stage's state unchanged and add +0.
+  bool _OutputStageAtRest(float gain, float target) const;
   void ProcessMidi(const MidiEvent& event, long relativeOffset);
   void _ProcessController(uint8 controller, uint8 value);
 

@@ -341,7 +341,8 @@ class VOICE_MANAGER {
   float CalculateOutput();
   // Audio thread: `frames` consecutive CalculateOutput samples written to out[0..frames). The
   // samples are the same, bit for bit; one call per chunk keeps the per-sample state in registers.
-  void Render(float* out, int frames);
+  // False when no voice sounded, so every sample written is +0.
+  bool Render(float* out, int frames);
 
   // Read access for the engine's status indicators and for tests.
   VOICE& GetVoice(int i) { return mVoices[i & 7]; }
@@ -371,7 +372,7 @@ class VOICE_MANAGER {
 
   // The longest chunk rendered in one pass (longer calls go in passes).
   static constexpr int kMaxChunk = 64;
-  void _RenderChunk(float* out, int frames);
+  bool _RenderChunk(float* out, int frames);
   // Voice k's samples [0, frames) of a chunk added into out, with its envelope turns; lfo1[i]
   // and lfo2[i] are its LFO slots' outputs at sample i. False when the voice fell silent (its
   // later turns in the chunk are taken too).

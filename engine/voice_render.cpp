@@ -16,12 +16,14 @@ float VOICE_MANAGER::CalculateOutput() {
   return sample;
 }
 
-void VOICE_MANAGER::Render(float* out, int frames) {
+bool VOICE_MANAGER::Render(float* out, int frames) {
+  bool any = false;
   for (int start = 0; start < frames; start += kMaxChunk)
-    _RenderChunk(out + start, std::min(kMaxChunk, frames - start));
+    any = _RenderChunk(out + start, std::min(kMaxChunk, frames - start)) || any;
+  return any;
 }
 
-void VOICE_MANAGER::_RenderChunk(float* out, int frames) {
+bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   // One LFO, one amplitude envelope and one modulation envelope tick after every sample: each LFO
   // and amplitude envelope every kControlTickPeriod samples, each modulation envelope every
   // kModEnvTickPeriod. Only LFOs 0 and 1 and the even-numbered amplitude envelopes feed a voice;
@@ -33,13 +35,23 @@ void VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   // k's envelopes (amplitude 2k, modulation k) are its own, so its samples and envelope ticks
   // may run ahead of the other voices'. Each sample is still the sum from 0 in voice order.
   for (int i = 0; i < frames; ++i) out[i] = 0.0f;
+  uint8 sounding = mMaybeSounding;
+  const uint8 rendered = sounding;  // these voices take their own envelope turns
   int32 lfoOutput[2][kMaxChunk];
-  uint8 lfoStep = mLfoStep;
-  for (int i = 0; i < frames; ++i) {
-    lfoOutput[0][i] = mLfos[0].GetOutput();
-    lfoOutput[1][i] = mLfos[1].GetOutput();
-    if (lfoStep < 2) mLfos[lfoStep].Calculate();
-    lfoStep = static_cast<uint8>((lfoStep + 1) & kStepMask);
+  const uint8 firstLfoStep = mLfoStep;
+  const uint8 lfoStep = static_cast<uint8>((firstLfoStep + frames) & kStepMask);
+  if (rendered != 0) {
+    uint8 step = firstLfoStep;
+    for (int i = 0; i < frames; ++i) {
+      lfoOutput[0][i] = mLfos[0].GetOutput();
+      lfoOutput[1][i] = mLfos[1].GetOutput();
+      if (step < 2) mLfos[step].Calculate();
+      step = static_cast<uint8>((step + 1) & kStepMask);
+    }
+  } else {
+    // Nobody reads them in this chunk: only their turns (the two never read each other).
+    for (int j = (0 - firstLfoStep) & kStepMask; j < frames; j += kControlTickPeriod) mLfos[0].Calculate();
+    for (int j = (1 - firstLfoStep) & kStepMask; j < frames; j += kControlTickPeriod) mLfos[1].Calculate();
   }
   // A slot wired to another LFO reads a value that holds still (those LFOs never tick here).
   const auto valuesOf = [&](const INT_LFO* lfo, int32* held) -> const int32* {
@@ -51,8 +63,6 @@ void VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   };
   const uint8 filterCounter = mFilterCounter;
   const uint8 envStep = mEnvStep;
-  uint8 sounding = mMaybeSounding;
-  const uint8 rendered = sounding;  // these voices take their own envelope turns
   for (uint8 bits = rendered; bits != 0; bits = static_cast<uint8>(bits & (bits - 1))) {
     const int k = std::countr_zero(bits);
     const VOICE& voice = mVoices[k];
@@ -65,17 +75,27 @@ void VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   }
   // The envelopes of silent voices still take their turns: amplitude envelope 2k after each
   // sample whose turn is 2k, modulation envelope k after each sample whose next turn is k modulo
-  // kModEnvTickPeriod.
+  // kModEnvTickPeriod. A finished envelope's tick changes nothing (the modulation envelope's) or
+  // computes the same output from the same level each time (the amplitude envelope's: its
+  // velocity factor and bias change only between chunks), so there one tick stands for all.
   for (uint8 idle = static_cast<uint8>(~rendered); idle != 0; idle = static_cast<uint8>(idle & (idle - 1))) {
     const int k = std::countr_zero(idle);
-    for (int j = (2 * k - envStep) & kStepMask; j < frames; j += kControlTickPeriod)
-      mAmpEnvs[2 * k].Calculate();
-    for (int j = (k - 1 - envStep) & kModEnvMask; j < frames; j += kModEnvTickPeriod) mModEnvs[k].Calculate();
+    ENVELOPE& amp = mAmpEnvs[2 * k];
+    const int firstAmp = (2 * k - envStep) & kStepMask;
+    if (amp.GetStage() == ENVELOPE::kIdle) {
+      if (firstAmp < frames) amp.Calculate();
+    } else {
+      for (int j = firstAmp; j < frames; j += kControlTickPeriod) amp.Calculate();
+    }
+    INT_ENV& mod = mModEnvs[k];
+    if (mod.GetStage() != INT_ENV::kIdle)
+      for (int j = (k - 1 - envStep) & kModEnvMask; j < frames; j += kModEnvTickPeriod) mod.Calculate();
   }
   mFilterCounter = static_cast<uint8>((filterCounter + frames) & kStepMask);
   mEnvStep = static_cast<uint8>((envStep + frames) & kStepMask);
   mLfoStep = lfoStep;
   mMaybeSounding = sounding;
+  return rendered != 0;
 }
 
 bool VOICE_MANAGER::_RenderVoice(int k, float* out, int frames, uint8 filterCounter, uint8 envStep,
