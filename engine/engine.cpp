@@ -164,9 +164,9 @@ void Thrummel::_ProcessController(uint8 controller, uint8 value) {
 
 void Thrummel::SetSampleRate(float rate) {
   if (!std::isfinite(rate) || rate <= 0.0f) return;
-  // Build the new tables whole before any voice can see them; swap them in while no block
-  // renders, then free the old set.
-  std::unique_ptr<const RATE_TABLES> tables = RATE_TABLES::Create(rate);
+  // Take the new tables (built whole, or shared with another instance at this rate) before any
+  // voice can see them; swap them in while no block renders, then let go of the old set.
+  std::shared_ptr<const RATE_TABLES> tables = RATE_TABLES::Shared(rate);
   {
     CRITICAL_REGION_GUARD lock(mProcessLock);
     mVoiceManager.SetRateTables(tables.get());

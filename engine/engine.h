@@ -156,8 +156,8 @@ class Thrummel {
   float mDcOutput = 0.0f;  // previous DC-blocker output
   float mDcInput = 0.0f;   // previous gain-scaled sample
   HF_DAMP_FILTER mDamp;
-  // This instance's rate-dependent tables (increment and cutoff tables). Replaced whole on a rate
-  // change; the voices point into it.
-  std::unique_ptr<const RATE_TABLES> mRateTables;
+  // The rate-dependent tables (increment and cutoff tables) of this instance's rate, shared with
+  // every instance at that rate. Replaced whole on a rate change; the voices point into it.
+  std::shared_ptr<const RATE_TABLES> mRateTables;
   char mNameBuffer[20] = {};
 };
