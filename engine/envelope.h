@@ -51,6 +51,14 @@ class ENVELOPE {
 
   // One tick.
   void Calculate();
+  // Whether the next tick ends the envelope (release or fast release reaching the end), by the
+  // tick's own arithmetic.
+  bool FinishesOnNextTick() const {
+    const int32_t stage = mStage.Get();
+    if (stage == kRelease) return mLevel * mReleaseFactor.Get() < 0.001f;
+    if (stage == kFastRelease) return mLevel - mFastReleaseStep.Get() <= 0.0f;
+    return false;
+  }
 
   // One sample of smoothing: moves the smoothed output 1 % of the way to the output and
   // answers it (a denormal result becomes 0). The voice multiplies its signal by the answer.

@@ -129,13 +129,12 @@ bool VOICE_MANAGER::_RenderVoice(int k, float* out, int frames, uint8 filterCoun
       ++i;
       continue;
     }
-    // Otherwise it cannot fall silent before its amplitude envelope finishes, which only a tick
-    // in release can do: the piece goes on to the next cutoff update, or through such a tick.
+    // Otherwise it cannot fall silent before its amplitude envelope finishes: the piece goes on
+    // to the next cutoff update, or through the tick that finishes the envelope.
     const int toAmp = ((2 * k - envStep) & kStepMask) + 1;    // samples through the amplitude tick
     const int toMod = ((k - 1 - envStep) & kModEnvMask) + 1;  // samples through the modulation tick
     int n = std::min(frames - i, kCutoffUpdatePeriod - filterCounter);
-    const int32 stage = amp.GetStage();
-    if (stage == ENVELOPE::kRelease || stage == ENVELOPE::kFastRelease) n = std::min(n, toAmp);
+    if (toAmp < n && amp.FinishesOnNextTick()) n = toAmp;
     voice.RenderPiece(out + i, n, lfo1 + i, lfo2 + i, toMod - 1, toAmp - 1);
     envStep = static_cast<uint8>((envStep + n) & kStepMask);
     filterCounter = static_cast<uint8>((filterCounter + n) & kStepMask);
