@@ -5,20 +5,14 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/support/TestEngine.h"
 #include "engine/preset.h"
 
 namespace {
 
-class BenchEngine : public Thrummel {
- public:
-  ~BenchEngine() = default;
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-};
-
 void BM_SelectProgram(benchmark::State& state) {
-  BenchEngine engine;
+  TestEngine engine;
+  engine.record = false;
   int program = 0;
   for (auto _ : state) {
     engine.SetPreset(program);
@@ -29,7 +23,8 @@ void BM_SelectProgram(benchmark::State& state) {
 BENCHMARK(BM_SelectProgram);
 
 void BM_StateRoundTrip(benchmark::State& state) {
-  BenchEngine engine;
+  TestEngine engine;
+  engine.record = false;
   PRESET_MANAGER& presets = *engine.GetPresetManager();
   std::vector<unsigned char> copy(PRESET_MANAGER::kStateSize);
   for (auto _ : state) {

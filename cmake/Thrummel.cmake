@@ -5,6 +5,11 @@
 option(THRUMMEL_WERROR "Treat warnings in our own code as errors" ON)
 set(THRUMMEL_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wold-style-cast -Wnon-virtual-dtor
   -Woverloaded-virtual)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # clang's -Wconversion also checks signedness, which gcc's leaves to -Wsign-conversion: keep the
+  # two compilers' sets alike.
+  list(APPEND THRUMMEL_WARNINGS -Wno-sign-conversion)
+endif()
 # Tests, benchmarks and fuzz targets: the same without -Wconversion (their literal tables mix int,
 # float and byte freely).
 set(THRUMMEL_TEST_WARNINGS ${THRUMMEL_WARNINGS})
@@ -43,9 +48,10 @@ function(thrummel_module target dir)
 endfunction()
 
 # thrummel_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCK resource]): one GoogleTest
-# executable whose tests CTest discovers. Tests that exercise threads carry the label "threads": the
-# TSan run picks them. LOCK names a resource that none of its tests shares with another running
-# test (the X server's one pointer and keyboard, for example).
+# executable whose tests CTest discovers. Names follow the folder: tests/<area>/<group>/ builds
+# <area>_<group>_test (and <area>_<group>_threads_test for its thread tests). Tests that exercise
+# threads carry the label "threads": the TSan run picks them. LOCK names a resource that none of its
+# tests shares with another running test (the X server's one pointer and screen: x_display).
 function(thrummel_test name)
   cmake_parse_arguments(T "" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

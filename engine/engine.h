@@ -39,7 +39,7 @@ class Thrummel {
  public:
   static constexpr int kChunkSize = 64;
   static constexpr int kPresetCount = 100;
-  static constexpr int kMaxParameterId = 51;
+  static constexpr int kMaxParameterId = kParameterCount - 1;
 
   Thrummel();
   Thrummel(const Thrummel&) = delete;
@@ -58,7 +58,7 @@ class Thrummel {
   // Callbacks the plug-in overrides.
   // A parameter changed inside the engine (program change, compare, import, status indicators).
   virtual void OnParamChange(int id, float value);
-  // Plug-in's status timer: reports parameters 50 (LFO) and 51 (MIDI activity).
+  // Plug-in's status timer: reports kLfoPhaseIndicator and kMidiIndicator (MIDI activity).
   virtual void UpdateStatusIndicators();
   virtual void OnImportPreset(const char* status);
   virtual void OnExportPreset(bool ok);
@@ -71,7 +71,7 @@ class Thrummel {
   // event is dropped).
   bool AddMidiEvent(const MidiEvent& event);
 
-  // Any thread. Identifiers above 51 are ignored; nothing happens while no preset manager exists.
+  // Any thread. Identifiers above kMaxParameterId are ignored; nothing happens while no preset manager exists.
   void SetParameter(int id, float value);
   // Any thread; takes the preset lock, then the voice lock. Index 100 or more selects 0, below 0
   // selects 99. The second and third arguments are not used.
@@ -80,13 +80,13 @@ class Thrummel {
   const char* GetPresetName();
   void SetPresetName(const char* name);
 
-  // Tempo of the LFO sync (parameter 47 selects the source). Tempos at or below 10 are ignored.
+  // Tempo of the LFO sync (kMidiClockSource selects the source). Tempos at or below 10 are ignored.
   void SetTempoExtSource(bool external);
   void SetInternalTempo(float bpm);
   void SetExternalTempo(float bpm);
   float GetSelectedTempo() const;
 
-  // Parameter 35: the target of the smoothed output gain (the square of the parameter value).
+  // kMasterLevel: the target of the smoothed output gain (the square of the parameter value).
   void SetTargetGain(float gain) { mTargetGain.store(gain, std::memory_order_relaxed); }
   float GetTargetGain() const { return mTargetGain.load(std::memory_order_relaxed); }
 
@@ -114,6 +114,8 @@ class Thrummel {
 
  private:
   void _ProcessNoFx(float* out0, float* out1, int frames);
+  // Whether a chunk of silence would leave the output stage's state unchanged and add +0.
+  bool _OutputStageAtRest(float gain, float target) const;
   void ProcessMidi(const MidiEvent& event, long relativeOffset);
   void _ProcessController(uint8 controller, uint8 value);
 
@@ -154,8 +156,8 @@ class Thrummel {
   float mDcOutput = 0.0f;  // previous DC-blocker output
   float mDcInput = 0.0f;   // previous gain-scaled sample
   HF_DAMP_FILTER mDamp;
-  // This instance's rate-dependent tables (increment and cutoff tables). Replaced whole on a rate
-  // change; the voices point into it.
-  std::unique_ptr<const RATE_TABLES> mRateTables;
+  // The rate-dependent tables (increment and cutoff tables) of this instance's rate, shared with
+  // every instance at that rate. Replaced whole on a rate change; the voices point into it.
+  std::shared_ptr<const RATE_TABLES> mRateTables;
   char mNameBuffer[20] = {};
 };

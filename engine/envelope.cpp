@@ -40,19 +40,3 @@ void ENVELOPE::SetReleaseRate(float seconds) {
 }
 
 void ENVELOPE::SetSustainLevel(float level) { mSustainLevel = level; }
-
-const std::array<float, 256>& AMP_ENV_SUSTAIN::AmpSustainLevelTable() {
-  // Function-local static: built exactly once, and no thread sees it before it is complete.
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> t{};
-    t[0] = 0.0f;
-    for (int i = 1; i < 256; ++i) {
-      const float db = static_cast<float>(i - 255) * 0.21354167f / 20.0f;
-      t[i] = static_cast<float>(std::pow(10.0, static_cast<double>(db)));
-    }
-    return t;
-  }();
-  return table;
-}
-
-void AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable() { (void)AmpSustainLevelTable(); }

@@ -2,7 +2,6 @@
 // ENVELOPE: the amplitude envelope, float, linear attack and exponential decay and release,
 // advanced in ticks (the voice manager gives it sample rate / 16 ticks per second), with a
 // per-sample one-pole smoothing of its output that hides the tick steps.
-// AMP_ENV_SUSTAIN: the amplitude-sustain level table (255 steps of about 0.2135 dB).
 //
 // Stages: 0 attack, 1 decay, 2 sustain, 3 release, 4 fast release, 5 idle.
 //
@@ -18,7 +17,6 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/parameters.h"
 #include "engine/dsp_inline.h"
 #include "engine/relaxed.h"
 
@@ -53,6 +51,14 @@ class ENVELOPE {
 
   // One tick.
   void Calculate();
+  // Whether the next tick ends the envelope (release or fast release reaching the end), by the
+  // tick's own arithmetic.
+  bool FinishesOnNextTick() const {
+    const int32_t stage = mStage.Get();
+    if (stage == kRelease) return mLevel * mReleaseFactor.Get() < 0.001f;
+    if (stage == kFastRelease) return mLevel - mFastReleaseStep.Get() <= 0.0f;
+    return false;
+  }
 
   // One sample of smoothing: moves the smoothed output 1 % of the way to the output and
   // answers it (a denormal result becomes 0). The voice multiplies its signal by the answer.
@@ -62,6 +68,17 @@ class ENVELOPE {
     mSmoothedOutput = s;
     return s;
   }
+
+  // The smoothing of a run in which the envelope does not tick: SmoothStep(s) is Smooth() on a
+  // local s that starts at GetSmoothedOutput() and is stored back with SetSmoothedOutput().
+  DSP_INLINE float SmoothStep(float s) const { return SmoothStep(s, mOutput); }
+  // The same towards a given output (the envelope's output before or after a tick).
+  DSP_INLINE static float SmoothStep(float s, float output) {
+    s = 0.99f * s + 0.01f * output;
+    if (IsDenormal(s)) s = 0.0f;
+    return s;
+  }
+  void SetSmoothedOutput(float s) { mSmoothedOutput = s; }
 
   // Idle and the smoothed output below 0.001: the voice is skipped.
   bool IsSilent() const { return mStage.Get() == kIdle && mSmoothedOutput.Get() < 0.001f; }
@@ -145,7 +162,3 @@ inline void ENVELOPE::Calculate() {
   mLevel = level;
   mOutput = level * mVelocityFactor.Get() * mBias.Get();
 }
-
-// AMP_ENV_SUSTAIN (the amplitude-sustain parameter, engine/parameters.h) holds the level table:
-// entry 0 is 0, entry i (1..255) is 10^((i - 255) * 0.21354167 / 20). Its two table functions are
-// defined in envelope.cpp.

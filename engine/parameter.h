@@ -20,9 +20,63 @@ class PARAMETER_MANAGER;
 // Every text buffer handed to Format must hold at least this many bytes.
 constexpr int kParameterTextSize = 32;
 
-// Parameter identifiers run 0..51; 48 has no parameter.
-constexpr long kParameterCount = 52;
-constexpr long kUnusedParameterId = 48;
+// The engine's parameter identifiers. They are the host's parameter indexes and the keys of the
+// controller map, so their numbers are fixed; 48 has no parameter.
+enum eParameter : long {
+  kOscVoiceMode = 0,  // multi, single or autoglide
+  kOsc1Waveform = 1,
+  kOsc1ModEnvDepth = 2,
+  kOsc1Lfo1Depth = 3,
+  kOsc1PwmSource = 4,
+  kOsc1PulseWidth = 5,
+  kOsc2Waveform = 6,
+  kOsc2Octave = 7,
+  kOsc2Semitone = 8,
+  kOsc2Detune = 9,
+  kOsc2ModEnvDepth = 10,
+  kOsc2Lfo1Depth = 11,
+  kOsc2PwmSource = 12,
+  kOsc2PulseWidth = 13,
+  kOscSync = 14,
+  kMixerLevel = 15,
+  kFilterCutoff = 16,
+  kFilterResonance = 17,
+  kFilterSlope = 18,
+  kFilterModEnvDepth = 19,
+  kFilterLfo2Depth = 20,
+  kModEnvAttack = 21,
+  kModEnvDecay = 22,
+  kModEnvSustain = 23,
+  kModEnvRelease = 24,
+  kModEnvVelocity = 25,
+  kAmpEnvAttack = 26,
+  kAmpEnvDecay = 27,
+  kAmpEnvSustain = 28,
+  kAmpEnvRelease = 29,
+  kAmpEnvVelocity = 30,
+  kLfoWaveform = 31,
+  kLfoSpeed = 32,
+  kLfoDelay = 33,
+  kLfoSyncRate = 34,
+  kMasterLevel = 35,
+  kPortamentoTime = 36,
+  kBendDepth = 37,
+  kFilterModwheelDepth = 38,
+  kPitchModwheelDepth = 39,
+  kEnvBiasBreath = 40,
+  kEnvBiasAftertouch = 41,
+  kPitchBreathDepth = 42,
+  kPitchAftertouchDepth = 43,
+  kFilterBreathDepth = 44,
+  kFilterAftertouchDepth = 45,
+  kMasterTune = 46,
+  kMidiClockSource = 47,
+  kUnusedParameterId = 48,
+  kKeyboardOctave = 49,
+  kLfoPhaseIndicator = 50,
+  kMidiIndicator = 51,
+  kParameterCount = 52,
+};
 
 // Preset byte value meaning "this parameter is not stored in programs".
 constexpr uint8_t kNoPresetByte = 255;
@@ -30,7 +84,7 @@ constexpr uint8_t kNoPresetByte = 255;
 class PARAMETER {
  public:
   // type: 0 switch, 1 unipolar, 2 bipolar. Enters itself into the manager (when given and the
-  // identifier is 0..51) unless that slot is already taken; the first parameter of an id wins.
+  // identifier is below kParameterCount) unless that slot is already taken; the first parameter of an id wins.
   PARAMETER(long id, PARAMETER_MANAGER* manager, float value, int intMin, int intMax, int step,
             unsigned char type);
   PARAMETER(const PARAMETER&) = delete;
@@ -176,7 +230,7 @@ class PARAMETER_MANAGER {
   PARAMETER* Get(long id) const;
   long GetCount() const { return mCount; }
 
-  // True when every identifier 0..51 but 48 holds a parameter.
+  // True when every identifier below kParameterCount but kUnusedParameterId holds a parameter.
   bool ScanUnregistered() const;
 
   // Used by PARAMETER's constructor and destructor.

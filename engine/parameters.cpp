@@ -1,108 +1,12 @@
+// The engine's concrete parameter classes: their names, ranges, choice texts, stored forms and
+// the calls that deliver their values.
 #include "engine/parameters.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/engine.h"
 #include "engine/voice.h"
-
-const std::array<uint8_t, 256> PotTable = {
-    0,   0,   0,   1,   2,   3,   5,   6,   7,   8,   9,   10,  11,  13,  14,  15,  16,  17,  18,  20,
-    21,  22,  23,  24,  25,  26,  28,  29,  30,  31,  32,  33,  34,  36,  37,  38,  39,  40,  41,  43,
-    44,  45,  46,  47,  48,  49,  51,  52,  53,  54,  55,  56,  57,  59,  60,  61,  62,  63,  64,  66,
-    67,  68,  69,  70,  71,  72,  74,  75,  76,  77,  78,  79,  80,  82,  83,  84,  85,  86,  87,  89,
-    90,  91,  92,  93,  94,  95,  97,  98,  99,  100, 101, 102, 103, 105, 106, 107, 108, 109, 110, 111,
-    113, 114, 115, 116, 117, 118, 120, 121, 122, 123, 124, 125, 125, 126, 126, 126, 127, 127, 127, 128,
-    128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 129, 129,
-    129, 130, 130, 130, 131, 131, 132, 133, 134, 135, 136, 137, 139, 140, 141, 142, 143, 144, 146, 147,
-    148, 149, 150, 152, 153, 154, 155, 156, 157, 159, 160, 161, 162, 163, 164, 166, 167, 168, 169, 170,
-    172, 173, 174, 175, 176, 177, 179, 180, 181, 182, 183, 184, 186, 187, 188, 189, 190, 192, 193, 194,
-    195, 196, 197, 199, 200, 201, 202, 203, 204, 206, 207, 208, 209, 210, 212, 213, 214, 215, 216, 217,
-    219, 220, 221, 222, 223, 224, 226, 227, 228, 229, 230, 232, 233, 234, 235, 236, 237, 239, 240, 241,
-    242, 243, 244, 246, 247, 248, 249, 250, 252, 253, 254, 255, 255, 255, 255, 255,
-};
-
-const std::array<uint8_t, 256>& OSC_CENTS_TUNE::TuningTable = PotTable;
-
-const std::array<uint8_t, 16> LFO_SYNC_RATE::ClockCounts = {0,  2,  3,  4,  6,  8,  9,  12,
-                                                            16, 18, 24, 32, 36, 48, 72, 96};
-
-namespace {
-
-// Table look-ups clamp their index: values outside 0..1 never read outside a table.
-size_t ClampIndex(int index, int last) {
-  if (index < 0) return 0;
-  if (index > last) return static_cast<size_t>(last);
-  return static_cast<size_t>(index);
-}
-
-uint8_t Byte255(float v) { return PARAMETER::_FloatToByte(v, 255); }
-
-// Times from the exponential table: 262.14 / entry seconds.
-float TableSeconds(int entry) {
-  return 262.14f / static_cast<float>(EXPONENTIAL_PARAMETER::ConversionTable[ClampIndex(entry, 255)]);
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Laws
-
-namespace ParameterLaw {
-
-float BipolarDepth(float v) {
-  const int b = PARAMETER::_FloatToInt(v, 255);
-  return (static_cast<float>(PotTable[ClampIndex(b, 255)]) - 128.0f) / 128.0f;
-}
-
-int16_t DetuneCents(float v) {
-  const int b = PARAMETER::_FloatToInt(v, 255);
-  const int t = OSC_CENTS_TUNE::TuningTable[ClampIndex(b, 255)];
-  return static_cast<int16_t>((t * 100) / 32 - 400);
-}
-
-int8_t Semitones(float v) { return static_cast<int8_t>(Byte255(v) / 21); }
-
-int8_t Octave(float v) { return static_cast<int8_t>(PARAMETER::_FloatToByte(v, 3) - 1); }
-
-float AttackSeconds(float v) { return TableSeconds(84 + (171 * Byte255(1.0f - v)) / 255); }
-
-float DecaySeconds(float v) { return TableSeconds(72 + (183 * Byte255(1.0f - v)) / 255); }
-
-float LfoSpeedHz(float v) {
-  if (v == 0.0f) return 0.0f;
-  const unsigned entry =
-      EXPONENTIAL_PARAMETER::ConversionTable[ClampIndex(72 + (156 * Byte255(v)) / 255, 255)];
-  const unsigned q = 65535u / entry;  // period in 4 ms units
-  return 1.0f / (static_cast<float>(q) * 0.004f);
-}
-
-float LfoDelaySeconds(float v) {
-  if (v == 0.0f) return 0.0f;
-  return TableSeconds(87 + (168 * Byte255(1.0f - v)) / 255);
-}
-
-float PortamentoSeconds(float v) {
-  if (v == 0.0f) return 0.0f;
-  const unsigned entry =
-      EXPONENTIAL_PARAMETER::ConversionTable[ClampIndex(92 + (129 * Byte255(1.0f - v)) / 255, 255)];
-  return (65535.0f / static_cast<float>(entry)) * 0.004f;
-}
-
-float AmpSustainLevel(float v) {
-  AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable();
-  return AMP_ENV_SUSTAIN::AmpSustainLevelTable()[Byte255(v)];
-}
-
-int8_t MasterTuneCents(float v) {
-  return static_cast<int8_t>(PARAMETER::_FloatToByte((v - 0.5f) * 2.0f, 50));
-}
-
-int8_t BendSemitones(float v) { return static_cast<int8_t>(PARAMETER::_FloatToByte(v, 12)); }
-
-int SyncRateIndex(float v) { return static_cast<int>(ClampIndex(PARAMETER::_FloatToInt(v, 15), 15)); }
-
-}  // namespace ParameterLaw
 
 // ---------------------------------------------------------------------------------------------
 // Shared helpers for choice texts
@@ -212,7 +116,7 @@ void OSC_PWM_SELECT::Format(char* text, bool useGiven, unsigned char given) {
 void OSC_PWM_SELECT::_Decode() {
   static constexpr uint8_t kStored[3] = {2, 1, 0};  // envelope, manual, LFO
   const unsigned source = _FloatToByte(GetValue(), 2);
-  SetEncoded(static_cast<uint8_t>((kStored[ClampIndex(static_cast<int>(source), 2)] << mShift) & 0xFF));
+  SetEncoded(static_cast<uint8_t>((kStored[std::min(source, 2u)] << mShift) & 0xFF));
 }
 
 OSC_PWM_ENV_MOD::OSC_PWM_ENV_MOD(VOICE_MANAGER* target, uint8_t index, long id, float value,
@@ -227,7 +131,7 @@ void OSC_PWM_ENV_MOD::SetValue(float value) {
 }
 
 void OSC_PWM_ENV_MOD::_Decode() {
-  const int b = Byte255(GetValue());
+  const int b = _FloatToByte(GetValue(), 255);
   int stored;
   if (b <= 9)
     stored = 1;
@@ -327,30 +231,30 @@ void MODULATION_DEPTH_SWITCH::SetValue(float value) {
   PARAMETER::SetValue(value);
   if (mTarget == nullptr) return;
   switch (mID) {
-    case 38:
+    case kFilterModwheelDepth:
       mTarget->SetModwheelFilterDepth(value);
       mTarget->_SetModwheel();
       break;
-    case 39:
+    case kPitchModwheelDepth:
       mTarget->SetModwheelPitchDepth(value * 63.0f / 127.0f);
       mTarget->_SetModwheel();
       break;
-    case 40:
+    case kEnvBiasBreath:
       mTarget->SetBreathEnvelopeBias(value);
       break;
-    case 41:
+    case kEnvBiasAftertouch:
       mTarget->SetAftertouchEnvelopeBias(value);
       break;
-    case 42:
+    case kPitchBreathDepth:
       mTarget->SetBreathPitchDepth(value);
       break;
-    case 43:
+    case kPitchAftertouchDepth:
       mTarget->SetAftertouchPitchDepth(value);
       break;
-    case 44:
+    case kFilterBreathDepth:
       mTarget->SetBreathFilterDepth(value * 127.0f);
       break;
-    case 45:
+    case kFilterAftertouchDepth:
       mTarget->SetAftertouchFilterDepth(value * 127.0f);
       break;
     default:
@@ -476,22 +380,22 @@ void ENVELOPE_TIME::SetValue(float value) {
   PARAMETER::SetValue(value);
   if (mTarget == nullptr) return;
   switch (mID) {
-    case 21:
+    case kModEnvAttack:
       mTarget->SetModEnvAttackRate(ParameterLaw::AttackSeconds(value));
       break;
-    case 22:
+    case kModEnvDecay:
       mTarget->SetModEnvDecayRate(ParameterLaw::DecaySeconds(value));
       break;
-    case 24:
+    case kModEnvRelease:
       mTarget->SetModEnvReleaseRate(ParameterLaw::DecaySeconds(value));
       break;
-    case 26:
+    case kAmpEnvAttack:
       mTarget->SetAmpEnvAttackRate(ParameterLaw::AttackSeconds(value));
       break;
-    case 27:
+    case kAmpEnvDecay:
       mTarget->SetAmpEnvDecayRate(ParameterLaw::DecaySeconds(value));
       break;
-    case 29:
+    case kAmpEnvRelease:
       mTarget->SetAmpEnvReleaseRate(ParameterLaw::DecaySeconds(value));
       break;
     default:
@@ -537,12 +441,11 @@ void MOD_ENV_SUSTAIN::SetValue(float value) {
 AMP_ENV_SUSTAIN::AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER_UNIPOLAR(id, manager, value, 0, 127, 1, 1), mTarget(target) {
   SetName("amp sustain");
-  SetupAmpSustainLevelTable();
 }
 
 void AMP_ENV_SUSTAIN::SetValue(float value) {
   PARAMETER::SetValue(value);
-  if (mTarget != nullptr) mTarget->SetAmpEnvSustainLevel(AmpSustainLevelTable()[Byte255(value)]);
+  if (mTarget != nullptr) mTarget->SetAmpEnvSustainLevel(ParameterLaw::AmpSustainLevel(value));
 }
 
 MOD_ENV_VELOCITY_MOD::MOD_ENV_VELOCITY_MOD(VOICE_MANAGER* target, long id, float value,
@@ -619,7 +522,7 @@ void LFO_SYNC_RATE::SetValue(float value) {
   if (mTarget != nullptr) mTarget->SetLfoSyncRate(mIndex, syncMultipliers[static_cast<size_t>(rate)]);
   // The free speed applies only while the LFO is not synced.
   if (mManager != nullptr) {
-    if (PARAMETER* speed = mManager->Get(32)) speed->Enable(GetEncoded() == 0);
+    if (PARAMETER* speed = mManager->Get(kLfoSpeed)) speed->Enable(GetEncoded() == 0);
   }
 }
 
@@ -678,119 +581,3 @@ KEYBOARD_OCTAVE::KEYBOARD_OCTAVE(long id, float value, PARAMETER_MANAGER* manage
 
 MIDI_INDICATOR::MIDI_INDICATOR(long id, float value, PARAMETER_MANAGER* manager)
     : PARAMETER(id, manager, value, 0, 0, 0, 0) {}
-
-// ---------------------------------------------------------------------------------------------
-// ENGINE_PARAMETERS
-
-void ENGINE_PARAMETERS::InstallOscillatorParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  auto& o = mObjects;
-  o[1] = new OSC_WAVEFORM_SELECT(vm, 0, 1, 0.0f, pm);
-  o[2] = new OSC_MOD_ENV_DEPTH(vm, 0, 2, 0.0f, pm);
-  o[3] = new OSC_LFO1_DEPTH(vm, 0, 3, 0.0f, pm);
-  o[4] = new OSC_PWM_SELECT(vm, 0, 4, 0.0f, pm);
-  o[5] = new OSC_PWM_ENV_MOD(vm, 0, 5, 0.0f, pm);
-  o[6] = new OSC_WAVEFORM_SELECT(vm, 1, 6, 0.0f, pm);
-  o[7] = new OSC_OCTAVE_TUNE(vm, 1, 7, 0.0f, pm);
-  o[8] = new OSC_SEMITONE_TUNE(vm, 1, 8, 0.0f, pm);
-  o[9] = new OSC_CENTS_TUNE(vm, 1, 9, 0.5f, pm);
-  o[10] = new OSC_MOD_ENV_DEPTH(vm, 1, 10, 0.0f, pm);
-  o[11] = new OSC_LFO1_DEPTH(vm, 1, 11, 0.0f, pm);
-  o[12] = new OSC_PWM_SELECT(vm, 1, 12, 0.0f, pm);
-  o[13] = new OSC_PWM_ENV_MOD(vm, 1, 13, 0.0f, pm);
-  o[36] = new OSC_PORTAMENTO_TIME(vm, 36, 0.0f, pm);
-  o[37] = new OSC_BENDWHEEL_DEPTH(vm, 37, 0.0f, pm);
-  o[39] = new OSC_MODWHEEL_DEPTH(vm, 39, 0.0f, pm);
-  o[0] = new OSC_VOICE_MODE(vm, 0, 0.0f, pm);
-  o[14] = new OSC_12_SYNC(vm, 14, 0.0f, pm);
-  o[42] = new PITCH_MOD_BREATH(vm, 42, 0.0f, pm);
-  o[43] = new PITCH_MOD_AFTERTOUCH(vm, 43, 0.0f, pm);
-}
-
-void ENGINE_PARAMETERS::InstallMixerParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  mObjects[15] = new MIXER_LEVEL(vm, 0, 15, 0.0f, pm);
-}
-
-void ENGINE_PARAMETERS::InstallFilterParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  auto& o = mObjects;
-  o[16] = new FILTER_CUTOFF(vm, 16, 1.0f, pm);
-  o[17] = new FILTER_RESONANCE(vm, 17, 0.0f, pm);
-  o[18] = new FILTER_SLOPE(vm, 18, 0.0f, pm);
-  o[19] = new FILTER_MOD_ENV(vm, 19, 0.0f, pm);
-  o[20] = new FILTER_LFO2_MOD(vm, 20, 0.0f, pm);
-  o[38] = new FILTER_MODWHEEL_DEPTH(vm, 38, 0.0f, pm);
-  o[44] = new FILTER_MOD_BREATH(vm, 44, 0.0f, pm);
-  o[45] = new FILTER_MOD_AFTERTOUCH(vm, 45, 0.0f, pm);
-}
-
-void ENGINE_PARAMETERS::InstallLfoParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  auto& o = mObjects;
-  o[31] = new LFO_WAVEFORM_SELECT(vm, 0, 31, 0.0f, pm);
-  o[32] = new LFO_SPEED(vm, 0, 32, 0.0f, pm);
-  o[33] = new LFO_DELAY(vm, 0, 33, 0.0f, pm);
-  o[34] = new LFO_SYNC_RATE(vm, 0, 34, 0.0f, pm);
-  o[50] = new LFO_PHASE_INDICATOR(vm, 0, 50, 0.0f, pm);
-}
-
-void ENGINE_PARAMETERS::InstallEnvelopeParameters(VOICE_MANAGER* vm, PARAMETER_MANAGER* pm) {
-  auto& o = mObjects;
-  o[26] = new AMP_ENV_ATTACK(vm, 26, 0.0f, pm);
-  o[27] = new AMP_ENV_DECAY(vm, 27, 0.0f, pm);
-  o[28] = new AMP_ENV_SUSTAIN(vm, 28, 0.0f, pm);
-  o[29] = new AMP_ENV_RELEASE(vm, 29, 0.0f, pm);
-  o[30] = new AMP_ENV_VELOCITY_MOD(vm, 30, 0.0f, pm);
-  o[21] = new MOD_ENV_ATTACK(vm, 21, 0.0f, pm);
-  o[22] = new MOD_ENV_DECAY(vm, 22, 0.0f, pm);
-  o[23] = new MOD_ENV_SUSTAIN(vm, 23, 0.0f, pm);
-  o[24] = new MOD_ENV_RELEASE(vm, 24, 0.0f, pm);
-  o[25] = new MOD_ENV_VELOCITY_MOD(vm, 25, 0.0f, pm);
-  o[40] = new ENV_BIAS_BREATH(vm, 40, 0.0f, pm);
-  o[41] = new ENV_BIAS_AFTERTOUCH(vm, 41, 0.0f, pm);
-}
-
-void ENGINE_PARAMETERS::InstallGlobalParameters(VOICE_MANAGER* vm, Thrummel* engine, PARAMETER_MANAGER* pm) {
-  auto& o = mObjects;
-  o[35] = new MIDI_VOLUME(engine, 35, 1.0f, pm);
-  o[49] = new KEYBOARD_OCTAVE(49, 0.0f, pm);
-  o[46] = new GLOBAL_TUNE_CENTS(vm, 46, 0.0f, pm);
-  o[47] = new GLOBAL_MIDI_CLOCK_SOURCE(engine, 47, 0.0f, pm);
-  o[51] = new MIDI_INDICATOR(51, 1.0f, pm);
-  o[35]->SetValue(0.5f);
-  o[47]->SetValue(1.0f);
-  o[46]->SetValue(0.5f);
-}
-
-void ENGINE_PARAMETERS::InstallAll(VOICE_MANAGER* vm, Thrummel* engine, PARAMETER_MANAGER* pm) {
-  InstallOscillatorParameters(vm, pm);
-  InstallMixerParameters(vm, pm);
-  InstallFilterParameters(vm, pm);
-  InstallLfoParameters(vm, pm);
-  InstallEnvelopeParameters(vm, pm);
-  InstallGlobalParameters(vm, engine, pm);
-}
-
-void ENGINE_PARAMETERS::Remove(std::initializer_list<long> ids) {
-  for (long id : ids) {
-    delete mObjects[static_cast<size_t>(id)];
-    mObjects[static_cast<size_t>(id)] = nullptr;
-  }
-}
-
-void ENGINE_PARAMETERS::RemoveOscillatorParameters() {
-  Remove({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 36, 37, 39, 0, 14, 42, 43});
-}
-void ENGINE_PARAMETERS::RemoveMixerParameters() { Remove({15}); }
-void ENGINE_PARAMETERS::RemoveFilterParameters() { Remove({16, 17, 18, 19, 20, 38, 44, 45}); }
-void ENGINE_PARAMETERS::RemoveLfoParameters() { Remove({31, 32, 33, 34, 50}); }
-void ENGINE_PARAMETERS::RemoveEnvelopeParameters() {
-  Remove({26, 27, 28, 29, 30, 21, 22, 23, 24, 25, 40, 41});
-}
-void ENGINE_PARAMETERS::RemoveGlobalParameters() { Remove({35, 49, 46, 47, 51}); }
-
-void ENGINE_PARAMETERS::RemoveAll() {
-  RemoveOscillatorParameters();
-  RemoveMixerParameters();
-  RemoveFilterParameters();
-  RemoveLfoParameters();
-  RemoveEnvelopeParameters();
-  RemoveGlobalParameters();
-}

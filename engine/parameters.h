@@ -1,8 +1,8 @@
-// The engine's concrete parameters, one small class per kind of control (identifiers 0..51, 48
-// unused), and the set of 51 objects the engine installs.
+// The engine's concrete parameters, one small class per kind of control (identifiers of
+// eParameter), and the set of 51 objects the engine installs.
 //
 // Each class adds to its encoding base the law that turns the normalised value into the units of
-// its target, the call that delivers it (a VOICE_MANAGER setter, or the engine for 35 and 47) and,
+// its target, the call that delivers it (a VOICE_MANAGER setter, or the engine for the master level and the clock source) and,
 // for switch-like controls, the texts of its choices. The laws are also exposed as plain functions
 // (ParameterLaw) so that their exact figures can be checked without a voice manager.
 //
@@ -181,7 +181,8 @@ class OSC_BENDWHEEL_DEPTH : public PARAMETER_SWITCH {
   VOICE_MANAGER* mTarget;
 };
 
-// Parameters 38 to 45 write one depth of the voice manager each; which one is the identifier's.
+// The wheel, breath and aftertouch depths (kFilterModwheelDepth .. kFilterAftertouchDepth) write one
+// depth of the voice manager each; which one is the identifier's.
 class MODULATION_DEPTH_SWITCH : public PARAMETER_SWITCH {
  public:
   MODULATION_DEPTH_SWITCH(VOICE_MANAGER* target, long id, float value, int intMax,
@@ -289,7 +290,7 @@ class FILTER_LFO2_MOD : public PARAMETER_BIPOLAR {
 // ---- envelope group ---------------------------------------------------------------------------
 
 // The eight envelope time and level controls share one class shape; the identifier picks the
-// setter (21..24 modulation envelope, 26..29 amplitude envelope).
+// setter (kModEnvAttack .. kModEnvRelease, kAmpEnvAttack .. kAmpEnvRelease).
 class ENVELOPE_TIME : public EXPONENTIAL_PARAMETER {
  public:
   ENVELOPE_TIME(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager);
@@ -338,7 +339,6 @@ class AMP_ENV_SUSTAIN : public PARAMETER_UNIPOLAR {
   // 256 levels: entry 0 = 0, entry i = 10^((i - 255) * 0.21354167 / 20); built once per process
   // on first use, never seen half built. Any thread.
   static const std::array<float, 256>& AmpSustainLevelTable();
-  static void SetupAmpSustainLevelTable();
 
   AMP_ENV_SUSTAIN(VOICE_MANAGER* target, long id, float value, PARAMETER_MANAGER* manager);
   void SetValue(float value) override;
@@ -461,10 +461,20 @@ class MIDI_INDICATOR : public PARAMETER {
 // ---- the engine's set of parameter objects ----------------------------------------------------
 
 // Owns the 51 objects. The engine installs the six groups in order (oscillator, mixer, filter,
-// LFO, envelope, global) and removes them group by group in the same order. Either target may be
-// null: the objects then only store and encode.
+// LFO, envelope, global) and removes them group by group in the same order, each group's objects
+// in the order they were installed. Either target may be null: the objects then only store and
+// encode.
 class ENGINE_PARAMETERS {
  public:
+  enum GROUP : uint8_t {
+    kOscillatorGroup,
+    kMixerGroup,
+    kFilterGroup,
+    kLfoGroup,
+    kEnvelopeGroup,
+    kGlobalGroup
+  };
+
   ENGINE_PARAMETERS() = default;
   ENGINE_PARAMETERS(const ENGINE_PARAMETERS&) = delete;
   ENGINE_PARAMETERS& operator=(const ENGINE_PARAMETERS&) = delete;
@@ -475,17 +485,20 @@ class ENGINE_PARAMETERS {
   void InstallFilterParameters(VOICE_MANAGER* voices, PARAMETER_MANAGER* manager);
   void InstallLfoParameters(VOICE_MANAGER* voices, PARAMETER_MANAGER* manager);
   void InstallEnvelopeParameters(VOICE_MANAGER* voices, PARAMETER_MANAGER* manager);
-  // Ends by setting 35 := 0.5, 47 := 1.0 and 46 := 0.5 through the objects.
+  // Ends by setting the master level := 0.5, the clock source := external and the master tune
+  // := centre through the objects.
   void InstallGlobalParameters(VOICE_MANAGER* voices, Thrummel* engine, PARAMETER_MANAGER* manager);
   // All six groups in order.
   void InstallAll(VOICE_MANAGER* voices, Thrummel* engine, PARAMETER_MANAGER* manager);
 
-  void RemoveOscillatorParameters();
-  void RemoveMixerParameters();
-  void RemoveFilterParameters();
-  void RemoveLfoParameters();
-  void RemoveEnvelopeParameters();
-  void RemoveGlobalParameters();
+  // Deletes the group's objects (those still installed) in the order they were installed.
+  void RemoveGroup(GROUP group);
+  void RemoveOscillatorParameters() { RemoveGroup(kOscillatorGroup); }
+  void RemoveMixerParameters() { RemoveGroup(kMixerGroup); }
+  void RemoveFilterParameters() { RemoveGroup(kFilterGroup); }
+  void RemoveLfoParameters() { RemoveGroup(kLfoGroup); }
+  void RemoveEnvelopeParameters() { RemoveGroup(kEnvelopeGroup); }
+  void RemoveGlobalParameters() { RemoveGroup(kGlobalGroup); }
   void RemoveAll();
 
   PARAMETER* Get(long id) const {
@@ -493,6 +506,12 @@ class ENGINE_PARAMETERS {
   }
 
  private:
-  void Remove(std::initializer_list<long> ids);
+  // Takes ownership of a new object and places it at its own identifier, recording its group
+  // and its place in the install order. Answers the object.
+  PARAMETER* Install(GROUP group, PARAMETER* parameter);
+
   std::array<PARAMETER*, kParameterCount> mObjects{};
+  std::array<GROUP, kParameterCount> mGroups{};
+  std::array<long, kParameterCount> mInstallOrder{};  // identifiers, first installed first
+  size_t mInstalled = 0;
 };

@@ -27,8 +27,20 @@
 #include "synth/os.h"
 #include "synth/type.h"
 
-class Thrummel;
 class MIDI_MANAGER;
+
+// The voices' control-rate schedule, in samples. After every sample one LFO and one amplitude
+// envelope take their turn, round robin over the sixteen of each, so each ticks once per
+// kControlTickPeriod samples; one modulation envelope ticks after every sample, round robin over
+// the eight, so each ticks once per kModEnvTickPeriod. A sounding voice's cutoff follows its
+// modulation once per kCutoffUpdatePeriod samples.
+constexpr int kControlTickPeriod = 16;
+constexpr int kModEnvTickPeriod = 8;
+constexpr int kCutoffUpdatePeriod = 16;
+static_assert((kControlTickPeriod & (kControlTickPeriod - 1)) == 0, "steps wrap by masking");
+static_assert((kModEnvTickPeriod & (kModEnvTickPeriod - 1)) == 0, "steps wrap by masking");
+static_assert(kControlTickPeriod % kModEnvTickPeriod == 0, "one step counter serves both");
+static_assert(kCutoffUpdatePeriod == kControlTickPeriod, "one counter serves both");
 class NOTE;
 class VOICE_MANAGER;
 
@@ -95,6 +107,69 @@ class VOICE : public LIST_ITEM {
     return y * s;
   }
 
+  // The same with the LFO slots' current outputs given.
+  DSP_INLINE float Calculate(int32 lfo1, int32 lfo2) {
+    if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
+    const uint32 amount = mModEnv->Amount();
+    const float o1 = mOsc1.Calculate(lfo1, lfo2, amount);  // oscillator 1 first: it restarts its sync slave
+    const float o2 = mOsc2.Calculate(lfo1, lfo2, amount);
+    const float y = mFilter.Process(o1 * mOsc1Level.Get() + o2 * mOsc2Level.Get());
+    const float s = mAmpEnv->Smooth();
+    UpdatePortamento();
+    return y * s;
+  }
+
+  // A piece of `n` samples (1 .. kMaxRun) added into out[0..n), each the same as Calculate()
+  // would give, when the voice may render runs (CanRenderRun) and no cutoff update falls inside.
+  // lfo1[i] and lfo2[i] are the LFO slots' outputs at sample i. The modulation envelope ticks
+  // after sample modTick and every kModEnvTickPeriod samples after it, the amplitude envelope
+  // after sample ampTick (no tick where the position is n or more). The oscillators render in
+  // runs between the changes of their inputs; filter, smoothing and sum go through the whole
+  // piece in one loop with their state in registers.
+  DSP_INLINE void RenderPiece(float* out, int n, const int32* lfo1, const int32* lfo2, int modTick,
+                              int ampTick) {
+    if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
+    float o1[kMaxRun];
+    float o2[kMaxRun];
+    const bool sync = mOsc1.GetSyncSlave() != nullptr;
+    int nextMod = modTick;
+    for (int p = 0; p < n;) {
+      const int32 a = lfo1[p];
+      const int32 b = lfo2[p];
+      int q = p + 1;
+      while (q < n && q <= nextMod && lfo1[q] == a && lfo2[q] == b) ++q;
+      if (q > nextMod) q = nextMod + 1;  // the envelope ticks after sample nextMod
+      const uint32 amount = mModEnv->Amount();
+      if (sync) {
+        mOsc2.Render<true>(o2 + p, q - p, mOsc1.Render<true>(o1 + p, q - p, 0, a, b, amount), a, b, amount);
+      } else {
+        mOsc1.Render<false>(o1 + p, q - p, 0, a, b, amount);
+        mOsc2.Render<false>(o2 + p, q - p, 0, a, b, amount);
+      }
+      if (q - 1 == nextMod) {
+        mModEnv->Calculate();
+        nextMod += kModEnvTickPeriod;
+      }
+      p = q;
+    }
+    const float level1 = mOsc1Level.Get();
+    const float level2 = mOsc2Level.Get();
+    float mix[kMaxRun];
+    for (int i = 0; i < n; ++i) mix[i] = o1[i] * level1 + o2[i] * level2;
+    // The amplitude envelope's tick reads nothing the samples change: its output before and
+    // after are known before the loop.
+    ENVELOPE& env = *mAmpEnv;
+    const float before = env.GetOutput();
+    if (ampTick < n) env.Calculate();
+    const float after = env.GetOutput();
+    float s = env.GetSmoothedOutput();
+    mFilter.ProcessRun(mix, n, [&](int i, float y) {
+      s = ENVELOPE::SmoothStep(s, i <= ampTick ? before : after);
+      out[i] += y * s;  // the glide stands at 0: its step would change nothing
+    });
+    env.SetSmoothedOutput(s);
+  }
+
   // Whether the next samples may be rendered as one run (RenderRun): no glide in progress, the
   // amplitude envelope not idle (so the voice cannot fall silent between its ticks) and the
   // only sync the one from oscillator 1 to oscillator 2.
@@ -106,7 +181,8 @@ class VOICE : public LIST_ITEM {
   }
   // `n` samples (1 .. kMaxRun) added into out[0..n), each the same as Calculate() would give,
   // while nothing this voice reads from its LFOs and envelopes ticks (the caller's guarantee).
-  static constexpr int kMaxRun = 16;
+  // No run crosses a cutoff update.
+  static constexpr int kMaxRun = kCutoffUpdatePeriod;
   DSP_INLINE void RenderRun(float* out, int n) {
     if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
     float o1[kMaxRun];
@@ -119,11 +195,17 @@ class VOICE : public LIST_ITEM {
     }
     const float level1 = mOsc1Level.Get();
     const float level2 = mOsc2Level.Get();
-    for (int i = 0; i < n; ++i) {
-      const float y = mFilter.Process(o1[i] * level1 + o2[i] * level2);
-      const float s = mAmpEnv->Smooth();
-      out[i] += y * s;  // the glide stands at 0: its step would change nothing
-    }
+    float mix[kMaxRun];
+    for (int i = 0; i < n; ++i) mix[i] = o1[i] * level1 + o2[i] * level2;
+    // Filter, smoothing and sum in one loop with their state in registers; the glide stands at
+    // 0, so its step would change nothing.
+    const ENVELOPE& env = *mAmpEnv;
+    float s = env.GetSmoothedOutput();
+    mFilter.ProcessRun(mix, n, [&](int i, float y) {
+      s = env.SmoothStep(s);
+      out[i] += y * s;
+    });
+    mAmpEnv->SetSmoothedOutput(s);
   }
 
   // Any thread, after changing a tuning input (kRetune) or the cutoff (kRecut): the audio thread
@@ -168,9 +250,9 @@ class VOICE : public LIST_ITEM {
 class VOICE_MANAGER {
  public:
   static constexpr int kVoiceCount = 8;
-  static constexpr int kLfoCount = 16;
-  static constexpr int kAmpEnvCount = 16;
-  static constexpr int kModEnvCount = 8;
+  static constexpr int kLfoCount = kControlTickPeriod;
+  static constexpr int kAmpEnvCount = kControlTickPeriod;
+  static constexpr int kModEnvCount = kModEnvTickPeriod;
 
   explicit VOICE_MANAGER(MIDI_MANAGER* noteManager = nullptr);
   ~VOICE_MANAGER();
@@ -178,10 +260,12 @@ class VOICE_MANAGER {
   VOICE_MANAGER& operator=(const VOICE_MANAGER&) = delete;
 
   // Set-up by the engine after construction.
-  void SetEngine(Thrummel* engine) { mEngine = engine; }
   void SetNoteManager(MIDI_MANAGER* noteManager) { mNoteManager = noteManager; }
   void SetSampleRate(float rate);
+  // The tempo the synced LFOs follow, in beats per minute (120 until set): the engine passes on
+  // every change of its selected tempo. Any thread.
   void SetTempo(float bpm);
+  float GetTempo() const { return mTempo.load(std::memory_order_relaxed); }
   // Points every oscillator and filter section at a rate-table set (owned by the engine). Only
   // while no block renders.
   void SetRateTables(const RATE_TABLES* tables);
@@ -234,21 +318,22 @@ class VOICE_MANAGER {
   void SetLfoSyncRate(uint8 slot, float beatsPerCycle);
   void SetPortamentoTime(float seconds);
 
-  // Members that parameters write directly (0, 25, 30, 38 to 45). 38 and 39 then call
-  // _SetModwheel so that the new depth applies at once.
-  void SetLegatoGlide(bool legatoOnly);         // parameter 0: auto-glide
-  void SetAmpRetriggerMode(uint8 mode);         // parameter 0: 1 = restart on every note
-  void SetModRetriggerMode(uint8 mode);         // parameter 0
-  void SetModVelocityDepth(float depth);        // parameter 25
-  void SetAmpVelocityDepth(float depth);        // parameter 30
-  void SetModwheelFilterDepth(float depth);     // parameter 38
-  void SetModwheelPitchDepth(float depth);      // parameter 39
-  void SetBreathEnvelopeBias(float depth);      // parameter 40
-  void SetAftertouchEnvelopeBias(float depth);  // parameter 41
-  void SetBreathPitchDepth(float depth);        // parameter 42
-  void SetAftertouchPitchDepth(float depth);    // parameter 43
-  void SetBreathFilterDepth(float depth);       // parameter 44
-  void SetAftertouchFilterDepth(float depth);   // parameter 45
+  // Members that parameters write directly (kOscVoiceMode, the two velocity depths, the wheel,
+  // breath and aftertouch depths). The two wheel depths then call _SetModwheel so that the new
+  // depth applies at once.
+  void SetLegatoGlide(bool legatoOnly);         // kOscVoiceMode: auto-glide
+  void SetAmpRetriggerMode(uint8 mode);         // kOscVoiceMode: 1 = restart on every note
+  void SetModRetriggerMode(uint8 mode);         // kOscVoiceMode
+  void SetModVelocityDepth(float depth);        // kModEnvVelocity
+  void SetAmpVelocityDepth(float depth);        // kAmpEnvVelocity
+  void SetModwheelFilterDepth(float depth);     // kFilterModwheelDepth
+  void SetModwheelPitchDepth(float depth);      // kPitchModwheelDepth
+  void SetBreathEnvelopeBias(float depth);      // kEnvBiasBreath
+  void SetAftertouchEnvelopeBias(float depth);  // kEnvBiasAftertouch
+  void SetBreathPitchDepth(float depth);        // kPitchBreathDepth
+  void SetAftertouchPitchDepth(float depth);    // kPitchAftertouchDepth
+  void SetBreathFilterDepth(float depth);       // kFilterBreathDepth
+  void SetAftertouchFilterDepth(float depth);   // kFilterAftertouchDepth
   // Applies the modulation wheel and its two depths to every voice.
   void _SetModwheel();
 
@@ -256,7 +341,8 @@ class VOICE_MANAGER {
   float CalculateOutput();
   // Audio thread: `frames` consecutive CalculateOutput samples written to out[0..frames). The
   // samples are the same, bit for bit; one call per chunk keeps the per-sample state in registers.
-  void Render(float* out, int frames);
+  // False when no voice sounded, so every sample written is +0.
+  bool Render(float* out, int frames);
 
   // Read access for the engine's status indicators and for tests.
   VOICE& GetVoice(int i) { return mVoices[i & 7]; }
@@ -284,9 +370,14 @@ class VOICE_MANAGER {
  private:
   friend class VOICE;
 
-  // Voice k's samples [0, frames) of a segment added into out, with its envelope turns; false
-  // when the voice fell silent (its later turns in the segment are taken too).
-  bool _RenderSegment(int k, float* out, int frames, uint8 filterCounter, uint8 envStep);
+  // The longest chunk rendered in one pass (longer calls go in passes).
+  static constexpr int kMaxChunk = 64;
+  bool _RenderChunk(float* out, int frames);
+  // Voice k's samples [0, frames) of a chunk added into out, with its envelope turns; lfo1[i]
+  // and lfo2[i] are its LFO slots' outputs at sample i. False when the voice fell silent (its
+  // later turns in the chunk are taken too).
+  bool _RenderVoice(int k, float* out, int frames, uint8 filterCounter, uint8 envStep, const int32* lfo1,
+                    const int32* lfo2);
   void _MarkSounding(const VOICE* voice) {
     mMaybeSounding = static_cast<uint8>(mMaybeSounding | (1u << IndexOf(voice)));
   }
@@ -300,7 +391,7 @@ class VOICE_MANAGER {
   void _UpdateLfoTempos(float bpm);
   int IndexOf(const VOICE* voice) const { return static_cast<int>(voice - mVoices); }
 
-  Thrummel* mEngine = nullptr;
+  std::atomic<float> mTempo{120.0f};
   uint8 mVoicesPerNote = 1;
   std::atomic<int32> mPortamentoTime{0};
   int32 mGlideStartOffset = 0;  // audio thread, under the voice lock
@@ -327,9 +418,9 @@ class VOICE_MANAGER {
   std::atomic<uint8> mAmpRetrigger{1};
   std::atomic<float> mModVelocityDepth{0.0f};
   std::atomic<uint8> mModRetrigger{1};
-  uint8 mLfoStep = 0;        // next LFO to tick, 0..15 (audio thread)
-  uint8 mEnvStep = 0;        // next amplitude envelope to tick, 0..15 (audio thread)
-  uint8 mFilterCounter = 0;  // samples modulo 16 (audio thread)
+  uint8 mLfoStep = 0;        // next LFO to tick, below kControlTickPeriod (audio thread)
+  uint8 mEnvStep = 0;        // next amplitude envelope to tick, below kControlTickPeriod (audio thread)
+  uint8 mFilterCounter = 0;  // samples modulo kCutoffUpdatePeriod (audio thread)
   // Voices that may be sounding (bit k = voice k). A silent voice stays silent until a voice
   // start, which sets its bit; the output loop clears the bits of voices it finds silent, so it
   // never has to look at voices known to be silent. Audio thread (voice starts run there too).

@@ -1,23 +1,15 @@
 // Writes the starting corpora of the patch-import and state-block fuzz targets from real exports and
-// state blocks of the engine. Not part of the build; run by hand after a format change:
-//   g++ -std=c++20 -I. fuzz/make_corpus.cpp build/engine/libthrummel_engine.a \
-//       build/synth/libthrummel_synth.a -lpthread -o /tmp/make_corpus && /tmp/make_corpus fuzz
+// state blocks of the engine. Built on request only (cmake --build build --target make_corpus), run
+// after a format change: build/fuzz/make_corpus fuzz
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/support/TestEngine.h"
 #include "engine/preset.h"
 
 namespace {
-
-class CorpusEngine : public Thrummel {
- public:
-  ~CorpusEngine() = default;
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-};
 
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -57,7 +49,7 @@ int main(int argc, char** argv) {
   const std::string root = argc > 1 ? argv[1] : "fuzz";
   const std::string patches = root + "/patch_import/corpus/";
   const std::string states = root + "/state_block/corpus/";
-  CorpusEngine engine;
+  TestEngine engine;
   PRESET_MANAGER& presets = *engine.GetPresetManager();
 
   engine.SetPreset(0);

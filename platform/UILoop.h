@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide UI loop: one thread that runs every instrument timer, the editors' ticks and
-// their X11 events, one after the other, as the host's main thread did on the platform this
-// instrument was first written for.
+// their X11 events, one after the other, so that none of them ever runs concurrently with
+// another and none of them needs a lock against the others.
 //
 // Threads. A UILoop is dispatched by one thread at a time: the process loop's own thread, or
 // (for a loop made by a test) whichever thread calls RunOnce. Everything a loop calls back

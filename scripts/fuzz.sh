@@ -16,11 +16,13 @@ for dir in "$top"/fuzz/*/; do
   exe=$build/fuzz/$name/${name}_fuzz
   [ -x "$exe" ] || { echo "missing fuzz target $exe"; status=1; continue; }
   work=$(mktemp -d)
+  dict=
+  for d in "$dir"/*.dict; do dict=$d; done
   [ -d "$dir/corpus" ] && cp -r "$dir/corpus/." "$work/"
   echo "== fuzzing $name for ${secs}s"
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       "$exe" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$build/fuzz/$name/" "$work" ${FUZZ_DICT:+-dict=$FUZZ_DICT}; then
+      -artifact_prefix="$build/fuzz/$name/" ${dict:+-dict="$dict"} "$work"; then
     echo "fuzz target $name failed"; status=1
   fi
   rm -rf "$work"

@@ -12,7 +12,8 @@ run_ctest() {
   fi
 }
 if [ "$which" = all ] || [ "$which" = address ]; then
-  cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTHRUMMEL_SANITIZE=address -DTHRUMMEL_BENCH=OFF
+  cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTHRUMMEL_SANITIZE=address -DTHRUMMEL_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
   cmake --build "$top/build-asan" -j"$(nproc)"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest --test-dir "$top/build-asan" --output-on-failure -j"$(nproc)"

@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/support/TestEngine.h"
 
 namespace {
-class FuzzEngine : public Thrummel {
- public:
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-};
-
-void Render(FuzzEngine& engine, int frames) {
+void Render(TestEngine& engine, int frames) {
   static std::vector<float> left(1024), right(1024);
   std::fill(left.begin(), left.begin() + frames, 0.0f);
   std::fill(right.begin(), right.begin() + frames, 0.0f);
@@ -29,7 +23,8 @@ void Render(FuzzEngine& engine, int frames) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzEngine engine;
+  TestEngine engine;
+  engine.record = false;
   constexpr float kRates[] = {44100.0f,  48000.0f, 96000.0f, 22050.0f, 8000.0f,
                               192000.0f, 0.0f,     -1.0f,    NAN,      INFINITY};
   for (size_t at = 0; at + 5 <= size && at < 5 * 400; at += 5) {

@@ -9,21 +9,17 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "tests/support/TestEngine.h"
 #include "engine/preset.h"
 
 namespace {
 
-class FuzzEngine : public Thrummel {
+class FuzzEngine : public TestEngine {
  public:
-  ~FuzzEngine() = default;
-  bool AlwaysWriteToMemory() override { return alwaysWrite; }
+  FuzzEngine() { record = false; }
   void OnImportPreset(const char* status) override {
     if (std::strcmp(status, "Import ok") != 0 && std::strcmp(status, "Invalid File") != 0) __builtin_trap();
   }
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-  bool alwaysWrite = false;
 };
 
 FuzzEngine& Engine() {

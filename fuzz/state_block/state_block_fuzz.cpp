@@ -6,20 +6,17 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/support/TestEngine.h"
 #include "engine/preset.h"
 
 namespace {
 
-class FuzzEngine : public Thrummel {
- public:
-  ~FuzzEngine() = default;
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-};
-
-FuzzEngine& Engine() {
-  static FuzzEngine* engine = new FuzzEngine;
+TestEngine& Engine() {
+  static TestEngine* engine = [] {
+    auto* e = new TestEngine;
+    e->record = false;  // one engine for every input: nothing may pile up
+    return e;
+  }();
   return *engine;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -12,7 +13,9 @@ class TempFolder {
   TempFolder() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/thrummel-test-XXXXXX";
-    if (char* made = mkdtemp(pattern.data())) mPath = made;
+    char* made = mkdtemp(pattern.data());
+    if (!made) throw std::runtime_error("cannot make a temporary folder from " + pattern);
+    mPath = made;
   }
   ~TempFolder() {
     if (mPath.empty()) return;
@@ -25,6 +28,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
   const std::string& Path() const { return mPath; }
   std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+  std::string File(const std::string& name) const { return *this / name; }
 
  private:
   std::string mPath;

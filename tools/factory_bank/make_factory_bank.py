@@ -3,10 +3,11 @@
 layout and their names.
 
 Each program is written as a sound designer's settings on top of a template (bass or lead); the
-script packs them into the 34 stored bytes. Programs 0, 10 and 41 are kept exactly as shipped on
-the hardware, and program 40 equals program 0.
+script packs them into the 34 stored bytes. Programs 0, 10 and 41 are given as their stored bytes,
+and program 40 equals program 0.
 
-Usage: python3 tools/factory_bank/make_factory_bank.py > engine/preset_factory.cpp
+Usage: python3 tools/factory_bank/make_factory_bank.py \
+         | clang-format --assume-filename=engine/preset_factory.cpp > engine/preset_factory.cpp
 """
 import json
 import os

@@ -24,6 +24,7 @@
 #include "tools/vsthost/NoteList.h"
 #include "tools/vsthost/PluginHost.h"
 #include "tools/vsthost/StandardMidiFile.h"
+#include "tools/vsthost/Stress.h"
 
 namespace {
 
@@ -52,7 +53,20 @@ const char kUsage[] =
     "                       draw, and write the window's pixels as read back from the X server to\n"
     "                       FILE as PNG (after the parameters are set, before rendering)\n"
     "  --gui                open the plug-in's editor in a window of its own and run until that\n"
-    "                       window is closed\n";
+    "                       window is closed\n"
+    "\n"
+    "usage: thrummel_vsthost --stress SECONDS [stress options] PLUGIN.so [PLUGIN.so ...]\n"
+    "  validation under stress: several instances of each file, rendered on an audio thread while\n"
+    "  other threads set parameters (NaN and infinities too), send MIDI storms, change and rename\n"
+    "  programs, read texts, get and set good and bad chunks, open and click through editors\n"
+    "  (when DISPLAY is set), change rate and block size and reopen instances; every block must be\n"
+    "  finite, below +12 dBFS, allocation-free and within 100x real time, and a saved state must\n"
+    "  restore byte for byte after a storm of refused chunks. Prints a report; exits 1 on the first\n"
+    "  failure, naming the thread, step and seed.\n"
+    "  --seed N             seed of every thread's actions (default 1)\n"
+    "  --instances N        instances of each file (default 2, at most 16)\n"
+    "  --no-allocation-check  count allocations on the audio thread but do not fail on them\n"
+    "  --no-editor          never open editors\n";
 
 int Fail(const std::string& text, int code = kFailure) {
   std::fprintf(stderr, "thrummel_vsthost: %s\n", text.c_str());
@@ -157,6 +171,8 @@ int RunEditor(vsthost::PluginHost& host, bool gui, const std::string& screenshot
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--stress") == 0) return vsthost::StressMain(argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, argc < 2 ? stderr : stdout);
     return argc < 2 ? kUsageError : 0;

@@ -13,7 +13,11 @@ enum EDirection { kVertical = 0, kHorizontal = 1 };
 // A loaded bitmap: N frames stacked side by side (horizontal) or top to bottom. The pixels
 // belong to the editor's process-wide bitmap storage, never to an IBitmap or a control.
 struct IBitmap {
+  // The same names as EDirection's, on purpose: IBitmap::kVertical reads as what it is.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
   enum EStackDirection { kVertical = 0, kHorizontal = 1 };
+#pragma GCC diagnostic pop
 
   LICE_IBitmap* mData;        // null when nothing is loaded
   int W, H;                   // size of the whole image, all frames

@@ -1,13 +1,12 @@
 #include "wdl/IPlug/IPlugResources.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
 #include "wdl/IPlug/PlugUtil.h"
+#include "platform/ModuleLoader.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -24,9 +23,9 @@ std::string Standardise(const std::string& path) {
 
 // The file this framework was loaded from (the plug-in's .so, or the program it is linked into).
 std::string LoadedFile() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&LoadedFile), &info) || !info.dli_fname || !*info.dli_fname) return {};
-  return Standardise(info.dli_fname);
+  const std::string file = ModuleLoader::FileContaining(reinterpret_cast<const void*>(&LoadedFile));
+  if (file.empty()) return {};
+  return Standardise(file);
 }
 
 // The resources folder of the loaded plug-in file when bundleID names it: the identifier's last

@@ -1,7 +1,5 @@
 // The controller-mapping client's loader: finds the server's client bundle, checks its version and
 // makes or destroys connections through its three entries.
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -9,6 +7,7 @@
 
 #include "wdl/IPlug/LinkweaveSDK/include/Linkweave/LinkweaveConnection.h"
 #include "wdl/IPlug/PlugUtil.h"
+#include "platform/ModuleLoader.h"
 
 namespace {
 constexpr const char* kClientBundlePath =
@@ -78,13 +77,13 @@ Connection* ConnectFrom(const char* bundlePath, Client* client, LinkweaveConnect
   LinkweaveCreateFn create = nullptr;
 
   // The bundle stays loaded for the life of the process: it is never closed.
-  void* handle = bundlePath && *bundlePath ? dlopen(bundlePath, RTLD_NOW | RTLD_LOCAL) : nullptr;
+  void* handle = ModuleLoader::Open(bundlePath);
   if (!handle) {
     s = kLinkweaveNotFound;
   } else {
-    getVersion = reinterpret_cast<LinkweaveGetVersionFn>(dlsym(handle, "DLLGetVersion"));
-    create = reinterpret_cast<LinkweaveCreateFn>(dlsym(handle, "DLLCreate"));
-    gDestroy.store(reinterpret_cast<LinkweaveDestroyFn>(dlsym(handle, "DLLDestroy")),
+    getVersion = reinterpret_cast<LinkweaveGetVersionFn>(ModuleLoader::Symbol(handle, "DLLGetVersion"));
+    create = reinterpret_cast<LinkweaveCreateFn>(ModuleLoader::Symbol(handle, "DLLCreate"));
+    gDestroy.store(reinterpret_cast<LinkweaveDestroyFn>(ModuleLoader::Symbol(handle, "DLLDestroy")),
                    std::memory_order_relaxed);
   }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/envelope.h"
+#include "engine/parameters.h"
 
 namespace {
 
@@ -222,7 +223,6 @@ TEST(EnvelopeDenormals, TheSmoothedOutputNeverHoldsADenormal) {
 
 TEST(AmpSustainTable, EndsStepAndMonotony) {
   const auto& t = AMP_ENV_SUSTAIN::AmpSustainLevelTable();
-  AMP_ENV_SUSTAIN::SetupAmpSustainLevelTable();
   EXPECT_EQ(&AMP_ENV_SUSTAIN::AmpSustainLevelTable(), &t);  // built once
   EXPECT_EQ(t[0], 0.0f);
   EXPECT_EQ(t[255], 1.0f);

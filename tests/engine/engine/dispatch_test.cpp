@@ -149,11 +149,11 @@ TEST_F(DispatchTest, SelectingAProgramStopsSoundsAndNotes) {
 
 TEST_F(DispatchTest, ParameterIdentifiersOutsideTheEngineAreIgnored) {
   EXPECT_EQ(engine.GetTargetGain(), 0.25f);  // master level at 0.5 after construction
-  engine.SetParameter(52, 1.0f);
+  engine.SetParameter(kParameterCount, 1.0f);
   engine.SetParameter(-1, 1.0f);
   engine.SetParameter(1000, 1.0f);
   EXPECT_EQ(engine.GetTargetGain(), 0.25f);
-  engine.SetParameter(35, 1.0f);  // master level: the square of the value
+  engine.SetParameter(kMasterLevel, 1.0f);  // master level: the square of the value
   EXPECT_EQ(engine.GetTargetGain(), 1.0f);
 }
 

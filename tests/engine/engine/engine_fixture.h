@@ -8,16 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-
-class TestEngine : public Thrummel {
- public:
-  void OnParamChange(int id, float value) override { reports.emplace_back(id, value); }
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-
-  std::vector<std::pair<int, float>> reports;  // parameter changes the engine reported
-};
+#include "tests/support/TestEngine.h"
 
 inline void SetPlainPatch(VOICE_MANAGER& vm) {
   vm.SetAmpEnvAttackRate(0.001f);

@@ -33,7 +33,7 @@ TEST(FactoryBank, EveryProgramRespectsTheLayout) {
     EXPECT_LE((p[33] >> 4) & 0x03, 2) << n;  // voice mode
     EXPECT_EQ(p[33] & 0x80, 0) << n;
     // Bit 3 of byte 32 is owned by no parameter but carried (it travels in the keyboard layout);
-    // the shipped programs all have it set, and so does every authored one.
+    // every factory program has it set.
     EXPECT_EQ(p[32] & 0x08, 0x08) << n;
     const bool plain = n >= 41 && n <= 84 && n != 43 && n != 54 && n != 59 && n != 74;
     if (plain) {

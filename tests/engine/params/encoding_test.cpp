@@ -113,19 +113,19 @@ TEST(SyncRate, TextsMultipliersAndClampedLookUps) {
 TEST(ParameterManager, RegistersGuardsAndFallsBack) {
   PARAMETER_MANAGER manager(52);
   auto first = std::make_unique<PARAMETER_UNIPOLAR>(16, &manager, 0.25f, 0, 127, 1, 1);
-  EXPECT_EQ(manager.Get(16), first.get());
+  EXPECT_EQ(manager.Get(kFilterCutoff), first.get());
   {
     // A second parameter of the same identifier is not entered, and its destruction leaves the
     // first in place.
     PARAMETER_UNIPOLAR second(16, &manager, 0.75f, 0, 127, 1, 1);
-    EXPECT_EQ(manager.Get(16), first.get());
+    EXPECT_EQ(manager.Get(kFilterCutoff), first.get());
   }
-  EXPECT_EQ(manager.Get(16), first.get());
-  EXPECT_FLOAT_EQ(manager.GetValue(16), 0.25f);
+  EXPECT_EQ(manager.Get(kFilterCutoff), first.get());
+  EXPECT_FLOAT_EQ(manager.GetValue(kFilterCutoff), 0.25f);
 
   PARAMETER_UNIPOLAR negative(-1, &manager, 0.5f, 0, 127, 1, 1);
   PARAMETER_UNIPOLAR tooHigh(52, &manager, 0.5f, 0, 127, 1, 1);
-  for (long id : {-1L, 48L, 52L, 1000L}) {
+  for (long id : {-1L, static_cast<long>(kUnusedParameterId), static_cast<long>(kParameterCount), 1000L}) {
     manager.SetValue(id, 0.9f);
     EXPECT_EQ(manager.GetValue(id), 0.0f) << id;
     EXPECT_EQ(manager.GetDecodedValue(id), 0) << id;
@@ -136,16 +136,16 @@ TEST(ParameterManager, RegistersGuardsAndFallsBack) {
   }
   EXPECT_FALSE(manager.ScanUnregistered());
   first.reset();
-  EXPECT_EQ(manager.Get(16), nullptr);
+  EXPECT_EQ(manager.Get(kFilterCutoff), nullptr);
 }
 
 TEST(ParameterManager, FormatClampsTheGivenChoice) {
   PARAMETER_MANAGER manager(52);
   OSC_VOICE_MODE mode(nullptr, 0, 0.0f, &manager);
   char text[kParameterTextSize];
-  manager.Format(0, text, true, 7);
+  manager.Format(kOscVoiceMode, text, true, 7);
   EXPECT_STREQ(text, "multi");
-  manager.Format(0, text, true, 1);
+  manager.Format(kOscVoiceMode, text, true, 1);
   EXPECT_STREQ(text, "single");
 }
 
@@ -154,11 +154,11 @@ TEST(ParameterManager, ScanFindsEveryInstalledParameter) {
   ENGINE_PARAMETERS objects;
   objects.InstallAll(nullptr, nullptr, &manager);
   EXPECT_TRUE(manager.ScanUnregistered());
-  EXPECT_EQ(manager.Get(48), nullptr);
+  EXPECT_EQ(manager.Get(kUnusedParameterId), nullptr);
   objects.RemoveLfoParameters();
   EXPECT_FALSE(manager.ScanUnregistered());
-  EXPECT_EQ(manager.Get(32), nullptr);
-  EXPECT_NE(manager.Get(16), nullptr);
+  EXPECT_EQ(manager.Get(kLfoSpeed), nullptr);
+  EXPECT_NE(manager.Get(kFilterCutoff), nullptr);
   objects.RemoveAll();
   for (long id = 0; id < 52; ++id) EXPECT_EQ(manager.Get(id), nullptr) << id;
 }

@@ -19,7 +19,7 @@ class InstalledParameters : public ::testing::Test {
     manager.Format(id, text, false, 0);
     return text;
   }
-  PARAMETER_MANAGER manager{52};
+  PARAMETER_MANAGER manager{kParameterCount};
   ENGINE_PARAMETERS objects;
 };
 
@@ -30,57 +30,57 @@ TEST_F(InstalledParameters, NamesRangesAndTypesAsStored) {
     int intMin, intMax;
     int type;
   } cases[] = {
-      {0, "OSC voice mode", 0, 2, 0},
-      {1, "osc 1 waveform", 0, 1, 0},
-      {2, "osc 1 modenv", -64, 63, 2},
-      {3, "osc 1 lfo1", -64, 63, 2},
-      {4, "osc 1 PWM source", 0, 2, 0},
-      {5, "osc1 pulse width", -64, 63, 2},
-      {6, "osc 2 waveform", 0, 1, 0},
-      {7, "osc 2 octave", 0, 3, 0},
-      {8, "osc 2 semi", 0, 12, 1},
-      {9, "osc 2 detune", -64, 63, 2},
-      {10, "osc 2 modenv", -64, 63, 2},
-      {11, "osc 2 lfo1", -64, 63, 2},
-      {12, "osc 2 PWM source", 0, 2, 0},
-      {13, "osc2 pulse width", -64, 63, 2},
-      {14, "osc sync", 0, 1, 0},
-      {15, "Mix", -64, 63, 2},
-      {16, "filter frequency", 0, 127, 1},
-      {17, "filter resonance", 0, 127, 1},
-      {18, "filter slope", 0, 1, 0},
-      {19, "mod env > ffreq", -64, 63, 2},
-      {20, "lfo > ffreq", -64, 63, 2},
-      {21, "mod attack", 0, 127, 1},
-      {22, "mod decay", 0, 127, 1},
-      {23, "mod sustain", 0, 127, 1},
-      {24, "mod release", 0, 127, 1},
-      {25, "mod velocity", 0, 127, 1},
-      {26, "amp attack", 0, 127, 1},
-      {27, "amp decay", 0, 127, 1},
-      {28, "amp sustain", 0, 127, 1},
-      {29, "amp release", 0, 127, 1},
-      {30, "amp velocity ", 0, 127, 1},
-      {31, "lfo waveform", 0, 2, 0},
-      {32, "lfo speed", 0, 127, 1},
-      {33, "lfo delay", 0, 127, 1},
-      {34, "lfo 1 sync rate", 0, 15, 0},
-      {35, "Master level", 0, 127, 1},
-      {36, "portamento", 0, 127, 1},
-      {37, "osc bend depth", 0, 12, 0},
-      {38, "filter modwheel", 0, 15, 0},
-      {39, "pitch modwheel", 0, 15, 0},
-      {40, "env bias breath", 0, 15, 0},
-      {41, "env bias aft", 0, 15, 0},
-      {42, "pmod breath", 0, 7, 0},
-      {43, "pmod aftertouch", 0, 7, 0},
-      {44, "fmod breath", 0, 7, 0},
-      {45, "fmod aftertouch", 0, 7, 0},
-      {46, "master tune", -64, 63, 2},
-      {47, "midi clk source", 0, 1, 0},
-      {49, "keyboard octave", 0, 8, 0},
-      {50, "", 0, 0, 0},
-      {51, "", 0, 0, 0},
+      {kOscVoiceMode, "OSC voice mode", 0, 2, 0},
+      {kOsc1Waveform, "osc 1 waveform", 0, 1, 0},
+      {kOsc1ModEnvDepth, "osc 1 modenv", -64, 63, 2},
+      {kOsc1Lfo1Depth, "osc 1 lfo1", -64, 63, 2},
+      {kOsc1PwmSource, "osc 1 PWM source", 0, 2, 0},
+      {kOsc1PulseWidth, "osc1 pulse width", -64, 63, 2},
+      {kOsc2Waveform, "osc 2 waveform", 0, 1, 0},
+      {kOsc2Octave, "osc 2 octave", 0, 3, 0},
+      {kOsc2Semitone, "osc 2 semi", 0, 12, 1},
+      {kOsc2Detune, "osc 2 detune", -64, 63, 2},
+      {kOsc2ModEnvDepth, "osc 2 modenv", -64, 63, 2},
+      {kOsc2Lfo1Depth, "osc 2 lfo1", -64, 63, 2},
+      {kOsc2PwmSource, "osc 2 PWM source", 0, 2, 0},
+      {kOsc2PulseWidth, "osc2 pulse width", -64, 63, 2},
+      {kOscSync, "osc sync", 0, 1, 0},
+      {kMixerLevel, "Mix", -64, 63, 2},
+      {kFilterCutoff, "filter frequency", 0, 127, 1},
+      {kFilterResonance, "filter resonance", 0, 127, 1},
+      {kFilterSlope, "filter slope", 0, 1, 0},
+      {kFilterModEnvDepth, "mod env > ffreq", -64, 63, 2},
+      {kFilterLfo2Depth, "lfo > ffreq", -64, 63, 2},
+      {kModEnvAttack, "mod attack", 0, 127, 1},
+      {kModEnvDecay, "mod decay", 0, 127, 1},
+      {kModEnvSustain, "mod sustain", 0, 127, 1},
+      {kModEnvRelease, "mod release", 0, 127, 1},
+      {kModEnvVelocity, "mod velocity", 0, 127, 1},
+      {kAmpEnvAttack, "amp attack", 0, 127, 1},
+      {kAmpEnvDecay, "amp decay", 0, 127, 1},
+      {kAmpEnvSustain, "amp sustain", 0, 127, 1},
+      {kAmpEnvRelease, "amp release", 0, 127, 1},
+      {kAmpEnvVelocity, "amp velocity ", 0, 127, 1},
+      {kLfoWaveform, "lfo waveform", 0, 2, 0},
+      {kLfoSpeed, "lfo speed", 0, 127, 1},
+      {kLfoDelay, "lfo delay", 0, 127, 1},
+      {kLfoSyncRate, "lfo 1 sync rate", 0, 15, 0},
+      {kMasterLevel, "Master level", 0, 127, 1},
+      {kPortamentoTime, "portamento", 0, 127, 1},
+      {kBendDepth, "osc bend depth", 0, 12, 0},
+      {kFilterModwheelDepth, "filter modwheel", 0, 15, 0},
+      {kPitchModwheelDepth, "pitch modwheel", 0, 15, 0},
+      {kEnvBiasBreath, "env bias breath", 0, 15, 0},
+      {kEnvBiasAftertouch, "env bias aft", 0, 15, 0},
+      {kPitchBreathDepth, "pmod breath", 0, 7, 0},
+      {kPitchAftertouchDepth, "pmod aftertouch", 0, 7, 0},
+      {kFilterBreathDepth, "fmod breath", 0, 7, 0},
+      {kFilterAftertouchDepth, "fmod aftertouch", 0, 7, 0},
+      {kMasterTune, "master tune", -64, 63, 2},
+      {kMidiClockSource, "midi clk source", 0, 1, 0},
+      {kKeyboardOctave, "keyboard octave", 0, 8, 0},
+      {kLfoPhaseIndicator, "", 0, 0, 0},
+      {kMidiIndicator, "", 0, 0, 0},
   };
   for (const Case& c : cases) {
     ASSERT_NE(manager.Get(c.id), nullptr) << c.id;
@@ -92,14 +92,14 @@ TEST_F(InstalledParameters, NamesRangesAndTypesAsStored) {
 }
 
 TEST_F(InstalledParameters, DefaultsAfterInstallation) {
-  for (long id = 0; id < 52; ++id) {
-    if (id == 48) continue;
+  for (long id = 0; id < kParameterCount; ++id) {
+    if (id == kUnusedParameterId) continue;
     float expected = 0.0f;
-    if (id == 9 || id == 35 || id == 46) expected = 0.5f;
-    if (id == 16 || id == 47 || id == 51) expected = 1.0f;
+    if (id == kOsc2Detune || id == kMasterLevel || id == kMasterTune) expected = 0.5f;
+    if (id == kFilterCutoff || id == kMidiClockSource || id == kMidiIndicator) expected = 1.0f;
     EXPECT_EQ(manager.GetValue(id), expected) << id;
   }
-  EXPECT_EQ(manager.GetDecodedValue(9), 127);  // detune is encoded at construction
+  EXPECT_EQ(manager.GetDecodedValue(kOsc2Detune), 127);  // detune is encoded at construction
 }
 
 TEST_F(InstalledParameters, ChoiceTexts) {
@@ -108,24 +108,45 @@ TEST_F(InstalledParameters, ChoiceTexts) {
     float value;
     const char* text;
   } cases[] = {
-      {0, 0.0f, "autoglide"}, {0, 0.5f, "single"},  {0, 1.0f, "multi"},        {0, 1.5f, ""},
-      {1, 0.0f, "sawtooth"},  {1, 1.0f, "square"},  {7, 0.0f, "16'"},          {7, 1 / 3.f, "8'"},
-      {7, 2 / 3.f, "4'"},     {7, 1.0f, "2'"},      {4, 0.0f, "env 2"},        {4, 0.5f, "manual"},
-      {12, 1.0f, "lfo"},      {14, 0.49f, "OFF"},   {14, 0.5f, "ON"},          {18, 0.0f, "12dB"},
-      {18, 1.0f, "24dB"},     {31, 0.0f, "random"}, {31, 0.5f, "triangle"},    {31, 1.0f, "sawtooth"},
-      {47, 0.0f, "INT"},      {47, 1.0f, "EXT"},    {34, 14 / 15.f, "2bar D"}, {34, 1.0f, "1 bar "},
-      {16, 1.0f, "127"},      {19, 0.0f, "-64"},    {19, 1.0f, " 63"},         {37, 1.0f, " 12"},
+      {kOscVoiceMode, 0.0f, "autoglide"},
+      {kOscVoiceMode, 0.5f, "single"},
+      {kOscVoiceMode, 1.0f, "multi"},
+      {kOscVoiceMode, 1.5f, ""},
+      {kOsc1Waveform, 0.0f, "sawtooth"},
+      {kOsc1Waveform, 1.0f, "square"},
+      {kOsc2Octave, 0.0f, "16'"},
+      {kOsc2Octave, 1 / 3.f, "8'"},
+      {kOsc2Octave, 2 / 3.f, "4'"},
+      {kOsc2Octave, 1.0f, "2'"},
+      {kOsc1PwmSource, 0.0f, "env 2"},
+      {kOsc1PwmSource, 0.5f, "manual"},
+      {kOsc2PwmSource, 1.0f, "lfo"},
+      {kOscSync, 0.49f, "OFF"},
+      {kOscSync, 0.5f, "ON"},
+      {kFilterSlope, 0.0f, "12dB"},
+      {kFilterSlope, 1.0f, "24dB"},
+      {kLfoWaveform, 0.0f, "random"},
+      {kLfoWaveform, 0.5f, "triangle"},
+      {kLfoWaveform, 1.0f, "sawtooth"},
+      {kMidiClockSource, 0.0f, "INT"},
+      {kMidiClockSource, 1.0f, "EXT"},
+      {kLfoSyncRate, 14 / 15.f, "2bar D"},
+      {kLfoSyncRate, 1.0f, "1 bar "},
+      {kFilterCutoff, 1.0f, "127"},
+      {kFilterModEnvDepth, 0.0f, "-64"},
+      {kFilterModEnvDepth, 1.0f, " 63"},
+      {kBendDepth, 1.0f, " 12"},
   };
   for (const Case& c : cases) EXPECT_EQ(Text(c.id, c.value), c.text) << c.id << " " << c.value;
 }
 
 TEST_F(InstalledParameters, SyncRateEnablesTheFreeSpeedOnlyWhenOff) {
-  P(34).SetValue(10.0f / 15.0f);
-  EXPECT_FALSE(P(32).IsEnabled());
-  EXPECT_EQ(P(34).GetEncoded(), 24);  // stored as MIDI clocks per cycle
-  P(34).SetValue(0.0f);
-  EXPECT_TRUE(P(32).IsEnabled());
-  EXPECT_EQ(P(34).GetEncoded(), 0);
+  P(kLfoSyncRate).SetValue(10.0f / 15.0f);
+  EXPECT_FALSE(P(kLfoSpeed).IsEnabled());
+  EXPECT_EQ(P(kLfoSyncRate).GetEncoded(), 24);  // stored as MIDI clocks per cycle
+  P(kLfoSyncRate).SetValue(0.0f);
+  EXPECT_TRUE(P(kLfoSpeed).IsEnabled());
+  EXPECT_EQ(P(kLfoSyncRate).GetEncoded(), 0);
 }
 
 // The stored forms, with each parameter in its place in the program (shifts as stored).
@@ -281,28 +302,28 @@ TEST(ParameterTargets, ReachTheVoiceManagerAndTheEngine) {
   TestEngine engine;
   VOICE_MANAGER& vm = engine.GetVoiceManager();
   PARAMETER_MANAGER& pm = engine.GetParameterManager();
-  pm.SetValue(0, 0.0f);
+  pm.SetValue(kOscVoiceMode, 0.0f);
   EXPECT_TRUE(vm.GetLegatoGlide());
   EXPECT_EQ(vm.GetAmpRetriggerMode(), 0);
-  pm.SetValue(0, 1.0f);
+  pm.SetValue(kOscVoiceMode, 1.0f);
   EXPECT_FALSE(vm.GetLegatoGlide());
   EXPECT_EQ(vm.GetAmpRetriggerMode(), 1);
   EXPECT_EQ(vm.GetModRetriggerMode(), 1);
-  pm.SetValue(36, 1.0f);
+  pm.SetValue(kPortamentoTime, 1.0f);
   EXPECT_EQ(vm.GetPortamentoTime(), static_cast<int32_t>(ParameterLaw::PortamentoSeconds(1.0f) * 44100.0f));
-  pm.SetValue(36, 0.0f);
+  pm.SetValue(kPortamentoTime, 0.0f);
   EXPECT_EQ(vm.GetPortamentoTime(), 0);
-  pm.SetValue(32, 1.0f);
+  pm.SetValue(kLfoSpeed, 1.0f);
   EXPECT_FLOAT_EQ(vm.GetLfoSpeed(0), 1.0f / (3 * 0.004f));
-  pm.SetValue(34, 10.0f / 15.0f);
+  pm.SetValue(kLfoSyncRate, 10.0f / 15.0f);
   EXPECT_EQ(vm.GetLfoSyncRate(0), 1.0f);
   // A synced LFO runs at 120 beats per minute; sync off brings the free speed back.
   EXPECT_FLOAT_EQ(vm.GetLfo(0).GetFrequency(), 120.0f * 0.016666668f / 1.0f);
-  pm.SetValue(34, 0.0f);
+  pm.SetValue(kLfoSyncRate, 0.0f);
   EXPECT_FLOAT_EQ(vm.GetLfo(0).GetFrequency(), 1.0f / (3 * 0.004f));
-  pm.SetValue(35, 0.5f);
+  pm.SetValue(kMasterLevel, 0.5f);
   EXPECT_EQ(engine.GetTargetGain(), 0.25f);
-  pm.SetValue(35, 0.8f);
+  pm.SetValue(kMasterLevel, 0.8f);
   EXPECT_FLOAT_EQ(engine.GetTargetGain(), 0.64f);
 }
 

@@ -41,8 +41,8 @@ TEST(Programs, FreshEngineHasProgramZeroSelected) {
                                   "28 D3 00 00 00 00 00 00 2D 05"));
   // The engine's globals after construction.
   EXPECT_EQ(e.GetTargetGain(), 0.25f);
-  EXPECT_EQ(e.GetParameterManager().GetValue(47), 1.0f);
-  EXPECT_EQ(e.GetParameterManager().GetValue(46), 0.5f);
+  EXPECT_EQ(e.GetParameterManager().GetValue(kMidiClockSource), 1.0f);
+  EXPECT_EQ(e.GetParameterManager().GetValue(kMasterTune), 0.5f);
 }
 
 TEST(Programs, SelectionReportsEveryStoredParameterInOrder) {
@@ -96,7 +96,7 @@ TEST(Programs, EditsMarkTheBufferAndSaveOnlyWithThePreference) {
   for (bool alwaysWrite : {false, true}) {
     TestEngine e;
     e.alwaysWrite = alwaysWrite;
-    e.SetParameter(16, 0.5f);  // cutoff: stored byte 9
+    e.SetParameter(kFilterCutoff, 0.5f);  // cutoff: stored byte 9
     EXPECT_TRUE(e.Presets().IsEdited());
     EXPECT_EQ(e.Presets().GetEditBuffer()[9], 127);
     EXPECT_EQ(e.Presets().GetStoredPreset(0)[9], 0x03);
@@ -117,40 +117,40 @@ TEST(Programs, DecodeMasksOutOfRangeValuesIntoTheirField) {
   TestEngine e;
   // Pitch modwheel (byte 26, bits 0-3) at twice full scale encodes 30 (0x1E); only its own four
   // bits reach the program, the filter modwheel nibble keeps its value.
-  e.SetParameter(38, 0.2f);  // filter modwheel 3 -> 0x30
-  e.SetParameter(39, 2.0f);
+  e.SetParameter(kFilterModwheelDepth, 0.2f);  // filter modwheel 3 -> 0x30
+  e.SetParameter(kPitchModwheelDepth, 2.0f);
   EXPECT_EQ(e.Presets().GetEditBuffer()[26], 0x3E);
 }
 
 TEST(Programs, CompareShowsTheStoredSoundAndMarksEditedAfterwards) {
   TestEngine e;
-  e.SetParameter(16, 0.5f);
+  e.SetParameter(kFilterCutoff, 0.5f);
   e.reports.clear();
   e.Presets().CompareCurrentPreset(true, -1);
   EXPECT_EQ(e.reports.size(), 45u);
-  EXPECT_FLOAT_EQ(e.GetParameterManager().GetValue(16), 3 / 255.0f);
+  EXPECT_FLOAT_EQ(e.GetParameterManager().GetValue(kFilterCutoff), 3 / 255.0f);
   EXPECT_FALSE(e.Presets().IsEdited());
   EXPECT_EQ(e.Presets().GetEditBuffer()[9], 127);
   e.Presets().CompareCurrentPreset(false, -1);
-  EXPECT_FLOAT_EQ(e.GetParameterManager().GetValue(16), 127 / 255.0f);
+  EXPECT_FLOAT_EQ(e.GetParameterManager().GetValue(kFilterCutoff), 127 / 255.0f);
   EXPECT_TRUE(e.Presets().IsEdited());
 
   TestEngine clean;
   clean.Presets().CompareCurrentPreset(true, 10);
-  EXPECT_FLOAT_EQ(clean.GetParameterManager().GetValue(36), 0x1F / 255.0f);
+  EXPECT_FLOAT_EQ(clean.GetParameterManager().GetValue(kPortamentoTime), 0x1F / 255.0f);
   clean.Presets().CompareCurrentPreset(false, -1);
   EXPECT_TRUE(clean.Presets().IsEdited());
-  EXPECT_FLOAT_EQ(clean.GetParameterManager().GetValue(36), 0x03 / 255.0f);
+  EXPECT_FLOAT_EQ(clean.GetParameterManager().GetValue(kPortamentoTime), 0x03 / 255.0f);
 }
 
 TEST(Programs, RestoreCurrentAndRestoreAll) {
   TestEngine e;
   e.alwaysWrite = true;
   e.SetPreset(98);
-  e.SetParameter(16, 0.5f);
+  e.SetParameter(kFilterCutoff, 0.5f);
   e.SetPresetName("Mine 98");
   e.SetPreset(99);
-  e.SetParameter(16, 0.5f);
+  e.SetParameter(kFilterCutoff, 0.5f);
   e.SetPresetName("Mine 99");
   e.Presets().SaveCurrentPreset(99);
   e.Presets().RestoreCurrentPreset();

@@ -45,7 +45,7 @@ TEST(StateBlock, FreshEngineLayout) {
 TEST(StateBlock, SavingWritesTheEditsIntoTheCurrentSlot) {
   TestEngine e;
   e.SetPreset(7);
-  e.SetParameter(17, 1.0f);  // resonance: stored byte 10
+  e.SetParameter(kFilterResonance, 1.0f);  // resonance: stored byte 10
   const auto s = StateOf(e);
   EXPECT_EQ(s[1 + 7 * 34 + 10], 255);
   EXPECT_EQ(s[5501], 7);
@@ -55,12 +55,12 @@ TEST(StateBlock, SavingWritesTheEditsIntoTheCurrentSlot) {
 TEST(StateBlock, RoundTripRestoresProgramsNamesCurrentAndGlobals) {
   TestEngine a;
   a.SetPreset(12);
-  a.SetParameter(9, 0.75f);
+  a.SetParameter(kOsc2Detune, 0.75f);
   a.SetPresetName("Changed");
   a.Presets().SaveCurrentPreset(12);
-  a.Presets().SetParameter(46L, 0.25f, false, false, true);
-  a.Presets().SetParameter(35L, 1.0f, false, false, true);
-  a.Presets().SetParameter(47L, 0.0f, false, false, true);
+  a.Presets().SetParameter(kMasterTune, 0.25f, false, false, true);
+  a.Presets().SetParameter(kMasterLevel, 1.0f, false, false, true);
+  a.Presets().SetParameter(kMidiClockSource, 0.0f, false, false, true);
   const auto s = StateOf(a);
   EXPECT_EQ(s[5502], 0x00);
   EXPECT_EQ(s[5503], 64);
@@ -88,7 +88,7 @@ TEST(StateBlock, GlobalsThatDoNotChangeReportNothing) {
   e.Presets().ReadGlobalData(&s[5502]);
   EXPECT_TRUE(e.reports.empty());
   e.Presets().SyncGlobals();
-  ASSERT_EQ(e.ReportedIds(), (std::vector<int>{47, 46, 35}));
+  ASSERT_EQ(e.ReportedIds(), (std::vector<int>{kMidiClockSource, kMasterTune, kMasterLevel}));
   EXPECT_EQ(e.reports[0].second, 1.0f);
   // The byte road stored 127 / 255 even though the encoded bytes (and so the reports) stayed.
   EXPECT_EQ(e.reports[1].second, 127 / 255.0f);
@@ -145,7 +145,7 @@ TEST(StateBlock, RestoreWithThePreferenceOnKeepsTheRestoredPrograms) {
   const auto s = StateOf(a);
   TestEngine b;
   b.alwaysWrite = true;
-  b.SetParameter(16, 0.5f);  // an edit on program 0 that must not be written over the restore
+  b.SetParameter(kFilterCutoff, 0.5f);  // an edit on program 0 that must not be written over the restore
   ASSERT_TRUE(b.Presets().ReadStateInfoBuffer(s.data(), 5505));
   EXPECT_EQ(Bytes(b.Presets().GetStoredPreset(0), 34), FactoryBytes(0));
   EXPECT_EQ(b.GetCurrentPreset(), 3);

@@ -1,4 +1,5 @@
-// An engine with the plug-in's callbacks recorded, for the parameter, preset and patch-file tests.
+// Helpers of the parameter, preset and patch-file tests: program bytes and hex texts (the engine
+// double with the plug-in's callbacks recorded is the shared one).
 #pragma once
 
 #include <string>
@@ -7,31 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/preset.h"
-
-class TestEngine : public Thrummel {
- public:
-  ~TestEngine() = default;
-
-  void OnParamChange(int id, float value) override { reports.emplace_back(id, value); }
-  void OnImportPreset(const char* status) override { importStatus.push_back(status); }
-  void OnExportPreset(bool ok) override { exports.push_back(ok); }
-  bool AlwaysWriteToMemory() override { return alwaysWrite; }
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-
-  PRESET_MANAGER& Presets() { return *GetPresetManager(); }
-  std::vector<int> ReportedIds() const {
-    std::vector<int> ids;
-    for (const auto& r : reports) ids.push_back(r.first);
-    return ids;
-  }
-
-  std::vector<std::pair<int, float>> reports;
-  std::vector<std::string> importStatus;
-  std::vector<bool> exports;
-  bool alwaysWrite = false;
-};
+#include "tests/support/TestEngine.h"
 
 // The 34 bytes of a factory program.
 inline std::vector<unsigned char> FactoryBytes(int n) {

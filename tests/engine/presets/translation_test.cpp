@@ -143,14 +143,14 @@ TEST(ControllerMap, SetsParametersThroughTheByteRoad) {
 
   e.reports.clear();
   e.Presets().ProcessController(22, 127);  // source manual, then the amount
-  ASSERT_EQ(e.ReportedIds(), (std::vector<int>{4, 5}));
+  ASSERT_EQ(e.ReportedIds(), (std::vector<int>{kOsc1PwmSource, kOsc1PulseWidth}));
   EXPECT_EQ(e.reports[0].second, 0.5f);
   EXPECT_EQ(e.reports[1].second, 1.0f);
   EXPECT_EQ(e.Presets().GetEditBuffer()[33] & 0x0C, 0x04);
   EXPECT_EQ(e.Presets().GetEditBuffer()[6], 255);
   e.reports.clear();
   e.Presets().ProcessController(29, 127);  // source lfo; the amount is unchanged
-  ASSERT_EQ(e.ReportedIds(), (std::vector<int>{4}));
+  ASSERT_EQ(e.ReportedIds(), (std::vector<int>{kOsc1PwmSource}));
   EXPECT_EQ(e.reports[0].second, 1.0f);
   EXPECT_EQ(e.Presets().GetEditBuffer()[33] & 0x0C, 0x00);
 
@@ -168,7 +168,7 @@ TEST(ControllerMap, SetsParametersThroughTheByteRoad) {
   EXPECT_EQ(e.GetVoiceManager().GetModRetriggerMode(), 0);
   e.Presets().SaveCurrentPreset(0);
   e.SetPreset(0);
-  EXPECT_EQ(e.GetParameterManager().GetValue(0), 0.5f);
+  EXPECT_EQ(e.GetParameterManager().GetValue(kOscVoiceMode), 0.5f);
   EXPECT_FALSE(e.GetVoiceManager().GetLegatoGlide());
   EXPECT_EQ(e.GetVoiceManager().GetAmpRetriggerMode(), 0);
   EXPECT_EQ(e.GetVoiceManager().GetModRetriggerMode(), 0);
@@ -192,9 +192,13 @@ TEST(ControllerMap, IdentifierOfAController) {
   struct Case {
     int controller;
     long id;
-  } cases[] = {{7, 35},   {99, 35},  {0, 35}, {31, 6}, {15, 6},   {118, 25}, {114, 21},
-               {108, 26}, {112, 30}, {22, 5}, {29, 5}, {30, 5},   {27, 13},  {36, 13},
-               {37, 13},  {5, 36},   {34, 0}, {41, 7}, {105, 16}, {107, 19}, {113, 35}};
+  } cases[] = {{7, kMasterLevel},     {99, kMasterLevel},        {0, kMasterLevel},
+               {31, kOsc2Waveform},   {15, kOsc2Waveform},       {118, kModEnvVelocity},
+               {114, kModEnvAttack},  {108, kAmpEnvAttack},      {112, kAmpEnvVelocity},
+               {22, kOsc1PulseWidth}, {29, kOsc1PulseWidth},     {30, kOsc1PulseWidth},
+               {27, kOsc2PulseWidth}, {36, kOsc2PulseWidth},     {37, kOsc2PulseWidth},
+               {5, kPortamentoTime},  {34, kOscVoiceMode},       {41, kOsc2Octave},
+               {105, kFilterCutoff},  {107, kFilterModEnvDepth}, {113, kMasterLevel}};
   for (const Case& c : cases)
     EXPECT_EQ(PRESET_MANAGER::GetIDForController(static_cast<unsigned char>(c.controller)), c.id)
         << c.controller;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "tests/support/TestEngine.h"
 
 // The replacements below pair malloc with free on purpose.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -32,15 +33,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
-class TestEngine : public Thrummel {
- public:
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-};
-
 TEST(RealtimeTest, ProcessAllocatesNothing) {
   TestEngine engine;
+  engine.record = false;  // recording would allocate on the audio thread
   const MidiEvent events[] = {
       {0x90, 60, 100, 0},  {0x90, 64, 90, 10},   {0xB0, 1, 80, 20},   {0xB0, 2, 70, 30},   {0xD0, 50, 0, 40},
       {0xE0, 0, 0x30, 50}, {0xB0, 64, 127, 60},  {0x80, 64, 0, 70},   {0x80, 60, 0, 80},   {0xB0, 64, 0, 90},

@@ -7,15 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "tests/support/TestEngine.h"
 
 namespace {
-class TestEngine : public Thrummel {
- public:
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-};
-
 TEST(MidiQueueThreadsTest, SeveralProducersOneConsumerKeepEachProducersOrder) {
   MIDI_EVENT_QUEUE queue;
   constexpr int kProducers = 4;
@@ -57,6 +51,7 @@ TEST(MidiQueueThreadsTest, SeveralProducersOneConsumerKeepEachProducersOrder) {
 
 TEST(EngineThreadsTest, ProducersSettersAndStatusRaceTheAudioThread) {
   TestEngine engine;
+  engine.record = false;  // several threads call back at once
   VOICE_MANAGER& vm = engine.GetVoiceManager();
   vm.SetAmpEnvAttackRate(0.002f);
   vm.SetAmpEnvDecayRate(0.3f);

@@ -268,6 +268,18 @@ TEST_F(VoiceManagerTest, LfoSpeedWhileSyncedIsStoredAndAppliedWhenSyncEnds) {
   EXPECT_EQ(vm.GetLfo(1).GetFrequency(), 0.97656244f);  // the other slot untouched
 }
 
+TEST_F(VoiceManagerTest, SyncTurnedOnFollowsTheTempoLastGiven) {
+  EXPECT_EQ(vm.GetTempo(), 120.0f);
+  vm.SetTempo(90.0f);  // while the LFO runs free: only kept
+  EXPECT_EQ(vm.GetTempo(), 90.0f);
+  vm.SetLfoSyncRate(0, 1.0f);
+  EXPECT_FLOAT_EQ(vm.GetLfo(0).GetFrequency(), 1.5f);  // 90 beats a minute, one beat a cycle
+  vm.SetLfoSyncRate(0, 0.0f);
+  vm.SetTempo(150.0f);
+  vm.SetLfoSyncRate(0, 2.0f);
+  EXPECT_FLOAT_EQ(vm.GetLfo(0).GetFrequency(), 1.25f);
+}
+
 TEST_F(VoiceManagerTest, SettersReachEveryVoice) {
   vm.SetOscillatorWaveform(1, 1);
   vm.SetOscillatorOctave(1, 2);

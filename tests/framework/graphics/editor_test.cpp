@@ -164,7 +164,7 @@ TEST_F(EditorFixture, ReleaseWithoutPressStillReachesTheControlUnderThePointer) 
   Add(IRECT(0, 0, 10, 10), 3, "a");
   editor->OnMouseUp(5, 5);
   EXPECT_EQ(log, (Log{"a.up 5,5"}));
-  EXPECT_EQ(plug.calls, (std::vector<std::string>{"end:3"}));  // kept as designed
+  EXPECT_EQ(plug.calls, (std::vector<std::string>{"end:3"}));  // an end-edit without a begin-edit
 }
 
 TEST_F(EditorFixture, DoubleClicksAndTheUndeliveredModifierPress) {

@@ -231,7 +231,7 @@ TEST_F(LiceEditorFixture, UncachedColourChangedLoadShadowsLaterCachedLoads) {
   IBitmap altered = editor.LoadIBitmap(1010, "hue.png", 1, IBitmap::kVertical, false);
   editor.HueRotateBitmap(&altered, 120.0f, 0.0f, 0.0f);
   const IBitmap cached = editor.LoadIBitmap(1010, "hue.png", 1, IBitmap::kVertical, true);
-  EXPECT_EQ(cached.mData, altered.mData);  // kept as designed: the first load's pixels
+  EXPECT_EQ(cached.mData, altered.mData);  // the cache answers the first load's pixels
   EXPECT_EQ(LICE_GetPixel(cached.mData, 1, 1), 0xFF00FF00u);
   IBitmap again = editor.LoadIBitmap(1010, "hue.png", 1, IBitmap::kVertical, false);
   EXPECT_NE(again.mData, altered.mData);  // uncached loads always read the file

@@ -257,7 +257,7 @@ TEST(LinuxEditorHeadless, PathsComeFromTheLoadedFile) {
   // Linked into this test program: its own file and folder.
   const std::string h = host.Get(), f = folder.Get();
   ASSERT_FALSE(h.empty());
-  EXPECT_EQ(h.substr(h.rfind('/') + 1), "linux_editor_logic_test");
+  EXPECT_EQ(h.substr(h.rfind('/') + 1), "framework_linux_editor_test");
   EXPECT_EQ(f, h.substr(0, h.rfind('/') + 1));
 }
 

@@ -90,7 +90,7 @@ TEST(IParamLaws, DiscreteUsesPowerOfTwoCountAndMayExceedMax) {
   p.SetParamLaw(kParamLawDiscrete);
   EXPECT_EQ(p.GetDiscreteCount(), 8);
   EXPECT_EQ(p.GetNormalized(3.0), 0.375);
-  EXPECT_EQ(p.GetPlain(1.0), 8.0);  // beyond max 5, as designed
+  EXPECT_EQ(p.GetPlain(1.0), 8.0);  // beyond max 5: the law is not clamped
   EXPECT_EQ(p.GetPlain(0.3), 2.0);  // whole part of 2.4
 
   struct {

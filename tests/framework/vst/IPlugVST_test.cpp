@@ -13,7 +13,7 @@
 
 #include "framework/vst/FakeHost.h"
 #include "framework/vst/TestPlug.h"
-#include "support/graphics_fakes.h"
+#include "tests/support/graphics_fakes.h"
 
 namespace {
 IPlugInstanceInfo Info() {

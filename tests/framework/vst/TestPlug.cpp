@@ -92,7 +92,10 @@ void TestPlug::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int
 void TestPlug::ProcessMidiMsg(IMidiMsg* msg) {
   IPlugVST::ProcessMidiMsg(msg);
   mMidiIn.push_back(*msg);
-  if (msg->StatusMsg() == IMidiMsg::kNoteOn) mLastNote = msg->NoteNumber();
+  // Only real note numbers: hosts may send data bytes above 127, which would push the output past
+  // any sane level.
+  if (msg->StatusMsg() == IMidiMsg::kNoteOn && msg->NoteNumber() >= 0 && msg->NoteNumber() < 128)
+    mLastNote = msg->NoteNumber();
 }
 
 int TestPlug::UnserializeState(ByteChunk* chunk, int startPos, bool withParams) {

@@ -272,6 +272,24 @@ TEST_F(PluginFile, ParametersGetAndSetWithoutInformingTheHost) {
     Call(effGetParamDisplay, 0, 0, text);
     EXPECT_STREQ(text, v.display) << v.in;
   }
+  // The enum parameter too: a host value far beyond 0..1 selects the last or the first entry,
+  // never a value outside the parameter's range.
+  const struct {
+    float in, out;
+    const char* display;
+  } modes[] = {
+      {1e6f, 1.0f, "Noise"},
+      {std::numeric_limits<float>::infinity(), 1.0f, "Noise"},
+      {-5.0f, 0.0f, "Saw"},
+      {0.5f, 0.5f, "Square"},
+  };
+  for (const auto& v : modes) {
+    SCOPED_TRACE(v.in);
+    e->setParameter(e, 1, v.in);
+    EXPECT_EQ(e->getParameter(e, 1), v.out);
+    Call(effGetParamDisplay, 1, 0, text);
+    EXPECT_STREQ(text, v.display);
+  }
   e->setParameter(e, 0, 0.25f);
   EXPECT_EQ(host.Count(audioMasterAutomate), 0);
   EXPECT_EQ(host.Count(audioMasterBeginEdit), 0);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "instrument/Preferences.h"
-#include "support/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

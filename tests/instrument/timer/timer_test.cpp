@@ -11,16 +11,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "tests/support/Eventually.h"
 
-template <typename Condition>
-bool EventuallyTrue(Condition condition) {
-  for (int i = 0; i < 20000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
+namespace {
 
 // Owner of a timer as the instrument's callbacks see it: counts its firings and records the
 // clock time of each.

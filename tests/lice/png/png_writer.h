@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 struct PngFixture {
   int width = 1, height = 1;
   int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -61,21 +63,4 @@ inline void WriteBytes(const std::string& path, const std::vector<char>& bytes) 
   f.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "thrummel-lice-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) mPath = buf.data();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
-  }
-  std::string File(const std::string& name) const { return mPath + "/" + name; }
-
- private:
-  std::string mPath;
-};
+using TempDir = TempFolder;

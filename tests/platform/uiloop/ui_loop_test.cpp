@@ -14,19 +14,9 @@
 #include <vector>
 
 #include "platform/UILoop.h"
+#include "tests/support/Eventually.h"
 
 namespace {
-
-// Waits (bounded) for a condition that another thread makes true; the bound only keeps a broken
-// build from hanging, it is not a timing requirement.
-template <typename Condition>
-bool EventuallyTrue(Condition condition) {
-  for (int i = 0; i < 20000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
-}
 
 class ManualLoop : public ::testing::Test {
  protected:

@@ -1,0 +1,113 @@
+// The description loader on arbitrary bytes: it builds what it can or throws a runtime error,
+// never crashes, never leaks; whatever it built can be drawn and used with the mouse.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "tests/lice/png/png_writer.h"
+#include "tests/support/BarePlug.h"
+#include "tests/support/graphics_fakes.h"
+#include "wdl/IPlug/IPlugXML.h"
+
+namespace {
+constexpr int kEditorSize = 96;  // whatever size the description asks for
+constexpr int kMaxParams = 256;  // more parameter elements than this are not worth building
+
+void WritePngFile(const std::string& path, int w, int h, bool alpha) {
+  PngFixture s;
+  s.width = w;
+  s.height = h;
+  s.colourType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+  for (int y = 0; y < h; ++y) {
+    std::vector<png_byte> row;
+    for (int x = 0; x < w; ++x) {
+      row.insert(row.end(), {png_byte(x * 9), png_byte(y * 5), png_byte(x ^ y)});
+      if (alpha) row.push_back(png_byte((x + y) * 7));
+    }
+    s.rows.push_back(row);
+  }
+  WritePng(path, s);
+}
+
+// A scratch folder holding the description file and a few bitmaps the descriptions name.
+const std::string& Folder() {
+  // Never destroyed: the exit handler that removes the folder runs after static destructors.
+  static const std::string& folder = *new std::string([] {
+    char tmpl[] = "/tmp/thrummel-description-fuzz-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    if (!made) {
+      std::fprintf(stderr, "cannot make a scratch folder\n");
+      std::abort();
+    }
+    std::string path = made;
+    WritePngFile(path + "/bg.png", 40, 30, false);
+    WritePngFile(path + "/knob.png", 8, 48, true);   // 6 frames of 8 x 8, vertical
+    WritePngFile(path + "/strip.png", 24, 6, true);  // 4 frames of 6 x 6, horizontal
+    WritePngFile(path + "/handle.png", 6, 4, true);
+    WritePngFile(path + "/one.png", 1, 1, false);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder(), ignored);
+    });
+    return path;
+  }());
+  return folder;
+}
+
+void Exercise(TestEditor* editor) {
+  IRECT all(0, 0, kEditorSize, kEditorSize);
+  editor->IsDirty(&all);
+  all = IRECT(0, 0, kEditorSize, kEditorSize);
+  editor->Draw(&all);
+  for (int i = 0; i < editor->NControls(); ++i) {
+    IControl* c = editor->GetControl(i);
+    const IRECT r = c->mRECT;
+    const int x = r.L + r.W() / 2, y = r.T + r.H() / 2;
+    IMouseMod left(true), right(false, true);
+    c->HandleMouseDown(x, y, &left);
+    c->OnMouseDrag(x + 3, y - 7, 3, -7, &left);
+    c->OnMouseDrag(x - 20, y + 40, -23, 47, &right);
+    c->HandleMouseUp(x, y);
+    c->OnMouseWheel(x, y, &left, 1);
+    c->OnMouseWheel(x, y, &left, -2);
+    c->OnMouseDblClick(x, y, &left);
+    c->Hide(true);
+    c->Hide(false);
+    c->SetValueFromPlug(0.37, 0);
+  }
+  all = IRECT(0, 0, kEditorSize, kEditorSize);
+  editor->IsDirty(&all);
+  all = IRECT(0, 0, kEditorSize, kEditorSize);
+  editor->Draw(&all);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = Folder() + "/description.xml";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  try {
+    IPlugXML xml(path.c_str());
+    if (xml.NParams() > kMaxParams) return 0;
+    BarePlug plug(xml.NParams());
+    auto editor = std::make_unique<TestEditor>(&plug, kEditorSize, kEditorSize, Folder());
+    xml.InitialiseParameters(&plug);
+    xml.InitialiseControls(&plug, editor.get(), nullptr);
+    // The plug-in owns the editor from here on, and the editor every control.
+    plug.AttachGraphics(editor.get());
+    TestEditor* attached = editor.release();
+    for (int i = 0; i < plug.NParams(); ++i) attached->SetParameterFromPlug(i, 0.61, true);
+    Exercise(attached);
+  } catch (const std::runtime_error&) {
+    // A refused description: what was built is freed with the plug-in and its editor.
+  }
+  return 0;
+}

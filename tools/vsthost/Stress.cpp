@@ -1,0 +1,966 @@
+#include "tools/vsthost/Stress.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <shared_mutex>
+#include <thread>
+
+#include "platform/VstAbi.h"
+#include "tools/vsthost/AllocationCounter.h"
+
+namespace vsthost {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxBlock = 8192;
+constexpr int kMaxChannels = 8;
+constexpr int kMaxEvents = 256;
+constexpr int kMaxSysex = 600;
+constexpr int kMaxSlots = 64;
+// +12 dBFS: no sample of a sane instrument comes near it, whatever its settings.
+constexpr float kCeiling = 3.9810717f;
+// A block longer than this many times its own duration counts as a hang, with a floor that keeps
+// a loaded machine's scheduling (and the sanitizers' slowness) from looking like one.
+constexpr double kHangFactor = 100.0;
+constexpr double kHangFloorSeconds = 2.0;
+
+constexpr double kRates[] = {22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
+constexpr int kBlocks[] = {1, 2, 3, 7, 16, 31, 64, 100, 128, 257, 512, 999, 1024, 2048, 4095, 8192};
+
+// ---- failures -------------------------------------------------------------------------------------
+
+struct Failures {
+  std::mutex mutex;
+  std::string first;
+  std::atomic<uint64_t> count{0};
+  std::atomic<bool> stop{false};
+  uint64_t seed = 0;
+
+  void Fail(const char* thread, uint64_t step, const std::string& text) {
+    allocation::Pause pause;
+    count.fetch_add(1);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (first.empty())
+      first = std::string(thread) + " thread, step " + std::to_string(step) + ", seed " +
+              std::to_string(seed) + ": " + text;
+    stop.store(true);
+  }
+};
+
+// ---- one instance ---------------------------------------------------------------------------------
+
+struct Slot {
+  std::string path;
+  VstPluginMainProc entry = nullptr;
+  // Shared by every thread that calls the plug-in; exclusive for closing, reopening and rate or
+  // block changes (with processing suspended, as hosts do). A thread takes it shared only while
+  // `closing` is false, so the exclusive side never starves.
+  std::shared_mutex use;
+  std::atomic<bool> closing{false};
+  AEffect* effect = nullptr;  // under `use`
+  std::atomic<AEffect*> published{nullptr};
+  std::atomic<double> rate{44100.0};
+  std::atomic<int> block{512};
+  // Watchdog: when the current block started (ns on the steady clock, 0 when none runs) and how
+  // long it may take.
+  std::atomic<int64_t> blockStart{0};
+  std::atomic<int64_t> blockBudget{0};
+};
+
+std::array<Slot*, kMaxSlots> gSlots{};
+std::atomic<int> gSlotCount{0};
+VstTimeInfo gTime{};  // constant: 120 bpm in 4/4, stopped
+
+Slot* SlotOf(AEffect* effect) {
+  const int n = gSlotCount.load();
+  for (int i = 0; i < n; ++i)
+    if (gSlots[static_cast<size_t>(i)]->published.load() == effect) return gSlots[static_cast<size_t>(i)];
+  return nullptr;
+}
+
+struct Counters {
+  std::atomic<uint64_t> instances{0}, blocks{0}, frames{0}, events{0}, parameterSets{0}, textReads{0},
+      programChanges{0}, renames{0}, chunksGot{0}, chunksSet{0}, badChunks{0}, editorOpens{0}, clicks{0},
+      rateChanges{0}, reopens{0}, audioAllocations{0}, hostEvents{0};
+};
+Counters gCount;
+
+void CopyBounded(void* dst, const char* text, size_t capacity) {
+  if (!dst || capacity == 0) return;
+  std::snprintf(static_cast<char*>(dst), capacity, "%s", text);
+}
+
+VstIntPtr StressCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+  allocation::Pause pause;  // the host's own work is not the plug-in's allocation
+  Slot* slot = effect ? SlotOf(effect) : nullptr;
+  switch (opcode) {
+    case audioMasterVersion:
+      return 2400;
+    case audioMasterCurrentId:
+      return effect ? effect->uniqueID : 0;
+    case audioMasterWantMidi:
+    case audioMasterAutomate:
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+    case audioMasterUpdateDisplay:
+    case audioMasterSizeWindow:
+      return 1;
+    case audioMasterGetTime:
+      return reinterpret_cast<VstIntPtr>(&gTime);
+    case audioMasterProcessEvents: {
+      const VstEvents* events = static_cast<const VstEvents*>(ptr);
+      if (events && events->numEvents > 0)
+        gCount.hostEvents.fetch_add(static_cast<uint64_t>(events->numEvents), std::memory_order_relaxed);
+      return 1;
+    }
+    case audioMasterGetSampleRate:
+      return static_cast<VstIntPtr>(slot ? slot->rate.load() : 44100.0);
+    case audioMasterGetBlockSize:
+      return slot ? slot->block.load() : 512;
+    case audioMasterGetVendorString:
+      CopyBounded(ptr, "Thrummel", kVstMaxVendorStrLen);
+      return 1;
+    case audioMasterGetProductString:
+      CopyBounded(ptr, "thrummel_vsthost stress", kVstMaxProductStrLen);
+      return 1;
+    case audioMasterGetVendorVersion:
+      return 1000;
+    case audioMasterCanDo:
+      if (!ptr) return 0;
+      return (std::strcmp(static_cast<const char*>(ptr), "sendVstEvents") == 0 ||
+              std::strcmp(static_cast<const char*>(ptr), "sendVstMidiEvent") == 0 ||
+              std::strcmp(static_cast<const char*>(ptr), "receiveVstEvents") == 0 ||
+              std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ||
+              std::strcmp(static_cast<const char*>(ptr), "sendVstTimeInfo") == 0)
+                 ? 1
+                 : 0;
+    default:
+      return 0;
+  }
+}
+
+VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                   float opt = 0.0f) {
+  return e->dispatcher(e, opcode, index, value, ptr, opt);
+}
+
+// Creates, checks and opens an instance at the slot's rate and block size, resumed. Exclusive
+// use of the slot (or before any thread runs).
+bool OpenInstance(Slot& slot, std::string& error) {
+  AEffect* e = slot.entry(StressCallback);
+  if (!e || e->magic != kEffectMagic || !e->dispatcher) {
+    error = slot.path + ": VSTPluginMain answered no effect";
+    return false;
+  }
+  if (e->numOutputs > kMaxChannels || e->numInputs > kMaxChannels || e->numOutputs < 0 || e->numInputs < 0) {
+    error = slot.path + ": more channels than the stress host has buffers for";
+    return false;
+  }
+  slot.effect = e;
+  slot.published.store(e);
+  Dispatch(e, effOpen);
+  Dispatch(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(slot.rate.load()));
+  Dispatch(e, effSetBlockSize, 0, slot.block.load());
+  Dispatch(e, effMainsChanged, 0, 1);
+  gCount.instances.fetch_add(1);
+  return true;
+}
+
+void CloseInstance(Slot& slot) {
+  if (!slot.effect) return;
+  Dispatch(slot.effect, effMainsChanged, 0, 0);
+  Dispatch(slot.effect, effClose);
+  slot.published.store(nullptr);
+  slot.effect = nullptr;
+}
+
+// Shared use of a slot for one action; empty when the slot is being closed or reopened.
+class Use {
+ public:
+  explicit Use(Slot& slot) : mSlot(slot) {
+    if (slot.closing.load()) return;
+    mLock = std::shared_lock<std::shared_mutex>(slot.use);
+    if (slot.closing.load() || !slot.effect) mLock.unlock();
+  }
+  explicit operator bool() const { return mLock.owns_lock(); }
+  AEffect* Effect() const { return mSlot.effect; }
+
+ private:
+  Slot& mSlot;
+  std::shared_lock<std::shared_mutex> mLock;
+};
+
+// ---- random values ------------------------------------------------------------------------------
+
+struct Random {
+  explicit Random(uint64_t seed) : engine(seed) {}
+  std::mt19937_64 engine;
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine); }
+  bool Chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(engine) < p; }
+  double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(engine); }
+  uint8_t Byte() { return static_cast<uint8_t>(Int(0, 255)); }
+  // A parameter value a careless or hostile host might send.
+  float ParameterValue() {
+    switch (Int(0, 9)) {
+      case 0:
+        return 0.0f;
+      case 1:
+        return 1.0f;
+      case 2:
+        return std::numeric_limits<float>::quiet_NaN();
+      case 3:
+        return std::numeric_limits<float>::infinity();
+      case 4:
+        return -std::numeric_limits<float>::infinity();
+      case 5:
+        return static_cast<float>(Real(-1e6, 1e6));
+      case 6:
+        return static_cast<float>(Real(-2.0, 3.0));
+      default:
+        return static_cast<float>(Real(0.0, 1.0));
+    }
+  }
+};
+
+uint64_t ThreadSeed(uint64_t seed, uint64_t thread) {
+  return seed * 0x9E3779B97F4A7C15ull + thread * 7919u + 1;
+}
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void SleepUs(Random& r, int maxUs) {
+  std::this_thread::sleep_for(std::chrono::microseconds(r.Int(0, maxUs)));
+}
+
+// ---- the audio thread ---------------------------------------------------------------------------
+
+struct EventList {
+  VstInt32 numEvents = 0;
+  VstIntPtr reserved = 0;
+  VstEvent* events[kMaxEvents] = {};
+};
+static_assert(offsetof(EventList, events) == offsetof(VstEvents, events));
+
+class AudioThread {
+ public:
+  AudioThread(Failures& failures, uint64_t seed, bool checkAllocations)
+      : mFailures(failures), mRandom(ThreadSeed(seed, 1)), mCheckAllocations(checkAllocations) {
+    for (auto& channel : mFloat) channel.assign(kMaxBlock, 0.0f);
+    for (auto& channel : mDouble) channel.assign(kMaxBlock, 0.0);
+    for (int c = 0; c < kMaxChannels; ++c) {
+      mFloatPtrs[static_cast<size_t>(c)] = mFloat[static_cast<size_t>(c)].data();
+      mDoublePtrs[static_cast<size_t>(c)] = mDouble[static_cast<size_t>(c)].data();
+    }
+    for (int i = 0; i < kMaxEvents; ++i)
+      mList.events[i] = reinterpret_cast<VstEvent*>(&mMidi[static_cast<size_t>(i)]);
+  }
+
+  void Run() {
+    uint64_t step = 0;
+    while (!mFailures.stop.load()) {
+      const int n = gSlotCount.load();
+      bool rendered = false;
+      for (int i = 0; i < n && !mFailures.stop.load(); ++i) {
+        Slot& slot = *gSlots[static_cast<size_t>(i)];
+        Use use(slot);
+        if (!use) continue;
+        RenderOne(slot, use.Effect(), ++step);
+        rendered = true;
+      }
+      if (!rendered) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+ private:
+  void FillEvents(int frames) {
+    const int count = mRandom.Chance(0.3) ? 0 : mRandom.Int(1, mRandom.Chance(0.1) ? kMaxEvents : 24);
+    int sysexUsed = 0;
+    for (int i = 0; i < count; ++i) {
+      // Offsets mostly inside the block, some before it and beyond it.
+      const int offset = mRandom.Chance(0.9) ? mRandom.Int(0, std::max(0, frames - 1))
+                                             : mRandom.Int(-frames - 5, 2 * frames + 5);
+      if (mRandom.Chance(0.05) && sysexUsed < kMaxEvents) {
+        VstMidiSysexEvent& sx = mSysexEvents[static_cast<size_t>(sysexUsed)];
+        std::vector<char>& dump = mSysexDumps[static_cast<size_t>(sysexUsed++)];
+        const int len = mRandom.Int(0, kMaxSysex);
+        for (int b = 0; b < len; ++b) dump[static_cast<size_t>(b)] = static_cast<char>(mRandom.Byte() & 0x7F);
+        if (len > 0) dump[0] = static_cast<char>(0xF0);
+        if (len > 1 && mRandom.Chance(0.7)) dump[static_cast<size_t>(len - 1)] = static_cast<char>(0xF7);
+        sx = VstMidiSysexEvent{};
+        sx.type = kVstSysExType;
+        sx.byteSize = static_cast<VstInt32>(sizeof(VstMidiSysexEvent));
+        sx.deltaFrames = offset;
+        sx.dumpBytes = mRandom.Chance(0.05) ? -len : len;
+        sx.sysexDump = mRandom.Chance(0.05) ? nullptr : dump.data();
+        mList.events[i] = reinterpret_cast<VstEvent*>(&sx);
+        continue;
+      }
+      mList.events[i] = reinterpret_cast<VstEvent*>(&mMidi[static_cast<size_t>(i)]);
+      VstMidiEvent& m = mMidi[static_cast<size_t>(i)];
+      m = VstMidiEvent{};
+      m.type = kVstMidiType;
+      m.byteSize = static_cast<VstInt32>(sizeof(VstMidiEvent));
+      m.deltaFrames = offset;
+      const int channel = mRandom.Int(0, 15);
+      uint8_t b0 = 0, b1 = static_cast<uint8_t>(mRandom.Int(0, 127)),
+              b2 = static_cast<uint8_t>(mRandom.Int(0, 127));
+      switch (mRandom.Int(0, 13)) {
+        case 0:
+        case 1:
+        case 2:
+          b0 = static_cast<uint8_t>(0x90 | channel);  // note on (velocity 0 is a note off)
+          if (mRandom.Chance(0.15)) b2 = 0;
+          break;
+        case 3:
+        case 4:
+          b0 = static_cast<uint8_t>(0x80 | channel);
+          break;
+        case 5:
+        case 6:
+          b0 = static_cast<uint8_t>(0xB0 | channel);  // any controller, all-notes-off and friends too
+          if (mRandom.Chance(0.1)) b1 = static_cast<uint8_t>(mRandom.Chance(0.5) ? 123 : 120);
+          break;
+        case 7:
+          b0 = static_cast<uint8_t>(0xE0 | channel);
+          break;
+        case 8:
+          b0 = static_cast<uint8_t>(0xD0 | channel);
+          break;
+        case 9:
+          b0 = static_cast<uint8_t>(0xA0 | channel);
+          break;
+        case 10:
+          b0 = static_cast<uint8_t>(0xC0 | channel);
+          break;
+        case 11:  // running status: data bytes without a status byte
+          b0 = static_cast<uint8_t>(mRandom.Int(0, 127));
+          break;
+        case 12:  // truncated: a status whose data bytes are missing or out of range
+          b0 = static_cast<uint8_t>(0x80 | (mRandom.Int(0, 7) << 4) | channel);
+          b1 = mRandom.Byte();
+          b2 = mRandom.Byte();
+          break;
+        default:  // system messages, clock and transport among them
+          b0 = static_cast<uint8_t>(mRandom.Int(0xF0, 0xFF));
+          break;
+      }
+      m.midiData[0] = static_cast<char>(b0);
+      m.midiData[1] = static_cast<char>(b1);
+      m.midiData[2] = static_cast<char>(b2);
+    }
+    mList.numEvents = count;
+  }
+
+  void RenderOne(Slot& slot, AEffect* e, uint64_t step) {
+    const int block = std::clamp(slot.block.load(), 1, kMaxBlock);
+    const int frames = mRandom.Chance(0.2) ? mRandom.Int(1, block) : block;
+    const double rate = slot.rate.load();
+    FillEvents(frames);
+    const bool useDouble =
+        (e->flags & effFlagsCanDoubleReplacing) && e->processDoubleReplacing && mRandom.Chance(0.5);
+    const int outs = e->numOutputs;
+    for (int c = 0; c < outs; ++c) {
+      std::fill_n(mFloat[static_cast<size_t>(c)].data(), frames, 0.0f);
+      std::fill_n(mDouble[static_cast<size_t>(c)].data(), frames, 0.0);
+    }
+    const double budget = std::max(kHangFloorSeconds, kHangFactor * frames / rate);
+    slot.blockBudget.store(static_cast<int64_t>(budget * 1e9));
+    slot.blockStart.store(NowNs());
+    const uint64_t before = allocation::Total();
+    allocation::Watch(true);
+    if (mList.numEvents > 0) Dispatch(e, effProcessEvents, 0, 0, &mList);
+    if (useDouble)
+      e->processDoubleReplacing(e, mDoublePtrs.data(), mDoublePtrs.data(), frames);
+    else if (e->processReplacing)
+      e->processReplacing(e, mFloatPtrs.data(), mFloatPtrs.data(), frames);
+    allocation::Watch(false);
+    const uint64_t allocations = allocation::Total() - before;
+    slot.blockStart.store(0);
+    gCount.blocks.fetch_add(1, std::memory_order_relaxed);
+    gCount.frames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
+    gCount.events.fetch_add(static_cast<uint64_t>(mList.numEvents), std::memory_order_relaxed);
+    if (allocations) {
+      gCount.audioAllocations.fetch_add(allocations);
+      if (mCheckAllocations)
+        mFailures.Fail("audio", step,
+                       slot.path + ": " + std::to_string(allocations) + " allocation(s) in a block of " +
+                           std::to_string(frames) + " frames");
+    }
+    for (int c = 0; c < outs; ++c)
+      for (int i = 0; i < frames; ++i) {
+        const double v = useDouble ? mDouble[static_cast<size_t>(c)][static_cast<size_t>(i)]
+                                   : mFloat[static_cast<size_t>(c)][static_cast<size_t>(i)];
+        if (!std::isfinite(v) || std::fabs(v) >= kCeiling) {
+          char text[160];
+          std::snprintf(text, sizeof text, "sample %d of channel %d is %g (block of %d frames at %.0f Hz)", i,
+                        c, v, frames, rate);
+          mFailures.Fail("audio", step, slot.path + ": " + text);
+          return;
+        }
+      }
+  }
+
+  Failures& mFailures;
+  Random mRandom;
+  bool mCheckAllocations;
+  std::array<std::vector<float>, kMaxChannels> mFloat;
+  std::array<std::vector<double>, kMaxChannels> mDouble;
+  std::array<float*, kMaxChannels> mFloatPtrs{};
+  std::array<double*, kMaxChannels> mDoublePtrs{};
+  std::array<VstMidiEvent, kMaxEvents> mMidi{};
+  std::array<VstMidiSysexEvent, kMaxEvents> mSysexEvents{};
+  std::array<std::vector<char>, kMaxEvents> mSysexDumps = [] {
+    std::array<std::vector<char>, kMaxEvents> dumps;
+    for (auto& d : dumps) d.assign(kMaxSysex, 0);
+    return dumps;
+  }();
+  EventList mList;
+};
+
+// ---- parameters and texts -----------------------------------------------------------------------
+
+// A host buffer for a text: empty, with a pattern behind the terminator, so a text written without
+// one shows.
+void Prefill(char* buffer, size_t size) {
+  std::memset(buffer, 0x55, size);
+  buffer[0] = '\0';
+}
+
+// A text the plug-in wrote into a host buffer must end inside it.
+bool Terminated(const char* buffer, size_t size) { return std::memchr(buffer, 0, size) != nullptr; }
+
+void ParameterThread(Failures& failures, uint64_t seed) {
+  Random r(ThreadSeed(seed, 2));
+  uint64_t step = 0;
+  char text[256];
+  while (!failures.stop.load()) {
+    const int n = gSlotCount.load();
+    Slot& slot = *gSlots[static_cast<size_t>(r.Int(0, n - 1))];
+    Use use(slot);
+    if (!use) {
+      SleepUs(r, 500);
+      continue;
+    }
+    AEffect* e = use.Effect();
+    ++step;
+    if (e->numParams <= 0) continue;
+    if (r.Chance(0.7)) {
+      const int burst = r.Int(1, 16);
+      for (int i = 0; i < burst; ++i) {
+        e->setParameter(e, r.Int(0, e->numParams - 1), r.ParameterValue());
+        gCount.parameterSets.fetch_add(1, std::memory_order_relaxed);
+      }
+    } else {
+      for (int p = 0; p < e->numParams; ++p) {
+        const float v = e->getParameter(e, p);
+        if (!std::isfinite(v))
+          failures.Fail("parameter", step,
+                        slot.path + ": parameter " + std::to_string(p) + " reads as " + std::to_string(v));
+        for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) {
+          Prefill(text, sizeof text);
+          Dispatch(e, opcode, p, 0, text);
+          gCount.textReads.fetch_add(1, std::memory_order_relaxed);
+          if (!Terminated(text, sizeof text))
+            failures.Fail("parameter", step,
+                          slot.path + ": an unterminated text for parameter " + std::to_string(p));
+        }
+        Dispatch(e, effCanBeAutomated, p);
+      }
+    }
+    SleepUs(r, 2000);
+  }
+}
+
+// ---- programs and chunks ------------------------------------------------------------------------
+
+bool GetChunk(AEffect* e, bool program, std::vector<uint8_t>& bytes) {
+  void* data = nullptr;
+  const VstIntPtr size = Dispatch(e, effGetChunk, program ? 1 : 0, 0, &data);
+  gCount.chunksGot.fetch_add(1, std::memory_order_relaxed);
+  if (size <= 0 || !data) return false;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  bytes.assign(p, p + size);
+  return true;
+}
+
+void SetChunk(AEffect* e, bool program, std::vector<uint8_t> bytes) {
+  // A copy the plug-in may not keep: hosts free their buffer after the call.
+  Dispatch(e, effSetChunk, program ? 1 : 0, static_cast<VstIntPtr>(bytes.size()), bytes.data());
+  gCount.chunksSet.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A chunk no plug-in may take: cut short of a good one, or random bytes of another length.
+std::vector<uint8_t> BadChunk(Random& r, const std::vector<uint8_t>& good) {
+  std::vector<uint8_t> bad;
+  if (!good.empty() && r.Chance(0.6)) {
+    bad.assign(good.begin(), good.begin() + r.Int(0, static_cast<int>(good.size()) - 1));
+  } else {
+    size_t size = static_cast<size_t>(r.Int(0, 9000));
+    if (size == good.size()) ++size;
+    bad.resize(size);
+    for (auto& b : bad) b = r.Byte();
+  }
+  gCount.badChunks.fetch_add(1, std::memory_order_relaxed);
+  return bad;
+}
+
+void ProgramThread(Failures& failures, uint64_t seed) {
+  Random r(ThreadSeed(seed, 3));
+  uint64_t step = 0;
+  char text[256];
+  std::vector<uint8_t> good[kMaxSlots];
+  while (!failures.stop.load()) {
+    const int n = gSlotCount.load();
+    const int index = r.Int(0, n - 1);
+    Slot& slot = *gSlots[static_cast<size_t>(index)];
+    Use use(slot);
+    if (!use) {
+      SleepUs(r, 500);
+      continue;
+    }
+    AEffect* e = use.Effect();
+    ++step;
+    switch (r.Int(0, 7)) {
+      case 0:
+      case 1: {
+        const int program =
+            r.Chance(0.9) ? r.Int(0, std::max(0, e->numPrograms - 1)) : r.Int(-3, e->numPrograms + 3);
+        Dispatch(e, effSetProgram, 0, program);
+        gCount.programChanges.fetch_add(1, std::memory_order_relaxed);
+        const VstIntPtr now = Dispatch(e, effGetProgram);
+        if (e->numPrograms > 0 && (now < 0 || now >= e->numPrograms))
+          failures.Fail("program", step, slot.path + ": current program " + std::to_string(now));
+        break;
+      }
+      case 2: {
+        char name[kVstMaxProgNameLen];
+        const int len = r.Int(0, kVstMaxProgNameLen - 1);
+        for (int i = 0; i < len; ++i) name[i] = static_cast<char>(r.Int(1, 255));
+        name[len] = '\0';
+        Dispatch(e, effSetProgramName, 0, 0, name);
+        gCount.renames.fetch_add(1, std::memory_order_relaxed);
+        break;
+      }
+      case 3:
+        for (int p = -1; p <= e->numPrograms; ++p) {
+          Prefill(text, sizeof text);
+          Dispatch(e, effGetProgramNameIndexed, p, 0, text);
+          if (!Terminated(text, sizeof text))
+            failures.Fail("program", step,
+                          slot.path + ": an unterminated name for program " + std::to_string(p));
+        }
+        Prefill(text, sizeof text);
+        Dispatch(e, effGetProgramName, 0, 0, text);
+        if (!Terminated(text, sizeof text))
+          failures.Fail("program", step, slot.path + ": an unterminated program name");
+        break;
+      case 4:
+      case 5: {
+        std::vector<uint8_t> bytes;
+        if (GetChunk(e, r.Chance(0.2), bytes)) good[index] = bytes;
+        break;
+      }
+      case 6:
+        if (!good[index].empty()) SetChunk(e, false, good[index]);
+        break;
+      default:
+        SetChunk(e, r.Chance(0.2), BadChunk(r, good[index]));
+        break;
+    }
+    SleepUs(r, 3000);
+  }
+}
+
+// ---- editors ------------------------------------------------------------------------------------
+
+// Opens each instance's editor in a window of this thread and clicks, drags and scrolls through it
+// with synthetic input from the X server's test extension (so grabs and menus see it as a user's).
+// With a program path without any dialog helper, no click can start a dialog program.
+void EditorThread(Failures& failures, uint64_t seed, Display* display) {
+  Random r(ThreadSeed(seed, 4));
+  uint64_t step = 0;
+  int event = 0, error = 0, major = 0, minor = 0;
+  const bool xtest = XTestQueryExtension(display, &event, &error, &major, &minor);
+  while (!failures.stop.load()) {
+    const int n = gSlotCount.load();
+    Slot& slot = *gSlots[static_cast<size_t>(r.Int(0, n - 1))];
+    Use use(slot);
+    if (!use) {
+      SleepUs(r, 2000);
+      continue;
+    }
+    AEffect* e = use.Effect();
+    ++step;
+    if (!(e->flags & effFlagsHasEditor)) {
+      SleepUs(r, 5000);
+      continue;
+    }
+    ERect* rect = nullptr;
+    Dispatch(e, effEditGetRect, 0, 0, &rect);
+    int w = 400, h = 300;
+    if (rect) {
+      w = std::clamp(rect->right - rect->left, 1, 4000);
+      h = std::clamp(rect->bottom - rect->top, 1, 4000);
+    }
+    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                              static_cast<unsigned>(w), static_cast<unsigned>(h), 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    if (!Dispatch(e, effEditOpen, 0, 0, reinterpret_cast<void*>(parent))) {
+      XDestroyWindow(display, parent);
+      XSync(display, False);
+      failures.Fail("editor", step, slot.path + ": effEditOpen refused a parent window");
+      continue;
+    }
+    gCount.editorOpens.fetch_add(1, std::memory_order_relaxed);
+    const int actions = r.Int(0, 12);
+    for (int i = 0; i < actions && !failures.stop.load(); ++i) {
+      Dispatch(e, effEditIdle);
+      if (xtest) {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, parent, DefaultRootWindow(display), r.Int(0, w - 1), r.Int(0, h - 1),
+                              &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+        const int kind = r.Int(0, 5);
+        if (kind <= 2) {  // click or drag with the left button
+          XTestFakeButtonEvent(display, 1, True, CurrentTime);
+          if (kind == 2)
+            XTestFakeMotionEvent(display, -1, rootX + r.Int(-60, 60), rootY + r.Int(-60, 60), CurrentTime);
+          XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        } else if (kind == 3) {  // right click
+          XTestFakeButtonEvent(display, 3, True, CurrentTime);
+          XTestFakeButtonEvent(display, 3, False, CurrentTime);
+        } else if (kind == 4) {  // a wheel notch
+          const unsigned button = r.Chance(0.5) ? 4u : 5u;
+          XTestFakeButtonEvent(display, button, True, CurrentTime);
+          XTestFakeButtonEvent(display, button, False, CurrentTime);
+        } else {  // Escape closes whatever menu a click opened
+          const KeyCode escape = XKeysymToKeycode(display, XStringToKeysym("Escape"));
+          XTestFakeKeyEvent(display, escape, True, CurrentTime);
+          XTestFakeKeyEvent(display, escape, False, CurrentTime);
+        }
+        XSync(display, False);
+        gCount.clicks.fetch_add(1, std::memory_order_relaxed);
+      }
+      SleepUs(r, 30000);
+    }
+    // Hosts close the editor and then destroy its parent, or destroy the parent first.
+    if (r.Chance(0.25)) {
+      XDestroyWindow(display, parent);
+      XSync(display, False);
+      Dispatch(e, effEditClose);
+    } else {
+      Dispatch(e, effEditClose);
+      XDestroyWindow(display, parent);
+      XSync(display, False);
+    }
+    SleepUs(r, 20000);
+  }
+}
+
+// ---- rates, block sizes, closing and reopening --------------------------------------------------
+
+void LifecycleThread(Failures& failures, uint64_t seed) {
+  Random r(ThreadSeed(seed, 5));
+  uint64_t step = 0;
+  while (!failures.stop.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(r.Int(50, 400)));
+    if (failures.stop.load()) break;
+    const int n = gSlotCount.load();
+    Slot& slot = *gSlots[static_cast<size_t>(r.Int(0, n - 1))];
+    ++step;
+    slot.closing.store(true);
+    {
+      std::unique_lock<std::shared_mutex> lock(slot.use);
+      slot.rate.store(kRates[r.Int(0, static_cast<int>(std::size(kRates)) - 1)]);
+      slot.block.store(kBlocks[r.Int(0, static_cast<int>(std::size(kBlocks)) - 1)]);
+      if (r.Chance(0.3)) {
+        CloseInstance(slot);
+        std::string error;
+        if (!OpenInstance(slot, error)) failures.Fail("lifecycle", step, error);
+        gCount.reopens.fetch_add(1, std::memory_order_relaxed);
+      } else if (slot.effect) {
+        AEffect* e = slot.effect;
+        Dispatch(e, effMainsChanged, 0, 0);
+        Dispatch(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(slot.rate.load()));
+        Dispatch(e, effSetBlockSize, 0, slot.block.load());
+        Dispatch(e, effMainsChanged, 0, 1);
+        gCount.rateChanges.fetch_add(1, std::memory_order_relaxed);
+      }
+    }
+    slot.closing.store(false);
+  }
+}
+
+void Watchdog(Failures& failures, const std::atomic<bool>& done) {
+  while (!done.load()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int n = gSlotCount.load();
+    for (int i = 0; i < n; ++i) {
+      Slot& slot = *gSlots[static_cast<size_t>(i)];
+      const int64_t start = slot.blockStart.load();
+      if (start && NowNs() - start > slot.blockBudget.load()) {
+        // The audio thread is stuck inside the plug-in: nothing can be joined, so report and leave.
+        std::fprintf(stderr,
+                     "stress: FAILED (seed %llu): %s: a block took more than %.0f times real time (hang)\n",
+                     static_cast<unsigned long long>(failures.seed), slot.path.c_str(), kHangFactor);
+        std::fflush(stderr);
+        std::_Exit(1);
+      }
+    }
+  }
+}
+
+// The end check: a state saved before a storm of refused chunks restores every program byte for
+// byte, and the plug-in still answers a state after each refused one.
+void CheckChunkRestore(Failures& failures, Slot& slot, Random& r) {
+  AEffect* e = slot.effect;
+  if (!e || !(e->flags & effFlagsProgramChunks)) return;
+  std::vector<uint8_t> saved, now;
+  if (!GetChunk(e, false, saved)) {
+    failures.Fail("final", 0, slot.path + ": effGetChunk answered nothing");
+    return;
+  }
+  for (int i = 0; i < 40; ++i) {
+    SetChunk(e, r.Chance(0.2), BadChunk(r, saved));
+    if (!GetChunk(e, false, now)) {
+      failures.Fail("final", static_cast<uint64_t>(i), slot.path + ": no state after a refused chunk");
+      return;
+    }
+  }
+  // Move away from the saved state too, then restore it.
+  Dispatch(e, effSetProgram, 0, e->numPrograms > 1 ? 1 : 0);
+  char name[] = "moved away";
+  Dispatch(e, effSetProgramName, 0, 0, name);
+  SetChunk(e, false, saved);
+  if (!GetChunk(e, false, now) || now != saved) {
+    size_t at = 0;
+    while (at < now.size() && at < saved.size() && now[at] == saved[at]) ++at;
+    failures.Fail("final", 0,
+                  slot.path + ": the saved state did not restore byte for byte (" +
+                      std::to_string(saved.size()) + " bytes saved, " + std::to_string(now.size()) +
+                      " after, first difference at byte " + std::to_string(at) + ")");
+  }
+}
+
+bool EditorDisplayUsable() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d;
+}
+
+}  // namespace
+
+bool RunStress(const StressOptions& options, StressReport& report) {
+  report = StressReport{};
+  Failures failures;
+  failures.seed = options.seed;
+  gTime = VstTimeInfo{};
+  gTime.sampleRate = 44100.0;
+  gTime.tempo = 120.0;
+  gTime.timeSigNumerator = 4;
+  gTime.timeSigDenominator = 4;
+  gTime.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid;
+
+  // Dialog helpers must never start from a synthetic click: search an empty folder for programs.
+  const std::string emptyPath =
+      (std::filesystem::temp_directory_path() / "thrummel-stress-no-helpers").string();
+  std::error_code ignored;
+  std::filesystem::create_directories(emptyPath, ignored);
+  setenv("PATH", emptyPath.c_str(), 1);
+
+  std::vector<std::unique_ptr<Slot>> slots;
+  Random setup(ThreadSeed(options.seed, 0));
+  for (const std::string& path : options.plugins) {
+    void* library = dlopen(path.find('/') == std::string::npos ? ("./" + path).c_str() : path.c_str(),
+                           RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      report.failure = "cannot load " + path + ": " + dlerror();
+      return false;
+    }
+    void* symbol = dlsym(library, "VSTPluginMain");
+    if (!symbol) {
+      report.failure = path + " exports no VSTPluginMain";
+      return false;
+    }
+    VstPluginMainProc entry = nullptr;
+    std::memcpy(&entry, &symbol, sizeof entry);
+    for (int i = 0; i < options.instancesPerPlugin; ++i) {
+      if (slots.size() >= kMaxSlots) break;
+      auto slot = std::make_unique<Slot>();
+      slot->path = path;
+      slot->entry = entry;
+      slot->rate.store(kRates[setup.Int(0, static_cast<int>(std::size(kRates)) - 1)]);
+      slot->block.store(kBlocks[setup.Int(0, static_cast<int>(std::size(kBlocks)) - 1)]);
+      gSlots[slots.size()] = slot.get();
+      std::string error;
+      if (!OpenInstance(*slot, error)) {
+        report.failure = error;
+        return false;
+      }
+      slots.push_back(std::move(slot));
+      gSlotCount.store(static_cast<int>(slots.size()));
+    }
+  }
+  if (slots.empty()) {
+    report.failure = "no plug-in to stress";
+    return false;
+  }
+
+  Display* display = nullptr;
+  if (options.editors && EditorDisplayUsable()) display = XOpenDisplay(nullptr);
+  report.editorsTried = display != nullptr;
+  report.allocationsCounted = allocation::Available();
+
+  std::atomic<bool> done{false};
+  std::thread watchdog(Watchdog, std::ref(failures), std::cref(done));
+  AudioThread audio(failures, options.seed, options.checkAllocations && allocation::Available());
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] { audio.Run(); });
+  threads.emplace_back(ParameterThread, std::ref(failures), options.seed);
+  threads.emplace_back(ProgramThread, std::ref(failures), options.seed);
+  threads.emplace_back(LifecycleThread, std::ref(failures), options.seed);
+  if (display) threads.emplace_back(EditorThread, std::ref(failures), options.seed, display);
+
+  const auto end = Clock::now() + std::chrono::duration<double>(options.seconds);
+  while (Clock::now() < end && !failures.stop.load())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  failures.stop.store(true);
+  for (auto& t : threads) t.join();
+  done.store(true);
+  watchdog.join();
+
+  if (failures.count.load() == 0) {
+    Random final(ThreadSeed(options.seed, 6));
+    for (auto& slot : slots) CheckChunkRestore(failures, *slot, final);
+  }
+  for (auto& slot : slots) CloseInstance(*slot);
+  gSlotCount.store(0);
+  if (display) XCloseDisplay(display);
+
+  report.instances = gCount.instances.load();
+  report.blocks = gCount.blocks.load();
+  report.frames = gCount.frames.load();
+  report.events = gCount.events.load();
+  report.parameterSets = gCount.parameterSets.load();
+  report.textReads = gCount.textReads.load();
+  report.programChanges = gCount.programChanges.load();
+  report.renames = gCount.renames.load();
+  report.chunksGot = gCount.chunksGot.load();
+  report.chunksSet = gCount.chunksSet.load();
+  report.badChunks = gCount.badChunks.load();
+  report.editorOpens = gCount.editorOpens.load();
+  report.clicks = gCount.clicks.load();
+  report.rateChanges = gCount.rateChanges.load();
+  report.reopens = gCount.reopens.load();
+  report.audioAllocations = gCount.audioAllocations.load();
+  report.failures = failures.count.load();
+  report.failure = failures.first;
+  return report.failures == 0;
+}
+
+std::string FormatStressReport(const StressOptions& options, const StressReport& r) {
+  char text[1400];
+  std::snprintf(
+      text, sizeof text,
+      "stress: seed %llu, %.0f s, %zu plug-in file(s)\n"
+      "  instances %llu (reopened %llu, rate/block changes %llu)\n"
+      "  blocks %llu, frames %llu, events %llu\n"
+      "  parameter sets %llu, texts read %llu, program changes %llu, renames %llu\n"
+      "  chunks got %llu, set %llu (bad %llu)\n"
+      "  editor opens %llu, clicks %llu%s\n"
+      "  audio-thread allocations %llu%s\n"
+      "  failures %llu\n",
+      static_cast<unsigned long long>(options.seed), options.seconds, options.plugins.size(),
+      static_cast<unsigned long long>(r.instances), static_cast<unsigned long long>(r.reopens),
+      static_cast<unsigned long long>(r.rateChanges), static_cast<unsigned long long>(r.blocks),
+      static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(r.events),
+      static_cast<unsigned long long>(r.parameterSets), static_cast<unsigned long long>(r.textReads),
+      static_cast<unsigned long long>(r.programChanges), static_cast<unsigned long long>(r.renames),
+      static_cast<unsigned long long>(r.chunksGot), static_cast<unsigned long long>(r.chunksSet),
+      static_cast<unsigned long long>(r.badChunks), static_cast<unsigned long long>(r.editorOpens),
+      static_cast<unsigned long long>(r.clicks), r.editorsTried ? "" : " (no display: editors not opened)",
+      static_cast<unsigned long long>(r.audioAllocations),
+      r.allocationsCounted ? "" : " (not counted in this build)",
+      static_cast<unsigned long long>(r.failures));
+  std::string out = text;
+  if (!r.failure.empty()) out += "stress: FAILED: " + r.failure + "\n";
+  return out;
+}
+
+int StressMain(int argc, char** argv) {
+  StressOptions options;
+  options.plugins.clear();
+  bool haveSeconds = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto number = [&](double lo, double hi, double& out) {
+      if (i + 1 >= argc) return false;
+      char* end = nullptr;
+      errno = 0;
+      out = std::strtod(argv[++i], &end);
+      return errno == 0 && end && *end == '\0' && out >= lo && out <= hi;
+    };
+    double v = 0;
+    if (a == "--stress") {
+      if (!number(0.1, 86400, v)) {
+        std::fprintf(stderr, "thrummel_vsthost: --stress wants seconds from 0.1 to 86400\n");
+        return 2;
+      }
+      options.seconds = v;
+      haveSeconds = true;
+    } else if (a == "--seed") {
+      if (!number(0, 9007199254740992.0, v) || v != std::floor(v)) {
+        std::fprintf(stderr, "thrummel_vsthost: --seed wants a whole number\n");
+        return 2;
+      }
+      options.seed = static_cast<uint64_t>(v);
+    } else if (a == "--instances") {
+      if (!number(1, 16, v) || v != std::floor(v)) {
+        std::fprintf(stderr, "thrummel_vsthost: --instances wants 1 to 16\n");
+        return 2;
+      }
+      options.instancesPerPlugin = static_cast<int>(v);
+    } else if (a == "--no-allocation-check") {
+      options.checkAllocations = false;
+    } else if (a == "--no-editor") {
+      options.editors = false;
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "thrummel_vsthost: unknown stress option %s (see --help)\n", a.c_str());
+      return 2;
+    } else {
+      options.plugins.push_back(a);
+    }
+  }
+  if (!haveSeconds || options.plugins.empty()) {
+    std::fprintf(stderr, "thrummel_vsthost: --stress SECONDS wants one or more plug-in files\n");
+    return 2;
+  }
+  StressReport report;
+  const bool ok = RunStress(options, report);
+  std::fputs(FormatStressReport(options, report).c_str(), ok ? stdout : stderr);
+  return ok ? 0 : 1;
+}
+
+}  // namespace vsthost

@@ -1,0 +1,61 @@
+#pragma once
+// The test host's validation mode: several instances of one or more plug-in files in one process,
+// rendered on an audio thread while other threads, at random moments, set parameters to any value
+// (NaN and infinities too), send MIDI storms, select and rename programs, read every text, get
+// and set good and bad state chunks, open, click through and close editors, change sample rate
+// and block size, and close and reopen instances. Every block is checked (finite, below +12 dBFS,
+// no allocation on the audio thread where the build can count them, no block longer than 100
+// times real time), and at the end every instance must restore a state saved before a storm of
+// refused chunks byte for byte.
+//
+// Each thread draws its actions from its own generator seeded from the run's seed, so a run's
+// sequence of actions per thread is reproducible from the seed (their interleaving is not).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vsthost {
+
+struct StressOptions {
+  std::vector<std::string> plugins;  // plug-in files; several instances of each
+  double seconds = 10.0;             // how long the threads act
+  uint64_t seed = 1;
+  int instancesPerPlugin = 2;
+  bool checkAllocations = true;  // fail on an allocation on the audio thread (where counted)
+  bool editors = true;           // open editors when a display is available
+};
+
+struct StressReport {
+  uint64_t instances = 0;  // instances created, reopenings included
+  uint64_t blocks = 0;
+  uint64_t frames = 0;
+  uint64_t events = 0;  // MIDI and SysEx events sent
+  uint64_t parameterSets = 0;
+  uint64_t textReads = 0;
+  uint64_t programChanges = 0;
+  uint64_t renames = 0;
+  uint64_t chunksGot = 0;
+  uint64_t chunksSet = 0;
+  uint64_t badChunks = 0;  // truncated or random chunks offered
+  uint64_t editorOpens = 0;
+  uint64_t clicks = 0;
+  uint64_t rateChanges = 0;
+  uint64_t reopens = 0;
+  uint64_t audioAllocations = 0;
+  bool allocationsCounted = false;
+  bool editorsTried = false;
+  uint64_t failures = 0;
+  std::string failure;  // the first failure, with its thread, step and seed
+};
+
+// Runs the mode; false when a check failed (report.failure says which and where).
+bool RunStress(const StressOptions& options, StressReport& report);
+
+// Prints the report in a few lines.
+std::string FormatStressReport(const StressOptions& options, const StressReport& report);
+
+// The command line: thrummel_vsthost --stress SECONDS [--seed N] [--instances N]
+// [--no-allocation-check] [--no-editor] PLUGIN.so [PLUGIN.so ...]. Answers the exit code.
+int StressMain(int argc, char** argv);
+
+}  // namespace vsthost
