@@ -129,7 +129,9 @@ void Keyboard::SetValueFromPlug(double value, int state) {
   int octave = kStartOctave;
   if (std::isfinite(o))
     octave = o <= kLowestOctave ? kLowestOctave : o >= kHighestOctave ? kHighestOctave : static_cast<int>(o);
-  mOctave.store(octave, std::memory_order_relaxed);
+  // Only a new octave moves the keys off the notes they light; the echo of a pushed value (every
+  // click pushes the bound parameter) leaves the pressed key lit.
+  if (mOctave.exchange(octave, std::memory_order_relaxed) == octave) return;
   for (KeyRect& k : mWhiteKeys) k.pressed.store(false, std::memory_order_relaxed);
   for (KeyRect& k : mBlackKeys) k.pressed.store(false, std::memory_order_relaxed);
   SetDirty(false);

@@ -48,7 +48,8 @@ class Keyboard : public IControl {
   void OnMouseDblClick(int, int, IMouseMod*) override {}
   bool Draw(IGraphics* graphics) override;
   using IControl::SetValueFromPlug;
-  // The octave parameter changed: every key goes up (no note-off is queued).
+  // The octave parameter changed: when the octave is a new one, every key goes up (no note-off
+  // is queued).
   void SetValueFromPlug(double value, int state) override;
   void OnMouseDown(int x, int y, IMouseMod* mod) override;
   void OnMouseUp(int x, int y) override;

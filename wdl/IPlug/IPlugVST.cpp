@@ -255,11 +255,17 @@ VstIntPtr IPlugVST::VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx
   IPlugVST* plug = PlugOf(effect);
   if (!plug) return 0;
   try {
+    // Opening and closing the editor wait for the UI loop, whose callbacks may take the instance
+    // mutex: they run without it.
+    if (opCode == effEditOpen || opCode == effEditClose) return plug->EditorRequest(opCode, ptr);
     IMutexLock lock(plug);
     if (opCode == effClose) {
-      if (IGraphics* g = plug->GetGUI()) g->RemoveExternalParameterEventHandler();
+      IGraphics* g = plug->GetGUI();
+      if (g) g->RemoveExternalParameterEventHandler();
       // The mutex lives in the object: release it and forget the hold before the object goes.
       lock.Destroy();
+      // The editor leaves the UI loop before the object goes, so no tick runs on a dying plug-in.
+      if (g) g->CloseWindow();
       effect->object = nullptr;
       delete plug;
       return 0;
@@ -268,6 +274,26 @@ VstIntPtr IPlugVST::VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx
   } catch (...) {
     return 0;
   }
+}
+
+VstIntPtr IPlugVST::EditorRequest(VstInt32 opCode, void* ptr) {
+  IGraphics* g = GetGUI();
+  if (!g) return 0;
+  if (opCode == effEditOpen) {
+    // The host's window id comes in the pointer; null asks for a window of the editor's own.
+    if (!g->OpenWindow(ptr)) return 0;
+    IMutexLock lock(this);
+    OnGUIOpen();
+    return 1;
+  }
+  {
+    IMutexLock lock(this);
+    OnGUIClose();
+  }
+  // The host destroys its window after this request: the editor's window and tick go now, and
+  // the next effEditOpen opens a fresh one.
+  g->CloseWindow();
+  return 1;
 }
 
 VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt) {
@@ -340,22 +366,6 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, voi
     case effEditGetRect:
       if (ptr && GetGUI()) {
         *static_cast<ERect**>(ptr) = &mEditRect;
-        return 1;
-      }
-      return 0;
-
-    case effEditOpen:
-      if (IGraphics* g = GetGUI()) {
-        if (g->OpenWindow(ptr)) {
-          OnGUIOpen();
-          return 1;
-        }
-      }
-      return 0;
-
-    case effEditClose:
-      if (GetGUI()) {
-        OnGUIClose();
         return 1;
       }
       return 0;

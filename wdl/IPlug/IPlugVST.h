@@ -83,6 +83,9 @@ class IPlugVST : public IPlugBase {
   static float VSTGetParameter(AEffect* effect, VstInt32 idx);
   static void VSTSetParameter(AEffect* effect, VstInt32 idx, float value);
 
+  // effEditOpen and effEditClose, without the instance mutex while the editor waits for the UI
+  // loop (OnGUIOpen and OnGUIClose run under it).
+  VstIntPtr EditorRequest(VstInt32 opCode, void* ptr);
   // Dispatcher requests under the instance mutex; effClose is handled by the caller.
   VstIntPtr Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt);
   VstIntPtr GetChunk(VstInt32 idx, void* ptr);

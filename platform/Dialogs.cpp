@@ -1,0 +1,309 @@
+#include "platform/Dialogs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/UILoop.h"
+
+extern char** environ;
+
+namespace {
+void ReadAvailable(int fd, std::string* out, bool* eof) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (n > 0) {
+      out->append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) *eof = true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) *eof = true;
+    return;
+  }
+}
+}  // namespace
+
+HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop) {
+  HelperResult result;
+  if (argv.empty() || argv[0].empty()) return result;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return result;
+  }
+  result.started = true;
+  const int flags = fcntl(fds[0], F_GETFL);
+  fcntl(fds[0], F_SETFL, flags | O_NONBLOCK);
+  bool eof = false;
+  if (loop && loop->OnLoopThread()) {
+    const UILoop::WatchId watch = loop->WatchFd(fds[0], [&] { ReadAvailable(fds[0], &result.output, &eof); });
+    while (!eof && !loop->Stopped()) loop->RunOnce(-1);
+    loop->UnwatchFd(watch);
+  }
+  while (!eof) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+    ReadAvailable(fds[0], &result.output, &eof);
+  }
+  close(fds[0]);
+  int status = 0;
+  pid_t w;
+  do {
+    w = waitpid(pid, &status, 0);
+  } while (w < 0 && errno == EINTR);
+  // ECHILD: the host ignores SIGCHLD or reaped the child itself; its status is unknown.
+  if (w == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+namespace dialogs {
+namespace {
+std::mutex gProgramsMutex;
+const Programs* gTestPrograms = nullptr;
+Programs gTestCopy;
+
+std::string FindInPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    // An empty entry means the current folder.
+    std::string candidate(end > start ? p.substr(start, end - start) : std::string(1, '.'));
+    candidate.push_back('/');
+    candidate.append(name);
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+bool HaveDisplay() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d;
+}
+
+void ToStderr(const std::string& caption, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+// Picks the dialog program: zenity, else kdialog.
+Tool PickTool(const Programs& programs, std::string* program) {
+  if (!programs.zenity.empty()) {
+    *program = programs.zenity;
+    return kZenity;
+  }
+  if (!programs.kdialog.empty()) {
+    *program = programs.kdialog;
+    return kKdialog;
+  }
+  return kNoTool;
+}
+}  // namespace
+
+Programs FindPrograms() {
+  {
+    std::lock_guard<std::mutex> lock(gProgramsMutex);
+    if (gTestPrograms) return gTestCopy;
+  }
+  return Programs{FindInPath("zenity"), FindInPath("kdialog"), FindInPath("xdg-open")};
+}
+
+void SetProgramsForTesting(const Programs* programs) {
+  std::lock_guard<std::mutex> lock(gProgramsMutex);
+  gTestPrograms = programs;
+  if (programs) gTestCopy = *programs;
+}
+
+std::vector<std::string> MessageBoxArgs(Tool tool, const std::string& program, const std::string& caption,
+                                        const std::string& text, const std::string& iconPath, unsigned type) {
+  std::vector<std::string> a{program};
+  if (tool == kZenity) {
+    a.push_back(type == 1 || type == 3 || type == 4 ? "--question" : "--info");
+    a.push_back("--no-markup");
+    a.push_back("--title=" + caption);
+    a.push_back("--text=" + text);
+    if (!iconPath.empty()) a.push_back("--window-icon=" + iconPath);
+    if (type == 1) {
+      a.push_back("--ok-label=OK");
+      a.push_back("--cancel-label=Cancel");
+    } else if (type == 3) {
+      a.push_back("--ok-label=Yes");
+      a.push_back("--cancel-label=Cancel");
+      a.push_back("--extra-button=No");
+    } else if (type == 4) {
+      a.push_back("--ok-label=Yes");
+      a.push_back("--cancel-label=No");
+    }
+    return a;
+  }
+  if (tool == kKdialog) {
+    a.push_back("--title");
+    a.push_back(caption);
+    if (!iconPath.empty()) {
+      a.push_back("--icon");
+      a.push_back(iconPath);
+    }
+    if (type == 1) {
+      a.push_back("--yes-label");
+      a.push_back("OK");
+      a.push_back("--no-label");
+      a.push_back("Cancel");
+      a.push_back("--yesno");
+    } else if (type == 3) {
+      a.push_back("--yesnocancel");
+    } else if (type == 4) {
+      a.push_back("--yesno");
+    } else {
+      a.push_back("--msgbox");
+    }
+    a.push_back(text);
+    return a;
+  }
+  return {};
+}
+
+int MessageBoxAnswer(Tool tool, unsigned type, const HelperResult& r) {
+  if (!r.started) return 0;
+  const bool question = type == 1 || type == 3 || type == 4;
+  if (r.exitCode == 0) return 1;
+  if (!question) return 0;
+  if (r.exitCode == 1) {
+    if (tool == kZenity && type == 3) {
+      // The extra button prints its label; Cancel (or closing the window) prints nothing.
+      std::string out = r.output;
+      while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+      return out == "No" ? 7 : 2;
+    }
+    return 7;
+  }
+  if (r.exitCode == 2 && tool == kKdialog && type == 3) return 2;
+  return 0;
+}
+
+std::vector<std::string> FilePanelArgs(Tool tool, const std::string& program, const std::string& title,
+                                       bool save, const std::string& proposedName) {
+  std::vector<std::string> a{program};
+  if (tool == kZenity) {
+    a.push_back("--file-selection");
+    if (!title.empty()) a.push_back("--title=" + title);
+    if (save) {
+      a.push_back("--save");
+      a.push_back("--confirm-overwrite");
+      if (!proposedName.empty()) a.push_back("--filename=" + proposedName);
+    }
+    return a;
+  }
+  if (tool == kKdialog) {
+    if (!title.empty()) {
+      a.push_back("--title");
+      a.push_back(title);
+    }
+    a.push_back(save ? "--getsavefilename" : "--getopenfilename");
+    // The start folder (and proposed name); "./" keeps a name beginning with '-' from reading as
+    // an option.
+    a.push_back(save && !proposedName.empty()
+                    ? (proposedName.front() == '/' ? proposedName : "./" + proposedName)
+                    : ".");
+    return a;
+  }
+  return {};
+}
+
+bool FilePanelAnswer(const HelperResult& r, std::string* path) {
+  if (!r.started || r.exitCode != 0) return false;
+  std::string out = r.output;
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  if (!out.empty() && out.back() == '\r') out.pop_back();
+  if (out.empty()) return false;
+  *path = out;
+  return true;
+}
+
+bool UrlTarget(const std::string& text, std::string* target) {
+  if (text.empty()) return false;
+  if (text.find("http") != std::string::npos) {
+    if (text.front() == '-') return false;
+    *target = text;
+    return true;
+  }
+  std::string path = text;
+  if (path.front() != '/') {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd))) return false;
+    path = std::string(cwd) + "/" + path;
+  }
+  static const char* hex = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      url.push_back(static_cast<char>(c));
+    } else {
+      url.push_back('%');
+      url.push_back(hex[c >> 4]);
+      url.push_back(hex[c & 15]);
+    }
+  }
+  *target = url;
+  return true;
+}
+
+int ShowMessageBox(const std::string& caption, const std::string& text, const std::string& iconPath,
+                   unsigned type, UILoop* loop) {
+  std::string program;
+  const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
+  if (tool == kNoTool) {
+    ToStderr(caption, text);
+    return 0;
+  }
+  const HelperResult r = RunHelperProgram(MessageBoxArgs(tool, program, caption, text, iconPath, type), loop);
+  if (!r.started) ToStderr(caption, text);
+  return MessageBoxAnswer(tool, type, r);
+}
+
+bool ShowFilePanel(const std::string& title, bool save, const std::string& proposedName, std::string* path,
+                   UILoop* loop) {
+  std::string program;
+  const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
+  if (tool == kNoTool) return false;
+  return FilePanelAnswer(RunHelperProgram(FilePanelArgs(tool, program, title, save, proposedName), loop),
+                         path);
+}
+
+bool OpenUrl(const std::string& text, UILoop* loop) {
+  std::string target;
+  if (!UrlTarget(text, &target) || !HaveDisplay()) return false;
+  const std::string program = FindPrograms().xdgOpen;
+  if (program.empty()) return false;
+  const HelperResult r = RunHelperProgram({program, target}, loop);
+  return r.started && r.exitCode == 0;
+}
+}  // namespace dialogs

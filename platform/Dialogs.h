@@ -1,0 +1,59 @@
+#pragma once
+// Message boxes, file panels and opening web pages through helper programs: zenity (else
+// kdialog) and xdg-open, started with posix_spawnp and a fixed argument vector (never a shell;
+// texts pass as single arguments, zenity's in --option=value form so no text reads as an
+// option). The child's standard output comes back through a pipe; exactly that child is reaped
+// with waitpid, and the process's SIGCHLD disposition is left alone.
+//
+// Threads: any thread but the audio thread. Called on the dispatching thread of the given loop,
+// the wait runs that loop (nested) so that its timers and windows keep going; elsewhere it
+// blocks the calling thread.
+#include <string>
+#include <vector>
+
+class UILoop;
+
+struct HelperResult {
+  bool started = false;  // the program ran
+  int exitCode = -1;     // its exit status; -1 when it died by a signal or could not be reaped
+  std::string output;    // everything it wrote to its standard output
+};
+
+// Runs argv (argv[0] looked up in PATH unless it holds a '/'); standard input is /dev/null.
+HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop);
+
+namespace dialogs {
+enum Tool { kNoTool, kZenity, kKdialog };
+
+// The programs used: zenity, kdialog, xdg-open found in PATH, or the ones tests set. An empty
+// path means "not there".
+struct Programs {
+  std::string zenity, kdialog, xdgOpen;
+};
+Programs FindPrograms();
+// Tests: use these programs instead of searching PATH (null restores the search).
+void SetProgramsForTesting(const Programs* programs);
+
+// The argument vectors and the reading of the answers (pure).
+// Message box types: 1 OK/Cancel, 3 Yes/No/Cancel, 4 Yes/No, any other OK alone. Answers: the
+// default button 1, the alternate 7, the other 2, anything else 0.
+std::vector<std::string> MessageBoxArgs(Tool tool, const std::string& program, const std::string& caption,
+                                        const std::string& text, const std::string& iconPath, unsigned type);
+int MessageBoxAnswer(Tool tool, unsigned type, const HelperResult& result);
+std::vector<std::string> FilePanelArgs(Tool tool, const std::string& program, const std::string& title,
+                                       bool save, const std::string& proposedName);
+// The chosen path (the output without its final newline); false when cancelled or empty.
+bool FilePanelAnswer(const HelperResult& result, std::string* path);
+// What xdg-open is given for a text: a text holding "http" as it is (a web address), any other
+// text as a file: URL of its absolute path. False when no address can be formed (an empty
+// text, or one that would read as an option).
+bool UrlTarget(const std::string& text, std::string* target);
+
+// The whole dialogs. Without a display or a helper the message goes to stderr and the box
+// answers 0; a panel answers false; OpenUrl answers false.
+int ShowMessageBox(const std::string& caption, const std::string& text, const std::string& iconPath,
+                   unsigned type, UILoop* loop);
+bool ShowFilePanel(const std::string& title, bool save, const std::string& proposedName, std::string* path,
+                   UILoop* loop);
+bool OpenUrl(const std::string& text, UILoop* loop);
+}  // namespace dialogs
