@@ -71,6 +71,35 @@ TEST_F(DescriptionLoad, TheEditorIsAtLeastAsLargeAsTheFirstUseDialog) {
   EXPECT_STREQ(xml->BackgroundFileName(), "background.png");
 }
 
+TEST_F(DescriptionLoad, InitialisesEveryParameterOnce) {
+  // The loader refuses an identifier outside 0..67 or one given twice; every slot gets a type.
+  for (int id = 0; id < 68; ++id) {
+    SCOPED_TRACE("parameter " + std::to_string(id));
+    EXPECT_NE(Param(id)->Type(), IParam::kTypeNone);
+  }
+}
+
+TEST_F(DescriptionLoad, TheFirstUseDialogsImagesLoadAsThePlugInLoadsThem) {
+  struct Case {
+    int id;
+    const char* file;
+    int frames, frameW, frameH;
+  };
+  const Case cases[] = {{2, "splash_bg.png", 1, 759, 262},
+                        {3, "splash_mapping_original.png", 2, 110, 44},
+                        {4, "splash_mapping_tapperline.png", 2, 110, 44},
+                        {5, "splash_disable.png", 2, 120, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const IBitmap::EStackDirection stacking = c.frames == 1 ? IBitmap::kHorizontal : IBitmap::kVertical;
+    IBitmap b;
+    ASSERT_NO_THROW(b = editor->LoadIBitmap(c.id, c.file, c.frames, stacking, true));
+    EXPECT_EQ(b.N, c.frames);
+    EXPECT_EQ(b.FrameWidth(), c.frameW);
+    EXPECT_EQ(b.FrameHeight(), c.frameH);
+  }
+}
+
 TEST_F(DescriptionLoad, OnlyTheEngineParametersAreAutomatable) {
   for (int id = 0; id < 68; ++id) {
     SCOPED_TRACE("parameter " + std::to_string(id));
