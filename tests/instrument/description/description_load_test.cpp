@@ -13,6 +13,8 @@
 #include "instrument/Indicators.h"
 #include "instrument/Keyboard.h"
 #include "instrument/LCDText.h"
+#include "instrument/Menu.h"
+#include "wdl/IPlug/ITextControls.h"
 #include "instrument/Wheels.h"
 #include "tests/support/BarePlug.h"
 #include "tests/support/TestEngine.h"
@@ -244,6 +246,26 @@ TEST_F(DescriptionLoad, TheInstrumentsFactoryBuildsEveryControlAndFindsTheOnesTh
     EXPECT_TRUE(c->GetBinding().GetState(0)->mReadOnly);
     EXPECT_TRUE(c->mTargetRECT.Empty());
     EXPECT_FALSE(Param(c->GetBinding().GetParamIdx(0))->GetCanAutomate());
+  }
+}
+
+TEST_F(DescriptionLoad, AClickInTheMiddleOfEveryControlReachesIt) {
+  ASSERT_NO_THROW(BuildControls());
+  for (int i = 1; i < editor->NControls(); ++i) {  // 0 is the background
+    IControl* c = editor->GetControl(i);
+    const IRECT& r = c->mTargetRECT;
+    if (r.Empty()) continue;  // the indicators take no clicks
+    SCOPED_TRACE("control " + std::to_string(i) + " bound to " +
+                 std::to_string(c->GetBinding().GetParamIdx(0)));
+    const int hit = editor->GetMouseControlIdx((r.L + r.R) / 2, (r.T + r.B) / 2);
+    if (dynamic_cast<ICaptionControl*>(c)) {
+      // The tempo-sync box shows the choice; the menu over it takes the click.
+      ASSERT_GE(hit, 0);
+      EXPECT_NE(dynamic_cast<Menu*>(editor->GetControl(hit)), nullptr);
+      EXPECT_EQ(editor->GetControl(hit)->GetBinding().GetParamIdx(0), c->GetBinding().GetParamIdx(0));
+    } else {
+      EXPECT_EQ(hit, i);
+    }
   }
 }
 
