@@ -21,6 +21,12 @@ LCDText::LCDText(IPlugBase* plug, IRECT* rect, IBitmap bitmap, int spacing, int 
       mNumChars(std::max(0, numChars)),
       mSpacing(spacing),
       mAlign(align) {
+  // Room for the longest padded text (cells plus a blank for each of them), so that setting texts
+  // never allocates.
+  const size_t room = 2 * static_cast<size_t>(mNumChars) + 1;
+  mShownText.reserve(room);
+  mPersistentText.reserve(room);
+  mScratch.reserve(room);
   if (loop)
     mRevertTimer = std::make_unique<Timer>(kRevertSeconds, false, &LCDText::TimedCallback, this, *loop);
   else
@@ -37,32 +43,38 @@ int LCDText::GetStackFromChar(char c) {
   return static_cast<int>(static_cast<signed char>(c)) - 31;
 }
 
-std::string LCDText::Padded(const std::string& text) const {
-  std::string cells(text);
-  cells.resize(static_cast<size_t>(mNumChars), '\0');
-  const size_t nuls = static_cast<size_t>(std::count(cells.begin(), cells.end(), '\0'));
-  switch (mAlign) {
-    case IText::kAlignCenter:
-      return std::string(nuls / 2, ' ') + cells + std::string(nuls / 2, ' ');
-    case IText::kAlignFar:
-      return std::string(nuls, ' ') + cells;
-    default:
-      return cells;
+void LCDText::BuildPadded(const std::string& text, std::string& out) const {
+  const size_t cells = static_cast<size_t>(mNumChars);
+  out.assign(text, 0, std::min(text.size(), cells));
+  out.resize(cells, '\0');
+  const size_t nuls = static_cast<size_t>(std::count(out.begin(), out.end(), '\0'));
+  if (mAlign == IText::kAlignCenter) {
+    out.insert(0, nuls / 2, ' ');
+    out.append(nuls / 2, ' ');
+  } else if (mAlign == IText::kAlignFar) {
+    out.insert(0, nuls, ' ');
   }
 }
 
 void LCDText::SetText(const std::string& text, bool persistent) {
   mBusy.store(true, std::memory_order_release);
-  WDL_String stateText;
+  bool persistentChanged = false;
   {
     std::lock_guard<std::mutex> lock(mTextMutex);
     if (text == mShownText) return;
-    mShownText = Padded(text);
-    if (persistent) mPersistentText = mShownText;
-    stateText.Set(mPersistentText.c_str());  // up to the first NUL: the text entry's start
+    // Built in a buffer sized at construction and swapped in: no allocation under the lock (the
+    // audio thread sets texts too).
+    BuildPadded(text, mScratch);
+    mShownText.swap(mScratch);
+    if (persistent && mPersistentText != mShownText) {
+      mPersistentText.assign(mShownText);
+      persistentChanged = true;
+    }
   }
-  // A line without states (a plain label) keeps no text there.
-  mBinding.SetValue(0, stateText);
+  // A line without states (a plain label) keeps no text there. The text is the persistent one up
+  // to its first NUL: where the text entry starts.
+  if (persistentChanged && mBinding.NStates() > 0)
+    mBinding.SetValue(0, WDL_String(GetPersistentText().c_str()));
   SetDirty(false);
   MarkDirtyAndRedraw();
   mRevertTimer->Begin();
@@ -73,7 +85,7 @@ void LCDText::RevertText() {
   {
     std::lock_guard<std::mutex> lock(mTextMutex);
     if (mPersistentText != mShownText) {
-      mShownText = mPersistentText;
+      mShownText.assign(mPersistentText);
       changed = true;
     }
   }

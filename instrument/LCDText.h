@@ -73,7 +73,7 @@ class LCDText : public IControl {
  private:
   // text cut or filled up with NUL characters to mNumChars cells, then blanks added in front
   // (and behind, when centred) so that the visible characters land where the alignment puts them.
-  std::string Padded(const std::string& text) const;
+  void BuildPadded(const std::string& text, std::string& out) const;
 
   IBitmap mBitmap;
   int mNumChars;
@@ -81,6 +81,7 @@ class LCDText : public IControl {
   mutable std::mutex mTextMutex;  // guards the two texts: drawing never sees one half written
   std::string mShownText;
   std::string mPersistentText;
+  std::string mScratch;  // the next shown text while it is built
   IText::EAlign mAlign;
   std::unique_ptr<Timer> mRevertTimer;
   Thrummel* mEngine = nullptr;

@@ -23,6 +23,7 @@ void Menu::OnMouseDown(int, int, IMouseMod*) {
   IGraphics* graphics = mPlug ? mPlug->GetGUI() : nullptr;
   PopupMenu* menu = graphics && n > 0 ? graphics->GetPopupMenu() : nullptr;
   if (menu) {
+    menu->ClearMenu();  // the menu is shared: nothing another control left behind
     const double v = mBinding.GetValue(0);
     const double ticked = n > 1 ? std::floor(v * (n - 1) + 0.5) : 0.0;
     for (int i = 0; i < n; ++i) {

@@ -122,11 +122,17 @@ double IPlugXML::Read<double>(TiXmlElement* element, const char* name) {
 
 // --- readers ---
 
+int IPlugXML::ReadCoordinate(TiXmlElement* element, const char* name) {
+  const int v = Read<int>(element, name);
+  if (v > kMaxCoordinate || v < -kMaxCoordinate) ThrowInvalid(element, Text(element, name));
+  return v;
+}
+
 IRECT IPlugXML::CreateIRECTFromXML(TiXmlElement* element) {
-  const int h = Read<int>(element, "h");
-  const int w = Read<int>(element, "w");
-  const int y = Read<int>(element, "y");
-  const int x = Read<int>(element, "x");
+  const int h = ReadCoordinate(element, "h");
+  const int w = ReadCoordinate(element, "w");
+  const int y = ReadCoordinate(element, "y");
+  const int x = ReadCoordinate(element, "x");
   return CreateIRECTFromXML(x, y, w, h);
 }
 

@@ -51,7 +51,8 @@ class IPlugXML {
   // Parses the description file at path. A null path, a missing or unreadable file and text that
   // is not well-formed XML all leave the description empty (no parameters, size 0 x 0, no
   // background). A document whose root has no resource child, or whose first resource child has
-  // no fn, is refused with the not-found text.
+  // no fn, is refused: the constructor throws std::runtime_error with the not-found text, so the
+  // IPlugResources that owns the description throws it too.
   explicit IPlugXML(const char* path);
   IPlugXML(const IPlugXML&) = delete;
   IPlugXML& operator=(const IPlugXML&) = delete;
@@ -95,7 +96,13 @@ class IPlugXML {
   // A required number; absent: the not-found text.
   template <typename T>
   static T Read(TiXmlElement* element, const char* name);
-  // {x, y, x + w, y + h} from the required integers x, y, w, h (read in the order h, w, y, x).
+  // Positions and sizes in a description lie within +-kMaxCoordinate pixels, so that a control's
+  // corners, with its bitmaps added, never leave the int range.
+  static constexpr int kMaxCoordinate = 1 << 20;
+  // A required integer that is a position or size: one beyond +-kMaxCoordinate is refused with
+  // the invalid text.
+  static int ReadCoordinate(TiXmlElement* element, const char* name);
+  // {x, y, x + w, y + h} from the required coordinates x, y, w, h (read in the order h, w, y, x).
   static IRECT CreateIRECTFromXML(TiXmlElement* element);
   static IRECT CreateIRECTFromXML(int x, int y, int w, int h);
   // The required integers A, R, G, B (read in the order B, G, R, A).

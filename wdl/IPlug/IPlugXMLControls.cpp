@@ -13,12 +13,6 @@
 namespace {
 constexpr double kPi = 3.141592653589793;
 
-int Saturate(int64_t x) {
-  if (x > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (x < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(x);
-}
-
 const char* Text(const TiXmlElement* element, const char* name) { return element->Attribute(name); }
 
 // The element's first resource child, which a class that draws a bitmap requires.
@@ -111,8 +105,8 @@ IControl* IPlugXML::CreateControl(TiXmlElement* element, IPlugBase* plug, IGraph
   if (cls == "IBitmapControl" || cls == "IBitmapMenuControl" || cls == "IMaskedVerticalBitmapControl" ||
       cls == "ISwitchControl" || cls == "IContactControl") {
     IBitmap bitmap = Bitmap(element, graphics);
-    const int x = Read<int>(element, "x");
-    const int y = Read<int>(element, "y");
+    const int x = ReadCoordinate(element, "x");
+    const int y = ReadCoordinate(element, "y");
     ParamBinding binding = CreateParamBindingFromXML(element, plug);
     const int index = FirstIndex(binding);
     if (cls == "IBitmapControl") return new IBitmapControl(plug, x, y, binding, &bitmap, blend);
@@ -133,21 +127,23 @@ IControl* IPlugXML::CreateControl(TiXmlElement* element, IPlugBase* plug, IGraph
     const int buttons = Read<int>(element, "num_buttons");
     // Each button's value is its place among the others: there must be at least one.
     if (buttons < 1) ThrowInvalid(element, Text(element, "num_buttons"));
-    const int x = Read<int>(element, "x");
-    const int y = Read<int>(element, "y");
+    const int x = ReadCoordinate(element, "x");
+    const int y = ReadCoordinate(element, "y");
     const EDirection direction = CreateEDirectionFromXML(element);
     const int index = FirstIndex(CreateParamBindingFromXML(element, plug));
     const int64_t frameH = bitmap.N > 0 ? bitmap.H / bitmap.N : bitmap.H;
     const int64_t w = direction == kHorizontal ? int64_t(bitmap.W) * buttons : bitmap.W;
     const int64_t h = direction == kHorizontal ? frameH : frameH * buttons;
-    IRECT area(x, y, Saturate(x + w), Saturate(y + h));
+    // The row of buttons is a size like any other in the description.
+    if (w > kMaxCoordinate || h > kMaxCoordinate) ThrowInvalid(element, Text(element, "num_buttons"));
+    IRECT area(x, y, static_cast<int>(x + w), static_cast<int>(y + h));
     return new IRadioButtonsControl(plug, &area, index, buttons, &bitmap, direction);
   }
   if (cls == "IFaderControl") {
     IBitmap handle = Bitmap(element, graphics);
-    const int x = Read<int>(element, "x");
-    const int y = Read<int>(element, "y");
-    const int length = Read<int>(element, "length");
+    const int x = ReadCoordinate(element, "x");
+    const int y = ReadCoordinate(element, "y");
+    const int length = ReadCoordinate(element, "length");
     const int index = FirstIndex(CreateParamBindingFromXML(element, plug));
     const EDirection direction = CreateEDirectionFromXML(element);
     // The handle travels length minus its own size along the fader: there must be some travel.
@@ -173,10 +169,10 @@ IControl* IPlugXML::CreateControl(TiXmlElement* element, IPlugBase* plug, IGraph
     IBitmap bitmap = Bitmap(element, graphics);
     double minAngle, maxAngle;
     ReadAngles(element, &minAngle, &maxAngle);
-    const int x = Read<int>(element, "x");
-    const int y = Read<int>(element, "y");
+    const int x = ReadCoordinate(element, "x");
+    const int y = ReadCoordinate(element, "y");
     const int index = FirstIndex(CreateParamBindingFromXML(element, plug));
-    const int yOffset = Read<int>(element, "y_offset");
+    const int yOffset = ReadCoordinate(element, "y_offset");
     const EDirection direction = CreateEDirectionFromXML(element);
     const double gearing = Read<double>(element, "gearing");
     return new IKnobRotaterControl(plug, x, y, index, &bitmap, minAngle * kPi, maxAngle * kPi, yOffset,
@@ -185,8 +181,8 @@ IControl* IPlugXML::CreateControl(TiXmlElement* element, IPlugBase* plug, IGraph
   if (cls == "IKnobMultiControl") {
     const bool discrete = Discrete(element);
     IBitmap bitmap = Bitmap(element, graphics);
-    const int x = Read<int>(element, "x");
-    const int y = Read<int>(element, "y");
+    const int x = ReadCoordinate(element, "x");
+    const int y = ReadCoordinate(element, "y");
     ParamBinding binding = CreateParamBindingFromXML(element, plug);
     const EDirection direction = CreateEDirectionFromXML(element);
     const double gearing = Read<double>(element, "gearing");
@@ -206,8 +202,8 @@ IControl* IPlugXML::CreateControl(TiXmlElement* element, IPlugBase* plug, IGraph
     IBitmap top = LoadBitmapXML(topElement, graphics);
     double minAngle, maxAngle;
     ReadAngles(element, &minAngle, &maxAngle);
-    const int x = Read<int>(element, "x");
-    const int y = Read<int>(element, "y");
+    const int x = ReadCoordinate(element, "x");
+    const int y = ReadCoordinate(element, "y");
     const int index = FirstIndex(CreateParamBindingFromXML(element, plug));
     const EDirection direction = CreateEDirectionFromXML(element);
     const double gearing = Read<double>(element, "gearing");
@@ -226,12 +222,12 @@ IControl* IPlugXML::CreateControl(TiXmlElement* element, IPlugBase* plug, IGraph
   }
   if (cls == "IBitmapOverlayControl") {
     IBitmap bitmap = Bitmap(element, graphics);
-    const int yTarg = Read<int>(element, "y_targ");
-    const int hTarg = Read<int>(element, "h_targ");
-    const int xTarg = Read<int>(element, "x_targ");
-    const int wTarg = Read<int>(element, "w_targ");
-    const int x = Read<int>(element, "x");
-    const int y = Read<int>(element, "y");
+    const int yTarg = ReadCoordinate(element, "y_targ");
+    const int hTarg = ReadCoordinate(element, "h_targ");
+    const int xTarg = ReadCoordinate(element, "x_targ");
+    const int wTarg = ReadCoordinate(element, "w_targ");
+    const int x = ReadCoordinate(element, "x");
+    const int y = ReadCoordinate(element, "y");
     const int index = FirstIndex(CreateParamBindingFromXML(element, plug));
     IRECT target = CreateIRECTFromXML(xTarg, yTarg, wTarg, hTarg);
     return new IBitmapOverlayControl(plug, x, y, index, &bitmap, blend, &target);
@@ -279,8 +275,8 @@ IControl* IPlugXML::CreateControl(TiXmlElement* element, IPlugBase* plug, IGraph
   if (cls == "IMeterControl") {
     IBitmap bitmap = Bitmap(element, graphics);
     const int index = FirstIndex(CreateParamBindingFromXML(element, plug));
-    const int x = Read<int>(element, "x");
-    const int y = Read<int>(element, "y");
+    const int x = ReadCoordinate(element, "x");
+    const int y = ReadCoordinate(element, "y");
     return new IMeterControl(plug, index, x, y, &bitmap);
   }
   return nullptr;

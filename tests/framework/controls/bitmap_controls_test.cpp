@@ -144,6 +144,30 @@ TEST_F(BitmapControlsTest, MaskedBarShowsTheBitmapsTopRowsGrowingUpward) {
   }
 }
 
+TEST_F(BitmapControlsTest, MaskedBarPressSetsOneForTheRightButtonElseZero) {
+  FrameStrip strip(10, 10, 1);
+  IMaskedVerticalBitmapControl* m = Add(new IMaskedVerticalBitmapControl(&plug, 0, 0, 3, strip.Get()));
+  struct Case {
+    const char* name;
+    IMouseMod mod;
+    double v;
+  } cases[] = {
+      {"left", IMouseMod(true), 0.0},
+      {"right", IMouseMod(false, true), 1.0},
+      {"left with Control", IMouseMod(true, false, false, true), 1.0},
+      {"left with Shift", IMouseMod(true, false, true), 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m->mBinding.SetValue(0, 0.5);
+    TakePushes();
+    Click(5, 5, c.mod);
+    EXPECT_EQ(m->mBinding.GetValue(0), c.v);
+    EXPECT_EQ(TakePushes(), (Pushes{{3, c.v}}));
+  }
+  EXPECT_TRUE(editor->prompts.empty());
+}
+
 TEST_F(BitmapControlsTest, BitmapMenuPromptsOnLeftOrRightPressOnly) {
   FrameStrip strip(10, 10, 2);
   IBitmapMenuControl* m = Add(new IBitmapMenuControl(&plug, 0, 0, 2, strip.Get()));

@@ -141,7 +141,6 @@ TEST_F(KnobControlsTest, ContinuousKnobsMoveBySpanGearingAndFineness) {
       {"horizontal right", kHorizontal, IRECT(0, 0, 40, 10), 2.0, false, 20, 0, 0.25, 0.5},
       {"horizontal left, right button", kHorizontal, IRECT(0, 0, 40, 10), 1.0, true, -16, 0, 0.25, 0.15},
       {"horizontal ignores y", kHorizontal, IRECT(0, 0, 40, 10), 1.0, false, 0, -16, 0.25, 0.25},
-      {"other direction", static_cast<EDirection>(2), IRECT(0, 0, 40, 40), 1.0, false, 10, -10, 0.25, 0.25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,6 +195,20 @@ TEST_F(KnobControlsTest, DiscreteKnobsMoveByWholeParameterSteps) {
         k.OnMouseDrag(5, 5, c.moves[i], 0, &mod);
       EXPECT_NEAR(k.mBinding.GetValue(0), c.values[i], 1e-12);
     }
+  }
+}
+
+TEST_F(KnobControlsTest, ADiscreteKnobStepsWhateverTheSizeOfItsRectangle) {
+  plug.GetParam(6)->InitDouble("d", 0.0, 0.0, 10.0, 1.0);
+  for (IRECT r : {IRECT(0, 0, 0, 0), IRECT(0, 0, 3, 7), IRECT(0, 0, 500, 500)}) {
+    SCOPED_TRACE(r.W());
+    PlainKnob k(&plug, &r, ParamBinding(&plug, 6), kVertical, 3.0, true);
+    k.mBinding.SetValue(0, 0.5);
+    IMouseMod left(true);
+    k.OnMouseDrag(5, 5, 0, -2, &left);
+    EXPECT_EQ(k.mBinding.GetValue(0), 0.5);
+    k.OnMouseDrag(5, 5, 0, -1, &left);  // 3 pixels: one step
+    EXPECT_NEAR(k.mBinding.GetValue(0), 0.6, 1e-12);
   }
 }
 

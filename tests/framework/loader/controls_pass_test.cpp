@@ -420,6 +420,25 @@ TEST_F(FrameworkClasses, MalformedElementsGiveExactErrors) {
       {"<control class=\"IRadioButtonsControl\" x=\"1\" y=\"1\" direction=\"vertical\">" + knob +
            "</control>",
        "attribute num_buttons not found for element control"},
+      // Positions and sizes far outside any editor.
+      {"<control class=\"IRadioButtonsControl\" num_buttons=\"104858\" x=\"1\" y=\"1\" "
+       "direction=\"horizontal\">" +
+           knob + "</control>",
+       "attribute 104858  invalid for element control"},  // 10 pixels each: beyond 1048576
+      {"<control class=\"IRadioButtonsControl\" num_buttons=\"104857\" x=\"1\" y=\"1\" "
+       "direction=\"sideways\">" +
+           knob + "</control>",
+       "attribute sideways  invalid for element control"},  // 1048570 pixels are within reach
+      {"<control class=\"IBitmapControl\" x=\"2147483647\" y=\"1\">" + knob + "</control>",
+       "attribute 2147483647  invalid for element control"},
+      {"<control class=\"IFaderControl\" x=\"1\" y=\"1\" length=\"1048577\">" + handle + "</control>",
+       "attribute 1048577  invalid for element control"},
+      {"<control class=\"IKnobRotaterControl\" min_angle=\"0\" max_angle=\"1\" x=\"0\" y=\"0\" "
+       "y_offset=\"-1048577\">" +
+           knob + "</control>",
+       "attribute -1048577  invalid for element control"},
+      {"<control class=\"IBitmapOverlayControl\" y_targ=\"1\" h_targ=\"9999999\">" + knob + "</control>",
+       "attribute 9999999  invalid for element control"},
       {"<control class=\"IKnobLineControl\" min_angle=\"0.5\" max_angle=\"0.50\"/>",
        "attribute 0.50  invalid for element control"},
       {"<control class=\"IKnobRotaterControl\" min_angle=\"1\" max_angle=\"1\">" + knob + "</control>",

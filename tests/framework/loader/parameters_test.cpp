@@ -1,7 +1,10 @@
 // Loading a description file: window size, background, the parameter elements, and every
 // IParam initialised from its element.
+#include <filesystem>
+
 #include "tests/framework/loader/loader_fixture.h"
 #include "wdl/IPlug/IParam.h"
+#include "wdl/IPlug/IPlugResources.h"
 
 namespace {
 
@@ -250,4 +253,25 @@ TEST_F(Parameters, CurvePointsOfTheFirstValuesChild) {
   EXPECT_EQ(plug->GetParam(1)->NPoints(), 0);
 }
 
+}  // namespace
+
+namespace {
+// The resources object parses the description in its folder once, when it is built.
+TEST_F(Loading, TheResourcesObjectParsesItsDescription) {
+  const std::string resources = folder / "Synth.component/Contents/Resources";
+  std::filesystem::create_directories(resources);
+  WriteText(resources + "/Synth.xml",
+            "<synth w=\"320\" h=\"200\"><resource fn=\"back.png\"/>"
+            "<parameter id=\"0\" name=\"a\" type=\"bool\"/></synth>");
+  IPlugResources r(folder.Path().c_str(), "Synth.component", "Synth.xml");
+  ASSERT_NE(r.GetXML(), nullptr);
+  EXPECT_EQ(r.GetXML()->Width(), 320);
+  EXPECT_EQ(r.GetXML()->Height(), 200);
+  EXPECT_STREQ(r.GetXML()->BackgroundFileName(), "back.png");
+  EXPECT_EQ(r.GetXML()->NParams(), 1);
+
+  IPlugResources missing(folder.Path().c_str(), "Other.component", "Synth.xml");
+  ASSERT_NE(missing.GetXML(), nullptr);
+  EXPECT_EQ(missing.GetXML()->NParams(), 0);
+}
 }  // namespace

@@ -75,10 +75,12 @@ TEST(Readers, RectangleColourTextAndDirection) {
   EXPECT_EQ(IPlugXML::CreateIRECTFromXML(parse("<c x=\"10\" y=\"20\" w=\"30\" h=\"5\"/>")),
             IRECT(10, 20, 40, 25));
   EXPECT_EQ(IPlugXML::CreateIRECTFromXML(3, 4, 5, 6), IRECT(3, 4, 8, 10));
-  // Corners beyond the int range saturate instead of wrapping.
   EXPECT_EQ(
-      IPlugXML::CreateIRECTFromXML(parse("<c x=\"2147483600\" y=\"-2147483600\" w=\"100\" h=\"-100\"/>")),
-      IRECT(2147483600, -2147483600, INT_MAX, INT_MIN));
+      IPlugXML::CreateIRECTFromXML(parse("<c x=\"-1048576\" y=\"1048576\" w=\"1048576\" h=\"-1048576\"/>")),
+      IRECT(-1048576, 1048576, 0, 0));
+  // Corners beyond the int range saturate instead of wrapping.
+  EXPECT_EQ(IPlugXML::CreateIRECTFromXML(2147483600, -2147483600, 100, -100),
+            IRECT(2147483600, -2147483600, INT_MAX, INT_MIN));
 
   EXPECT_EQ(IPlugXML::CreateIColorFromXML(parse("<c A=\"255\" R=\"10\" G=\"20\" B=\"30\"/>")),
             IColor(255, 10, 20, 30));
@@ -139,6 +141,12 @@ TEST(Readers, MalformedElementsGiveExactErrors) {
       {rect, "<control/>", "attribute h not found for element control"},
       {rect, "<control h=\"1\" w=\"1\" y=\"1\"/>", "attribute x not found for element control"},
       {rect, "<target_area h=\"1\" x=\"1\" y=\"1\"/>", "attribute w not found for element target_area"},
+      {rect, "<control x=\"1048577\" y=\"1\" w=\"1\" h=\"1\"/>",
+       "attribute 1048577  invalid for element control"},
+      {rect, "<control x=\"1\" y=\"1\" w=\"1\" h=\"-2147483648\"/>",
+       "attribute -2147483648  invalid for element control"},
+      {rect, "<control x=\"1\" y=\"1\" w=\"99999999999\" h=\"1\"/>",
+       "attribute 99999999999  invalid for element control"},
       {colour, "<control A=\"1\" R=\"1\" G=\"1\"/>", "attribute B not found for element control"},
       {colour, "<control/>", "attribute B not found for element control"},
       {colour, "<control B=\"1\" R=\"1\" G=\"1\"/>", "attribute A not found for element control"},

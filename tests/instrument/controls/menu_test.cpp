@@ -96,3 +96,14 @@ TEST_F(MenuFixture, MenusOfFewerThanTwoItemsAreRefusedAndNeverDivideByZero) {
   EXPECT_EQ(Texts(editor->menu.shown[0]), std::vector<std::string>{"only *"});
   EXPECT_EQ(Pushed(), std::vector<double>{0.0});
 }
+
+TEST_F(MenuFixture, ItemsLeftInTheSharedMenuAreCleared) {
+  Make();
+  WDL_String stale("stale");
+  editor->GetPopupMenu()->AddMenuItem(stale, true);
+  editor->menu.answers = {0};
+  editor->OnMouseDown(20, 20, &left);
+  ASSERT_EQ(editor->menu.shown.size(), 1u);
+  EXPECT_EQ(editor->menu.shown[0].size(), 4u);
+  EXPECT_EQ(editor->menu.shown[0][0].text, "random");
+}

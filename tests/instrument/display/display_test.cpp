@@ -4,7 +4,7 @@
 #include "tests/instrument/display/display_fixture.h"
 
 #include "engine/engine.h"
-#include "tests/engine/presets/test_engine.h"
+#include "tests/support/TestEngine.h"
 
 using Cells = std::vector<std::string>;
 

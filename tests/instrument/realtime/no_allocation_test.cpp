@@ -1,0 +1,82 @@
+// What the host's and the audio thread call on the instrument's controls allocates nothing: the
+// keyboard's host notes, octave and note queue, and temporary texts on the display.
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "instrument/Keyboard.h"
+#include "instrument/LCDText.h"
+#include "platform/UILoop.h"
+#include "tests/support/graphics_fakes.h"
+
+// The replacements below pair malloc with free on purpose.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace {
+thread_local bool tCounting = false;
+std::atomic<int> gAllocations{0};
+
+// Counts the allocations of one scope on this thread.
+struct Counting {
+  Counting() {
+    gAllocations = 0;
+    tCounting = true;
+  }
+  ~Counting() { tCounting = false; }
+};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (tCounting) gAllocations.fetch_add(1);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+TEST(NoAllocation, KeyboardOnTheHostAndAudioThreads) {
+  RecordingPlug plug;
+  std::vector<IBitmap> bitmaps(Keyboard::kBitmapCount, IBitmap(nullptr, 24, 200, 2, false));
+  IRECT r(0, 0, 400, 100);
+  Keyboard kb(&plug, &r, ParamBinding(&plug, 20), bitmaps, 25);
+  kb.PressKey(0, false, 100, true);
+  kb.PressKey(0, false, 100, false);
+  IMidiMsg m;
+  {
+    Counting c;
+    for (int note = 30; note < 70; ++note) kb.PressKeyFromHost(note, note % 2 == 0);
+    kb.SetValueFromPlug(0.75, 0);
+    kb.SetValueFromPlug(0.5, 0);
+    while (kb.TakeNote(m)) {}
+    EXPECT_FALSE(kb.TakeNote(m));
+  }
+  EXPECT_EQ(gAllocations.load(), 0);
+}
+
+TEST(NoAllocation, TemporaryTextsOnTheDisplay) {
+  auto clock = std::make_shared<ManualUILoopClock>();
+  UILoop loop(clock);
+  RecordingPlug plug;
+  IRECT r(0, 0, 200, 12);
+  auto line = std::make_unique<LCDText>(&plug, &r, IBitmap(nullptr, 9, 96 * 12, 96, false), 1, 16,
+                                        ParamBinding(&plug, -1), IText::kAlignCenter, &loop);
+  line->SetText("Brax Bass", true);
+  const std::string texts[] = {"cutoff", "A text longer than sixteen cells", "", "cutoff"};
+  {
+    Counting c;
+    for (const std::string& t : texts) line->SetText(t, false);
+    line->SetText("Brax Bass", true);  // the same persistent text again
+    line->RevertText();
+  }
+  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(line->GetShownText(), std::string("   Brax Bass\0\0\0\0\0\0\0   ", 22));
+}
