@@ -75,6 +75,7 @@ class PreviewPainter {
     const ParamInfo& p = it->second;
     auto t = p.texts.find(p.def);
     const std::string text = t == p.texts.end() ? std::to_string(static_cast<int>(p.def)) : t->second;
+    // The editor draws a text style's size in points, three quarters of it in pixels.
     mOut.Text(text, c.x + c.w / 2.0, c.y + c.h / 2.0 + 4.5, Font{"Liberation Sans", 12.0, true, 0.0},
               palette::kLcdInk, Align::kCentre);
   }
