@@ -13,6 +13,12 @@
 #include "tools/art/Lettering.h"
 #include "tools/art/Splash.h"
 
+// fontconfig keeps a few matched patterns for the life of the process, out of LeakSanitizer's
+// sight; the generator releases them when it ends, these tests leave them be.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 struct Ink {
