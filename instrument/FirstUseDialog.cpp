@@ -95,8 +95,9 @@ void BitmapOverlayDialogChecked::OpenPage(const char* page) {
   if (!graphics) return;
   char folder[IPlugResources::kPathSize] = {};
   if (mPlug->GetResources()) mPlug->GetResources()->GetResourcesLocation(folder);
-  const std::string url = std::string("file://") + folder + "/" + page;
-  if (!folder[0] || !graphics->OpenURL(url.c_str(), nullptr, nullptr, nullptr))
+  // A page of our own, given as its path: the editor opens it as a file, never as a web address.
+  const std::string path = std::string(folder) + "/" + page;
+  if (!folder[0] || !graphics->OpenURL(path.c_str(), nullptr, nullptr, nullptr))
     graphics->ShowMessageBox(WDL_String(mPlug->GetMfrName()), WDL_String(kBrowserProblem), WDL_String(""), 0);
 }
 

@@ -33,8 +33,8 @@ class BitmapOverlayDialogChecked : public BitmapOverlayDialog {
   // The area that takes every click while the dialog shows (the editor's minimum size).
   static constexpr int kCoverWidth = 1067, kCoverHeight = 600;
   // The pages the links open, in the resources folder.
-  static constexpr char kLink1Page[] = "controller.html";
-  static constexpr char kLink2Page[] = "controller_mapping.html";
+  static constexpr char kLink1Page[] = "tapperline.html";
+  static constexpr char kLink2Page[] = "mappings.html";
   static constexpr char kBrowserProblem[] = "Problem Launching Browser";
 
   // online: the answer of the connectivity test, made once by the caller when the dialog is

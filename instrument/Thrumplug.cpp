@@ -11,9 +11,12 @@
 #include "instrument/FirstUseDialog.h"
 #include "instrument/Keyboard.h"
 #include "instrument/LCDText.h"
-#include "instrument/PlugEditor.h"
+#include "instrument/ControlFactory.h"
+#include "instrument/FileButtons.h"
+#include "instrument/Knob.h"
+#include "instrument/Wheels.h"
 #include "platform/NetworkRoute.h"
-#include "wdl/IPlug/IGraphics.h"
+#include "wdl/IPlug/IGraphicsLinux.h"
 #include "wdl/IPlug/IPlugXML.h"
 
 namespace {
@@ -43,62 +46,6 @@ IPlugGUID GUIDFor(const ThrumplugBuild& build) {
   return guid;
 }
 
-// The instrument's display lines and keyboard, built from their description elements, remembered
-// for the plug-in to wire up. Every other class is left to the framework.
-class SpecialControlFactory : public IPlugXML::IControlFactory {
- public:
-  LCDText* mPresetName = nullptr;
-  LCDText* mPresetNumber = nullptr;
-  Keyboard* mKeyboard = nullptr;
-
-  IControl* CreateControl(TiXmlElement* element, IPlugBase* plug, IGraphics* graphics) override {
-    const char* cls = element ? element->Attribute("class") : nullptr;
-    if (!cls) return nullptr;
-    if (std::strcmp(cls, "PresetName") == 0) return mPresetName = LCDTextXML(element, plug, graphics);
-    if (std::strcmp(cls, "PresetNumber") == 0) return mPresetNumber = LCDTextXML(element, plug, graphics);
-    if (std::strcmp(cls, "Keyboard") == 0) return mKeyboard = KeyboardXML(element, plug, graphics);
-    return nullptr;
-  }
-  IControl* CreateGroupControl(TiXmlElement*, IPlugBase*, IGraphics*) override { return nullptr; }
-
- private:
-  static IBitmap FirstBitmap(TiXmlElement* element, IGraphics* graphics) {
-    TiXmlElement* resource = element->FirstChildElement("resource");
-    if (!resource) IPlugXML::ThrowNotFound(element, "resource");
-    return IPlugXML::LoadBitmapXML(resource, graphics);
-  }
-
-  static LCDText* LCDTextXML(TiXmlElement* element, IPlugBase* plug, IGraphics* graphics) {
-    IBitmap bitmap = FirstBitmap(element, graphics);
-    const int numChars = IPlugXML::Read<int>(element, "num_chars");
-    const int spacing = IPlugXML::Read<int>(element, "spacing");
-    const int x = IPlugXML::Read<int>(element, "x");
-    const int y = IPlugXML::Read<int>(element, "y");
-    IText::EAlign align = IText::kAlignNear;
-    const char* word = element->Attribute("align");
-    if (!word) IPlugXML::ThrowNotFound(element, "align");
-    if (IPlugXML::IsWord(word, "Left"))
-      align = IText::kAlignNear;
-    else if (IPlugXML::IsWord(word, "Center"))
-      align = IText::kAlignCenter;
-    else if (IPlugXML::IsWord(word, "Right"))
-      align = IText::kAlignFar;
-    else
-      IPlugXML::ThrowInvalid(element, word);
-    ParamBinding binding = IPlugXML::CreateParamBindingFromXML(element, plug);
-    IRECT rect(x, y, x + numChars * (spacing + bitmap.FrameWidth() + 1), y + bitmap.FrameHeight());
-    return new LCDText(plug, &rect, bitmap, spacing, numChars, binding, align);
-  }
-
-  static Keyboard* KeyboardXML(TiXmlElement* element, IPlugBase* plug, IGraphics* graphics) {
-    std::vector<IBitmap> bitmaps = IPlugXML::LoadBitmapsXML(element, graphics);
-    IRECT rect = IPlugXML::CreateIRECTFromXML(element);
-    ParamBinding binding = IPlugXML::CreateParamBindingFromXML(element, plug);
-    const int keys = IPlugXML::Read<int>(element, "keys");
-    return new Keyboard(plug, &rect, binding, bitmaps, keys);
-  }
-};
-
 }  // namespace
 
 Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resources,
@@ -115,11 +62,10 @@ Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resou
       mPreferences(PreferenceLocation, *this) {
   IPlugXML* xml = resources ? resources->GetXML() : nullptr;
   // Owned from here on: nothing leaks when the description throws.
-  auto editor = std::make_unique<PlugEditor>(this, xml ? xml->Width() : 0, xml ? xml->Height() : 0, 0);
-  editor->SetBundleID(build.mBundleID);
+  auto editor = std::make_unique<IGraphicsLinux>(this, xml ? xml->Width() : 0, xml ? xml->Height() : 0, 0);
 
   try {
-    SpecialControlFactory factory;
+    ControlFactory factory(UpdateDisplayCallback, this);
     editor->AttachBackground(xml ? xml->BackgroundID() : 0, xml ? xml->BackgroundFileName() : "", -1, 1,
                              false);
     if (xml) {
@@ -135,10 +81,14 @@ Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resou
         GetParam(i)->SetParamLaw(kParamLawRoundedInt);
     }
 
-    mPresetNameLCD = factory.mPresetName;
+    mPresetNameLCD = factory.GetPresetNameLCD();
     if (mPresetNameLCD) mPresetNameLCD->SetEngine(this);
-    mPresetNumberLCD = factory.mPresetNumber;
-    mKeyboard = factory.mKeyboard;
+    mPresetNumberLCD = factory.GetPresetNumberLCD();
+    if (ExportButton* exportButton = factory.GetExportButton()) exportButton->SetEngine(this);
+    if (ImportButton* importButton = factory.GetImportButton()) importButton->SetEngine(this);
+    mKeyboard = factory.GetKeyboard();
+    mModWheel = factory.GetModWheel();
+    mPitchWheel = factory.GetPitchWheel();
 
     IBitmap background =
         editor->LoadIBitmap(kSplashBackgroundID, kSplashBackground, 1, IBitmap::kHorizontal, true);
@@ -243,10 +193,14 @@ void Thrumplug::OnParamChange(int id) {
     case kOctaveDown:
       if (p->Bool()) OctaveStep(-1);
       break;
-    case kCompare:
-      GetPresetManager()->CompareCurrentPreset(p->Bool(), -1);
+    case kCompare: {
+      // Only a change of state compares or ends comparing: the host's opening call (every
+      // parameter once) must not mark the untouched program as edited.
+      const bool on = p->Bool();
+      if (mComparing.exchange(on) != on) GetPresetManager()->CompareCurrentPreset(on, -1);
       UpdatePresetDisplay(-1);
       break;
+    }
     case kWriteMode:
       WriteModeChanged();
       break;
@@ -286,6 +240,7 @@ void Thrumplug::OnParamChange(int id, float value) {
       p->SetNormalized(value);
       if (mGraphics) mGraphics->SetParameterFromGUI(id, value);
     }
+    if (id == kPotControl) StupidKnob::mRotary.store(value > 0.5f, std::memory_order_relaxed);
     if (id == kMappingSelect) mTapperlineMapping.store(value != 0.0f, std::memory_order_relaxed);
   }
   if (id == kLFOIndicator) {

@@ -27,7 +27,7 @@
 
 class LCDText;
 class Keyboard;
-class IControl;
+class ModWheel;
 class BitmapOverlayDialogChecked;
 
 class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
@@ -126,6 +126,8 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   LCDText* PresetNameLCD() const { return mPresetNameLCD; }
   LCDText* PresetNumberLCD() const { return mPresetNumberLCD; }
   Keyboard* GetKeyboard() const { return mKeyboard; }
+  ModWheel* GetModWheel() const { return mModWheel; }
+  ModWheel* GetPitchWheel() const { return mPitchWheel; }
   BitmapOverlayDialogChecked* FirstUseDialog() const { return mFirstUseDialog; }
   int TouchCountdown(int id) const;
 
@@ -148,8 +150,8 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   LCDText* mPresetNameLCD = nullptr;
   LCDText* mPresetNumberLCD = nullptr;
   Keyboard* mKeyboard = nullptr;
-  IControl* mModWheel = nullptr;
-  IControl* mPitchWheel = nullptr;
+  ModWheel* mModWheel = nullptr;
+  ModWheel* mPitchWheel = nullptr;
 
   // Read by preference broadcasts from other instances as soon as mPreferences joins the
   // process-wide list, so they come first.
@@ -158,7 +160,8 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   std::atomic<bool> mTapperlineMapping{false};
   std::atomic<int> mWriteTarget{0};
   std::atomic<bool> mOverwriteArmed{false};
-  std::string mKeyedPatchNumber;  // under the instance mutex
+  std::atomic<bool> mComparing{false};  // the compare state last applied to the engine
+  std::string mKeyedPatchNumber;        // under the instance mutex
   // Touch countdowns by parameter identifier (0: no open edit gesture); under the instance mutex.
   std::array<int, 256> mTouchTimers{};
   // Audio thread scratch, sized to the block size outside the audio thread.

@@ -1,10 +1,45 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the demo: a short phrase rendered through the engine
-# into demo.wav, with its peak and RMS printed.
+# Installs what is needed, builds the stereo plug-in file and the test host, and runs the demo:
+# a riff played on several factory programs through ThrummelStereo.so in the test host, written
+# to a WAV file, and a PNG screenshot of the editor (under a virtual X server when there is no
+# display). Prints where both are.
+# Usage: scripts/demo.sh [build-dir]   (default: build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 bash "$top/scripts/setup.sh"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)"
-"$build/tools/phrase/thrummel_phrase" "$top/demo.wav"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target ThrummelStereo thrummel_vsthost thrummel_riff
+
+plugin="$build/vst/ThrummelStereo.so"
+host="$build/tools/vsthost/thrummel_vsthost"
+out="$build/demo"
+mkdir -p "$out"
+# The demo's own preference folder: the user's settings stay as they are.
+export XDG_CONFIG_HOME="$out/config"
+
+# Brax Bass, TB303 Autoglide Bass, Yazoo Lead, Hard Sync Lead, DnB Bass.
+"$build/tools/riff/thrummel_riff" "$out/riff.mid" 0 10 20 28 52
+# A restored state makes the instrument keep the programs the riff selects when its start-up
+# runs half a second after loading, however fast the host renders.
+"$host" "$plugin" --save-state "$out/start.state" >/dev/null
+"$host" "$plugin" --load-state "$out/start.state" --midi "$out/riff.mid" --tail 1.5 --out "$out/demo.wav" >/dev/null
+
+run_x() {
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+screenshot=""
+if "$host" --help 2>&1 | grep -q -- '--screenshot'; then
+  if run_x "$host" "$plugin" --screenshot "$out/editor.png" >/dev/null; then screenshot="$out/editor.png"; fi
+elif [ -f "$build/art_preview/editor.png" ]; then
+  # The test host cannot open editors yet: the art generator's still of the editor stands in.
+  cp "$build/art_preview/editor.png" "$out/editor.png"
+  screenshot="$out/editor.png"
+fi
+
+echo "riff:       $out/demo.wav"
+if [ -n "$screenshot" ]; then
+  echo "screenshot: $screenshot"
+else
+  echo "screenshot: none (this build cannot draw the editor)"
+fi

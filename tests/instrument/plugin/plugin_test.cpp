@@ -1,0 +1,671 @@
+// The plug-in class in the test process: construction, the start-up gate, the instrument's own
+// parameters, MIDI, the keyboard, state, the program list, the display, write mode, keypad entry,
+// the keyboard-controller mapping mode and the first-use dialog.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "instrument/FirstUseDialog.h"
+#include "instrument/Keyboard.h"
+#include "instrument/LCDText.h"
+#include "instrument/Wheels.h"
+#include "tests/instrument/plugin/plugin_fixture.h"
+#include "wdl/IPlug/IGraphics.h"
+
+namespace {
+
+bool AnyKeyLit(Keyboard* k) {
+  for (const KeyRect& key : k->WhiteKeys())
+    if (key.pressed.load()) return true;
+  for (const KeyRect& key : k->BlackKeys())
+    if (key.pressed.load()) return true;
+  return false;
+}
+
+// The text a line shows, without the blank cells that fill it up.
+std::string Shown(LCDText* line) { return line ? std::string(line->GetShownText().c_str()) : "<none>"; }
+
+}  // namespace
+
+using ConstructionTest = PlugFixture;
+
+TEST_F(ConstructionTest, BuildsEveryParameterTheDisplayLinesTheKeyboardAndTheDialog) {
+  Make();
+  EXPECT_EQ(plug->NParams(), 68);
+  EXPECT_EQ(effect->numParams, 68);
+  EXPECT_EQ(effect->numOutputs, 2);
+  EXPECT_EQ(effect->uniqueID, 0x57717435);
+  EXPECT_NE(plug->PresetNameLCD(), nullptr);
+  EXPECT_NE(plug->PresetNumberLCD(), nullptr);
+  EXPECT_NE(plug->GetKeyboard(), nullptr);
+  ASSERT_NE(plug->FirstUseDialog(), nullptr);
+  IGraphics* g = plug->GetGUI();
+  ASSERT_NE(g, nullptr);
+  // The dialog lies above everything: the last control.
+  EXPECT_EQ(g->GetControl(g->NControls() - 1), plug->FirstUseDialog());
+  EXPECT_FALSE(plug->IsInitialised());
+}
+
+TEST_F(ConstructionTest, MonoBuildHasOneOutputAndItsOwnIdentifier) {
+  Make({}, kMonoBuild);
+  EXPECT_EQ(effect->numOutputs, 1);
+  EXPECT_EQ(effect->uniqueID, 0x57715435);
+  EXPECT_STREQ(plug->GetEffectName(), "Thrummel");
+}
+
+TEST_F(ConstructionTest, ADescriptionWithoutSpecialControlsLeavesTheirMembersNull) {
+  ComponentOptions bare;
+  bare.displayLines = false;
+  bare.keyboard = false;
+  Make(bare);
+  EXPECT_EQ(plug->PresetNameLCD(), nullptr);
+  EXPECT_EQ(plug->PresetNumberLCD(), nullptr);
+  EXPECT_EQ(plug->GetKeyboard(), nullptr);
+  Initialise();
+  // Everything that would use them is skipped.
+  Midi(0x90, 60, 100);
+  SetParam(Thrumplug::kProgramUp, 1.0f);
+  Render(64);
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 1);
+}
+
+TEST_F(ConstructionTest, WideAsymmetricBipolarRangesGetTheRoundedIntegerLaw) {
+  Make();
+  struct Case {
+    int id;
+    const char* range;
+    bool rounded;
+  } cases[] = {{5, "-64..63", true},
+               {6, "-12..12", false},
+               {7, "0..127", false},
+               {59, "-1..1", false},
+               {16, "0..1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.range);
+    EXPECT_EQ(plug->GetParam(c.id)->GetLaw() == kParamLawRoundedInt, c.rounded);
+  }
+}
+
+TEST_F(ConstructionTest, AMissingAttributeShowsTheErrorBoxAndThrows) {
+  ComponentOptions broken;
+  broken.extraControls =
+      "<control class=\"PresetName\" x=\"1\" y=\"1\" spacing=\"0\" align=\"Left\">"
+      "<resource fn=\"lcd_font.png\" stacks=\"96\"/></control>";
+  component::Write(tmp.Path(), "ThrummelStereo", broken);
+  testing::internal::CaptureStderr();
+  std::string what;
+  try {
+    MakeOnly();
+  } catch (const std::runtime_error& e) {
+    what = e.what();
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(what, "attribute num_chars not found for element control");
+  EXPECT_NE(err.find("Quillmar - ThrummelStereo: attribute num_chars not found for element control"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(plug, nullptr);
+}
+
+TEST_F(ConstructionTest, AMissingImageFailsConstructionWithTheLoadError) {
+  ComponentOptions missing;
+  missing.extraControls =
+      "<control class=\"PresetName\" x=\"1\" y=\"1\" num_chars=\"4\" spacing=\"0\" align=\"Left\">"
+      "<resource fn=\"never_drawn_font.png\" stacks=\"96\"/></control>";
+  component::Write(tmp.Path(), "ThrummelStereo", missing);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(MakeOnly(), std::runtime_error);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("There was an error loading a resource, please re-install this software"),
+            std::string::npos);
+}
+
+using GateTest = PlugFixture;
+
+TEST_F(GateTest, HostChangesReachTheControlsButNotTheEngineBeforeStartUp) {
+  Make();
+  EXPECT_FALSE(Presets().IsEdited());
+  SetParam(16, 0.9f);
+  EXPECT_FLOAT_EQ(GetParam(16), 0.9f);
+  EXPECT_FALSE(Presets().IsEdited());
+  Initialise();
+  EXPECT_TRUE(plug->IsInitialised());
+  EXPECT_FALSE(Presets().IsEdited());  // start-up played program 0 as stored
+  SetParam(16, 0.2f);
+  EXPECT_TRUE(Presets().IsEdited());
+}
+
+TEST_F(GateTest, CompareHoldsTheEngineOnTheStoredProgram) {
+  Make();
+  Initialise();
+  SetParam(16, 0.9f);
+  ASSERT_TRUE(Presets().IsEdited());
+  const std::vector<unsigned char> edited(Presets().GetEditBuffer(), Presets().GetEditBuffer() + 34);
+  SetParam(Thrumplug::kCompare, 1.0f);
+  EXPECT_FALSE(Presets().IsEdited());
+  SetParam(16, 0.1f);  // the host parameter moves, the sound does not
+  EXPECT_FLOAT_EQ(GetParam(16), 0.1f);
+  SetParam(Thrumplug::kCompare, 0.0f);
+  EXPECT_TRUE(Presets().IsEdited());
+  const std::vector<unsigned char> after(Presets().GetEditBuffer(), Presets().GetEditBuffer() + 34);
+  EXPECT_EQ(after, edited);
+}
+
+using OwnParamTest = PlugFixture;
+
+TEST_F(OwnParamTest, RestoreActsOnceAndReturnsToZero) {
+  Make();
+  Initialise();
+  // Slot 5 gets the edited sound; program 0 is edited too.
+  SetParam(16, 0.95f);
+  Presets().SaveCurrentPreset(5);
+  SetParam(16, 0.05f);
+  const unsigned char* factory5 = &PRESET_MANAGER::FactoryPreset[5 * 34];
+  ASSERT_NE(std::memcmp(Presets().GetStoredPreset(5), factory5, 34), 0);
+
+  struct Case {
+    float value;
+    const char* name;
+    bool currentRestored;
+    bool allRestored;
+  } cases[] = {{0.0f, "nothing", false, false}, {0.5f, "current", true, false}, {1.0f, "all", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetParam(16, 0.05f);
+    SetParam(Thrumplug::kRestore, c.value);
+    EXPECT_EQ(!Presets().IsEdited(), c.currentRestored);
+    EXPECT_EQ(std::memcmp(Presets().GetStoredPreset(5), factory5, 34) == 0, c.allRestored);
+    // A trigger: the host reads it back as 0, so re-sending stored values does nothing.
+    EXPECT_FLOAT_EQ(GetParam(Thrumplug::kRestore), 0.0f);
+    EXPECT_EQ(Shown(plug->PresetNumberLCD()), c.currentRestored ? "00" : "*00");
+  }
+}
+
+TEST_F(OwnParamTest, OctaveButtonsStopAtTheLimitsAndShowTheOctave) {
+  Make();
+  Initialise();
+  struct Case {
+    int id;
+    double start;
+    double expected;
+  } cases[] = {{Thrumplug::kOctaveUp, 2, 3},
+               {Thrumplug::kOctaveUp, 4, 4},
+               {Thrumplug::kOctaveDown, 1, 0},
+               {Thrumplug::kOctaveDown, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " from " + std::to_string(c.start));
+    SetParam(Thrumplug::kKeyboardOctave, static_cast<float>(c.start / 4.0));
+    SetParam(c.id, 1.0f);
+    SetParam(c.id, 0.0f);
+    EXPECT_DOUBLE_EQ(Plain(Thrumplug::kKeyboardOctave), c.expected);
+    EXPECT_EQ(Shown(plug->PresetNameLCD()), "Keyboard Octave");
+    EXPECT_EQ(Shown(plug->PresetNumberLCD()), std::to_string(static_cast<int>(c.expected)));
+  }
+}
+
+TEST_F(OwnParamTest, WheelParametersQueueControllerAndPitchBendMessages) {
+  Make();
+  const size_t before = plug->QueuedEventCount();
+  SetParam(Thrumplug::kModWheel, 1.0f);
+  SetParam(Thrumplug::kPitchWheel, 0.5f);
+  EXPECT_EQ(plug->QueuedEventCount(), before + 2);
+}
+
+using MidiTest = PlugFixture;
+
+TEST_F(MidiTest, EveryMessageIsEchoedToTheHostUnchanged) {
+  Make();
+  RecordingHost::Get().Clear();
+  Midi(0x91, 64, 100);
+  Midi(0xB0, 21, 64);
+  const auto sent = RecordingHost::Get().Calls(audioMasterProcessEvents, effect);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].midi, (std::vector<unsigned char>{0x91, 64, 100}));
+  EXPECT_EQ(sent[1].midi, (std::vector<unsigned char>{0xB0, 21, 64}));
+}
+
+TEST_F(MidiTest, HostNotesLightKeysAndVelocityZeroOrKeyPressureUnlightThem) {
+  Make();
+  Keyboard* k = plug->GetKeyboard();
+  ASSERT_NE(k, nullptr);
+  struct Case {
+    const char* name;
+    uint8_t status, data2;
+  } cases[] = {{"note-on velocity 0", 0x90, 0}, {"note off", 0x80, 0}, {"key pressure", 0xA0, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Midi(0x90, 60, 100);
+    EXPECT_TRUE(AnyKeyLit(k));
+    Midi(c.status, 60, c.data2);
+    EXPECT_FALSE(AnyKeyLit(k));
+  }
+}
+
+TEST_F(MidiTest, HostControllersAndPitchBendMoveTheWheelsButNotTheirParameters) {
+  Make();
+  ModWheel* mod = plug->GetModWheel();
+  ModWheel* pitch = plug->GetPitchWheel();
+  ASSERT_NE(mod, nullptr);
+  ASSERT_NE(pitch, nullptr);
+  struct Case {
+    const char* name;
+    uint8_t status, d1, d2;
+    double mod, pitch;
+  } cases[] = {
+      {"note number 1", 0x90, 1, 100, 0.0, 0.5},        {"controller 1 at 127", 0xB0, 1, 127, 1.0, 0.5},
+      {"controller 1 at 0", 0xB5, 1, 0, 0.0, 0.5},      {"controller 2", 0xB0, 2, 90, 0.0, 0.5},
+      {"pitch bend 0", 0xE0, 0, 0, 0.0, 0.0},           {"pitch bend centre", 0xE3, 0, 64, 0.0, 0.5},
+      {"controller 1 past 127", 0xB0, 1, 200, 1.0, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Midi(c.status, c.d1, c.d2);
+    EXPECT_DOUBLE_EQ(mod->GetBinding().GetValue(0), c.mod);
+    EXPECT_DOUBLE_EQ(pitch->GetBinding().GetValue(0), c.pitch);
+    EXPECT_DOUBLE_EQ(Plain(Thrumplug::kModWheel), 0.0);
+    EXPECT_DOUBLE_EQ(Plain(Thrumplug::kPitchWheel), 0.0);
+  }
+}
+
+TEST_F(MidiTest, FiveKeyboardNotesReachTheEngineInOneBlockInOrder) {
+  Make();
+  Initialise();
+  Keyboard* k = plug->GetKeyboard();
+  ASSERT_NE(k, nullptr);
+  for (int note : {60, 62, 64, 65, 67}) {
+    IMidiMsg msg;
+    msg.MakeNoteOnMsg(note, 100, 0);
+    ASSERT_TRUE(k->Notes().Push(msg));
+  }
+  Render(256);
+  EXPECT_TRUE(k->Notes().Empty());
+  EXPECT_EQ(plug->QueuedEventCount(), 0u);
+  EXPECT_EQ(plug->GetNoteManager().GetLastNoteNumber(), 67);
+}
+
+TEST_F(MidiTest, LongBlocksRenderInPiecesWithoutReadingPastTheScratchBuffers) {
+  Make();
+  Initialise();
+  Midi(0x90, 48, 110);
+  const auto out = Render(3000);  // longer than the 512-frame block size
+  double energy = 0.0;
+  for (float s : out[0]) {
+    ASSERT_TRUE(std::isfinite(s));
+    energy += static_cast<double>(s) * s;
+  }
+  EXPECT_GT(energy, 0.0);
+  EXPECT_EQ(out[0], out[1]);
+}
+
+TEST_F(MidiTest, MonoBuildWritesOnlyItsOneOutput) {
+  Make({}, kMonoBuild);
+  Initialise();
+  Midi(0x90, 48, 110);
+  const auto out = Render(512);
+  ASSERT_EQ(out.size(), 1u);
+  double energy = 0.0;
+  for (float s : out[0]) energy += static_cast<double>(s) * s;
+  EXPECT_GT(energy, 0.0);
+}
+
+using StateTest = PlugFixture;
+
+TEST_F(StateTest, ProgramListAnswersFromTheEngine) {
+  Make();
+  EXPECT_EQ(plug->NPresets(), 100);
+  EXPECT_STREQ(plug->GetPresetName(7), Presets().GetName(7));
+  for (int bad : {-1, 100, 1000}) {
+    SCOPED_TRACE(bad);
+    EXPECT_STREQ(plug->GetPresetName(bad), "");
+  }
+  EXPECT_TRUE(plug->RestorePreset(0));  // the current one: nothing reloads
+  EXPECT_TRUE(plug->RestorePreset(9));
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 9);
+}
+
+TEST_F(StateTest, RefusedBlocksAndNegativePositionsAnswerMinusOne) {
+  Make();
+  ByteChunk good;
+  ASSERT_TRUE(plug->SerializeState(&good, true));
+  EXPECT_EQ(good.GetSize(), 5505);
+  ByteChunk shortBlock(good.GetData(), 100);
+  struct Case {
+    const char* name;
+    ByteChunk* chunk;
+    int start;
+    int expected;
+  } cases[] = {{"whole block", &good, 0, 5505},
+               {"short block", &shortBlock, 0, -1},
+               {"negative position", &good, -1, -1},
+               {"position past the end", &good, 6000, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(plug->UnserializeState(c.chunk, c.start, true), c.expected);
+  }
+}
+
+TEST_F(StateTest, AStateRestoredBeforeStartUpKeepsItsProgram) {
+  Make();
+  Initialise();
+  SetParam(0, 0.0f);  // any edit: the second instance must not see it as program 0
+  plug->RestorePreset(7);
+  std::vector<uint8_t> chunk;
+  {
+    void* data = nullptr;
+    const VstIntPtr size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
+    ASSERT_GT(size, 0);
+    chunk.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  }
+  EXPECT_EQ(chunk.size(), 8u + 5505u);
+  Close();
+
+  Make();
+  effect->dispatcher(effect, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
+  EXPECT_TRUE(plug->IsStateRestored());
+  Initialise();
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 7);
+  EXPECT_EQ(Shown(plug->PresetNumberLCD()), "07");
+}
+
+TEST_F(StateTest, TheStateChunkRoundTripsByteForByte) {
+  Make();
+  Initialise();
+  SetParam(16, 0.3f);
+  plug->RestorePreset(12);
+  void* data = nullptr;
+  VstIntPtr size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
+  std::vector<uint8_t> first(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  AEffect* second = MakeOnly()->GetAEffect();
+  second->dispatcher(second, effSetChunk, 0, size, first.data(), 0.0f);
+  size = second->dispatcher(second, effGetChunk, 0, 0, &data, 0.0f);
+  std::vector<uint8_t> again(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  EXPECT_EQ(again, first);
+  CloseEffect(second);
+}
+
+using DisplayTest = PlugFixture;
+
+TEST_F(DisplayTest, ShowsNothingBeforeStartUpThenTheProgramAndItsEditedMark) {
+  Make();
+  SetParam(Thrumplug::kProgramUp, 0.5f);  // acts before start-up, shows nothing
+  EXPECT_EQ(Shown(plug->PresetNumberLCD()), "");
+  Initialise();
+  plug->RestorePreset(7);
+  EXPECT_EQ(Shown(plug->PresetNameLCD()), Presets().GetName(7));
+  EXPECT_EQ(Shown(plug->PresetNumberLCD()), "07");
+  SetParam(20, 0.1f);
+  plug->UpdatePresetDisplay(-1);
+  EXPECT_EQ(Shown(plug->PresetNumberLCD()), "*07");
+}
+
+TEST_F(DisplayTest, ProgramButtonsStepAndWrap) {
+  Make();
+  Initialise();
+  struct Case {
+    int start, id;
+    float value;
+    int expected;
+  } cases[] = {{99, Thrumplug::kProgramUp, 1.0f, 0},    {0, Thrumplug::kProgramDown, 1.0f, 99},
+               {95, Thrumplug::kProgramUp, 0.5f, 0},    {5, Thrumplug::kProgramDown, 0.5f, 99},
+               {50, Thrumplug::kProgramDown, 0.5f, 40}, {40, Thrumplug::kProgramUp, 1.0f, 41},
+               {40, Thrumplug::kProgramUp, 0.0f, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.id) + " " + std::to_string(c.value));
+    plug->RestorePreset(c.start);
+    SetParam(c.id, c.value);
+    SetParam(c.id, 0.0f);
+    EXPECT_EQ(plug->GetCurrentPresetIdx(), c.expected);
+  }
+}
+
+TEST_F(DisplayTest, WriteModeTakesTwoStorePressesAndSavesTheEditedSound) {
+  Make();
+  Initialise();
+  plug->RestorePreset(12);
+  SetParam(16, 0.77f);
+  const std::vector<unsigned char> edited(Presets().GetEditBuffer(), Presets().GetEditBuffer() + 34);
+  char name12[20] = {};
+  Presets().GetName(12, name12);
+
+  SetParam(Thrumplug::kWriteMode, 1.0f);
+  EXPECT_EQ(Shown(plug->PresetNameLCD()), "Write to ?   12");
+  EXPECT_EQ(Shown(plug->PresetNumberLCD()), name12);
+  SetParam(Thrumplug::kStore, 1.0f);
+  SetParam(Thrumplug::kStore, 0.0f);
+  EXPECT_EQ(Shown(plug->PresetNameLCD()), "Overwrite ?   12");
+  SetParam(Thrumplug::kStore, 1.0f);
+  SetParam(Thrumplug::kStore, 0.0f);
+  EXPECT_EQ(Shown(plug->PresetNameLCD()), "Program Saved");
+  EXPECT_EQ(Shown(plug->PresetNumberLCD()), "");
+  EXPECT_FLOAT_EQ(GetParam(Thrumplug::kWriteMode), 0.0f);
+  EXPECT_EQ(std::vector<unsigned char>(Presets().GetStoredPreset(12), Presets().GetStoredPreset(12) + 34),
+            edited);
+  EXPECT_FALSE(Presets().IsEdited());
+  At(clock->NowNs() / 1'000'000 + 2100);  // the temporary texts give way
+  EXPECT_EQ(Shown(plug->PresetNameLCD()), name12);
+  EXPECT_EQ(Shown(plug->PresetNumberLCD()), "12");
+}
+
+TEST_F(DisplayTest, WriteTargetWrapsAndAStorePressWithoutWriteModeDoesNothing) {
+  Make();
+  Initialise();
+  SetParam(Thrumplug::kStore, 1.0f);
+  EXPECT_FALSE(plug->OverwriteArmed());
+  struct Case {
+    int start, id, expected;
+  } cases[] = {
+      {95, Thrumplug::kProgramUp, 0}, {5, Thrumplug::kProgramDown, 99}, {40, Thrumplug::kProgramUp, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    plug->RestorePreset(c.start);
+    SetParam(Thrumplug::kWriteMode, 0.0f);
+    SetParam(Thrumplug::kWriteMode, 1.0f);
+    EXPECT_EQ(plug->WriteTarget(), c.start);
+    SetParam(c.id, 0.5f);  // a press: step 10
+    SetParam(c.id, 0.0f);
+    EXPECT_EQ(plug->WriteTarget(), c.expected);
+    EXPECT_FALSE(plug->OverwriteArmed());
+    EXPECT_EQ(plug->GetCurrentPresetIdx(), c.start);
+  }
+  // A held button steps by one.
+  SetParam(Thrumplug::kProgramUp, 1.0f);
+  EXPECT_EQ(plug->WriteTarget(), 51);
+}
+
+TEST_F(DisplayTest, KeypadEntrySelectsTwoDigitProgramsAndDropsALoneDigit) {
+  Make();
+  Initialise();
+  SetParam(Thrumplug::kAlwaysKeypadEntry, 1.0f);
+  EXPECT_TRUE(plug->OnKeyDown('4', nullptr));
+  EXPECT_EQ(Shown(plug->PresetNameLCD()), "Prog Number");
+  EXPECT_EQ(Shown(plug->PresetNumberLCD()), "4_");
+  plug->OnKeyDown('2', nullptr);
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 42);
+  EXPECT_EQ(Shown(plug->PresetNumberLCD()), "42");
+
+  plug->OnKeyDown('7', nullptr);
+  At(clock->NowNs() / 1'000'000 + 2100);
+  EXPECT_EQ(plug->GetCurrentPresetIdx(), 42);
+  EXPECT_EQ(Shown(plug->PresetNumberLCD()), "42");
+  // Without the preference digits do nothing, but the editor passes no key on either way.
+  SetParam(Thrumplug::kAlwaysKeypadEntry, 0.0f);
+  EXPECT_TRUE(plug->OnKeyDown('1', nullptr));
+  EXPECT_EQ(Shown(plug->PresetNameLCD()), Presets().GetName(42));
+}
+
+TEST_F(DisplayTest, ATouchedParameterShowsItsNameAndValueWithItsLabel) {
+  Make();
+  Initialise();
+  struct Case {
+    int id;
+    const char* name;
+    bool shown;
+    bool labelled;
+  } cases[] = {{16, "Filter Cutoff", true, true},
+               {17, "Resonance", true, false},  // label byte above 126: not appended
+               {Thrumplug::kKeyboardOctave, "Keyboard Octave", true, false},
+               {Thrumplug::kCompare, "Compare", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plug->UpdatePresetDisplay(-1);
+    Thrumplug::UpdateDisplayCallback(plug, c.id);
+    if (!c.shown) {
+      EXPECT_EQ(Shown(plug->PresetNameLCD()), Presets().GetName(0));
+      continue;
+    }
+    EXPECT_EQ(Shown(plug->PresetNameLCD()), c.name);
+    const std::string value = Shown(plug->PresetNumberLCD());
+    EXPECT_EQ(value.size() >= 2 && value.substr(value.size() - 2) == " %", c.labelled) << value;
+  }
+  Thrumplug::UpdateDisplayCallback(nullptr, 16);  // null user data: nothing
+}
+
+using MappingTest = PlugFixture;
+
+TEST_F(MappingTest, ControllersPassUnchangedWhileTheModeIsOff) {
+  Make();
+  Initialise();
+  RecordingHost::Get().Clear();
+  Midi(0xB0, 21, 64);
+  EXPECT_TRUE(RecordingHost::Get().EditTrail(effect).empty());
+}
+
+TEST_F(MappingTest, MappedControllersOpenOneEditGestureAndEndItAfterFiveQuietSeconds) {
+  Make();
+  Initialise();
+  SetParam(Thrumplug::kMappingSelect, 1.0f);
+  ASSERT_TRUE(plug->IsTapperlineMapping());
+  RecordingHost::Get().Clear();
+  Midi(0xB0, 21, 64);
+  Midi(0xB3, 21, 127);
+  Midi(0xB0, 7, 200);  // a malformed data byte still gives a value of at most 1
+  EXPECT_EQ(
+      RecordingHost::Get().EditTrail(effect),
+      (std::vector<std::string>{"begin:16", "set:16=0.504", "set:16=1.000", "begin:35", "set:35=1.000"}));
+  EXPECT_EQ(plug->TouchCountdown(16), Thrumplug::kTouchCountdown);
+  Ticks(499);
+  EXPECT_EQ(RecordingHost::Get().EditTrail(effect).size(), 5u);
+  Midi(0xB0, 22, 10);  // another parameter, its own gesture
+  Ticks(1);
+  const auto trail = RecordingHost::Get().EditTrail(effect);
+  ASSERT_EQ(trail.size(), 9u);
+  EXPECT_EQ(trail[5], "begin:17");
+  EXPECT_EQ(trail[7], "end:16");
+  EXPECT_EQ(trail[8], "end:35");
+  EXPECT_EQ(plug->TouchCountdown(16), 0);
+  EXPECT_EQ(plug->TouchCountdown(17), Thrumplug::kTouchCountdown - 1);
+  // Closing ends the gesture still open.
+  const AEffect* e = effect;
+  Close();
+  EXPECT_EQ(RecordingHost::Get().EditTrail(e).back(), "end:17");
+}
+
+TEST_F(MappingTest, ProgramButtonsSelectProgramsAndOthersPassUnchanged) {
+  Make();
+  Initialise();
+  SetParam(Thrumplug::kMappingSelect, 1.0f);
+  struct Case {
+    const char* name;
+    uint8_t status, d1, d2;
+    uint8_t expectedD1;
+    int expectedProgram;
+  } cases[] = {{"next", 0xB0, 104, 127, 0, 1},         {"next released", 0xB0, 104, 0, 0, 1},
+               {"previous", 0xB0, 105, 127, 0, 0},     {"previous again", 0xB0, 105, 1, 0, 99},
+               {"controller 30", 0xB0, 30, 5, 30, 99}, {"note", 0x90, 21, 64, 21, 99},
+               {"pitch bend", 0xE0, 21, 64, 21, 99},   {"controller 41", 0xB0, 41, 64, 108, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IMidiMsg msg(0, c.status, c.d1, c.d2);
+    plug->ProcessTapperlineMsg(&msg);
+    EXPECT_EQ(msg.mData1, c.expectedD1);
+    EXPECT_EQ(plug->GetCurrentPresetIdx(), c.expectedProgram);
+  }
+}
+
+TEST_F(MappingTest, TheModeFollowsThePreferenceAcrossInstances) {
+  Make();
+  Thrumplug* second = MakeOnly();
+  Initialise();
+  ASSERT_TRUE(second->IsInitialised());
+  plug->UseTapperlineMapping(true);
+  EXPECT_TRUE(plug->IsTapperlineMapping());
+  EXPECT_TRUE(second->IsTapperlineMapping());
+  EXPECT_FLOAT_EQ(second->GetAEffect()->getParameter(second->GetAEffect(), Thrumplug::kMappingSelect), 1.0f);
+  // A new instance starts in the mode last chosen.
+  Thrumplug* third = MakeOnly();
+  EXPECT_FALSE(third->IsTapperlineMapping());
+  Initialise();
+  EXPECT_TRUE(third->IsTapperlineMapping());
+  CloseEffect(second->GetAEffect());
+  CloseEffect(third->GetAEffect());
+}
+
+TEST_F(MappingTest, APreferenceBroadcastBeforeStartUpIsIgnored) {
+  Make();
+  Initialise();
+  Thrumplug* late = MakeOnly();
+  plug->UseTapperlineMapping(true);
+  EXPECT_FALSE(late->IsTapperlineMapping());
+  EXPECT_FLOAT_EQ(late->GetAEffect()->getParameter(late->GetAEffect(), Thrumplug::kMappingSelect), 0.0f);
+  CloseEffect(late->GetAEffect());
+}
+
+using FirstUseTest = PlugFixture;
+
+TEST_F(FirstUseTest, TheControllerMappingButtonTurnsTheModeOnAndClosesTheDialog) {
+  Make();
+  Initialise();
+  IGraphics* g = plug->GetGUI();
+  BitmapOverlayDialogChecked* dialog = plug->FirstUseDialog();
+  ASSERT_NE(dialog, nullptr);
+  IMouseMod left(true);
+  // A click elsewhere on the editor reaches the dialog only.
+  g->OnMouseDown(600, 500, &left);
+  g->OnMouseUp(600, 500);
+  EXPECT_FALSE(dialog->mHide.load());
+  // Pressed and released outside: the button only pops up.
+  g->OnMouseDown(490, 180, &left);
+  EXPECT_TRUE(dialog->Button2Pressed());
+  g->OnMouseUp(20, 20);
+  EXPECT_FALSE(dialog->Button2Pressed());
+  EXPECT_FALSE(plug->IsTapperlineMapping());
+  // Pressed and released over it.
+  g->OnMouseDown(490, 180, &left);
+  g->OnMouseUp(490, 180);
+  EXPECT_TRUE(plug->IsTapperlineMapping());
+  EXPECT_TRUE(dialog->mHide.load());
+  EXPECT_FALSE(g->IsModal());
+  auto store = PreferenceStore::ForDomain(PreferenceLocation);
+  EXPECT_EQ(store->CopyData("Mapping select").value_or(""), "1");
+}
+
+TEST_F(FirstUseTest, TheCheckBoxStoresTheFlagAndTheNextInstanceLeavesTheDialogOut) {
+  Make();
+  IGraphics* g = plug->GetGUI();
+  IMouseMod left(true);
+  g->OnMouseDown(345, 165, &left);
+  g->OnMouseUp(345, 165);
+  auto store = PreferenceStore::ForDomain("com.quillmar.vst.ThrummelStereo");
+  EXPECT_EQ(store->CopyBool("FirstUseDialogShow"), std::optional<bool>(true));
+
+  Thrumplug* next = MakeOnly();
+  ASSERT_NE(next->FirstUseDialog(), nullptr);
+  EXPECT_TRUE(next->FirstUseDialog()->IsDisabled());
+  IGraphics* ng = next->GetGUI();
+  for (int i = 0; i < ng->NControls(); ++i) EXPECT_NE(ng->GetControl(i), next->FirstUseDialog());
+  CloseEffect(next->GetAEffect());
+
+  g->OnMouseDown(345, 165, &left);
+  g->OnMouseUp(345, 165);
+  EXPECT_EQ(store->CopyBool("FirstUseDialogShow"), std::optional<bool>(false));
+}
+
+TEST_F(FirstUseTest, TheMonoBuildKeepsItsFlagUnderItsOwnDomain) {
+  auto store = PreferenceStore::ForDomain("com.quillmar.vst.ThrummelStereo");
+  store->SetBool("FirstUseDialogShow", true);
+  store->Synchronize();
+  Make({}, kMonoBuild);
+  EXPECT_FALSE(plug->FirstUseDialog()->IsDisabled());
+}
