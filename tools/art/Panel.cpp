@@ -290,7 +290,7 @@ class PanelPainter {
     column(7, "OCTAVE", 10);
     column(8, "SEMI");
     column(9, "DETUNE");
-    column(4, "PWM SOURCE", 12);
+    column(4, "PWM", 12);
     column(5, "WIDTH");
     column(2, "MOD ENV");
     column(3, "LFO");
