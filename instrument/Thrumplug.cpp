@@ -430,7 +430,7 @@ bool Thrumplug::AlwaysWriteToMemory() {
 
 // --- display, programs, write mode, keypad ---
 
-void Thrumplug::UpdateLCDText(int line, const std::string& text, bool persistent) {
+void Thrumplug::UpdateLCDText(int line, std::string_view text, bool persistent) {
   LCDText* lcd = line == 0 ? mPresetNameLCD : line == 1 ? mPresetNumberLCD : nullptr;
   if (lcd) lcd->SetText(text, persistent);
 }

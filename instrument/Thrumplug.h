@@ -18,6 +18,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "instrument/Preferences.h"
@@ -96,7 +97,8 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
 
   // --- display, keypad, mapping mode ---
   // Line 0 the name line, 1 the number line; other lines and missing lines do nothing.
-  void UpdateLCDText(int line, const std::string& text, bool persistent);
+  // Allocates nothing: program changes from MIDI show their name from the audio thread.
+  void UpdateLCDText(int line, std::string_view text, bool persistent);
   void UpdateKeyedPatchNumber(char digit);
   // Renumbers a control change of the keyboard controller in place (mapping mode only).
   void ProcessTapperlineMsg(IMidiMsg* msg);
