@@ -60,13 +60,13 @@ int main(int argc, char** argv) {
   // One bar: note offsets from the root in sixteenths, 0 = rest; the octave jumps give the filter
   // envelopes something to do.
   struct Step {
-    int note;  // MIDI note, 0 = rest
+    int note;    // MIDI note, 0 = rest
     int length;  // in sixteenths
     int velocity;
   };
-  const Step bar[] = {{36, 1, 110}, {0, 1, 0},  {48, 1, 90}, {36, 1, 100}, {0, 1, 0},   {43, 1, 95},
-                      {46, 1, 90},  {48, 2, 120}, {36, 1, 100}, {0, 1, 0},  {39, 1, 95}, {41, 1, 90},
-                      {43, 2, 115}, {0, 1, 0}};
+  const Step bar[] = {{36, 1, 110}, {0, 1, 0},   {48, 1, 90},  {36, 1, 100}, {0, 1, 0},
+                      {43, 1, 95},  {46, 1, 90}, {48, 2, 120}, {36, 1, 100}, {0, 1, 0},
+                      {39, 1, 95},  {41, 1, 90}, {43, 2, 115}, {0, 1, 0}};
 
   Track track;
   track.Event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});  // 500000 us per quarter: 120 bpm
