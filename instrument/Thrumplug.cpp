@@ -116,6 +116,7 @@ Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resou
   if (mPresetNumberLCD) mPresetNumberLCD->SetText("", true);
   Thrummel::SetSampleRate(static_cast<float>(IPlugBase::GetSampleRate()));
   SizeScratch();
+  for (std::string& buffer : mLineText) buffer.reserve(kLineTextCapacity);
 
   // Last: the timers fire on the UI loop, which must find a finished object.
   mStatusTimer.Begin();
@@ -259,6 +260,7 @@ void Thrumplug::UpdateStatusIndicators() {
 void Thrumplug::OnStatusTick() {
   IMutexLock lock(this);
   UpdateStatusIndicators();
+  if (mDisplayPending.exchange(false, std::memory_order_acq_rel)) UpdatePresetDisplay(-1);
   for (size_t id = 0; id < mTouchTimers.size(); ++id) {
     if (mTouchTimers[id] > 0 && --mTouchTimers[id] == 0) EndInformHostOfParamChange(static_cast<int>(id));
   }
@@ -430,17 +432,23 @@ bool Thrumplug::AlwaysWriteToMemory() {
 
 // --- display, programs, write mode, keypad ---
 
-void Thrumplug::UpdateLCDText(int line, const std::string& text, bool persistent) {
+void Thrumplug::UpdateLCDText(int line, const char* text, bool persistent) {
   LCDText* lcd = line == 0 ? mPresetNameLCD : line == 1 ? mPresetNumberLCD : nullptr;
-  if (lcd) lcd->SetText(text, persistent);
+  if (!lcd) return;
+  // Into a buffer reserved at construction: the audio thread shows program changes too.
+  IMutexLock lock(this);
+  std::string& buffer = mLineText[static_cast<size_t>(line)];
+  buffer.assign(text ? text : "");
+  lcd->SetText(buffer, persistent);
 }
 
 void Thrumplug::UpdatePresetDisplay(int id) {
   if (!IsInitialised() && !IsStateRestored()) return;
+  IMutexLock lock(this);
   PRESET_MANAGER* presets = GetPresetManager();
+  char text[64];
   if (id < 0) {
     IParam* write = GetParam(kWriteMode);
-    char text[64];
     if (write && write->Bool()) {
       const int target = WriteTarget();
       char name[20] = {};
@@ -450,10 +458,9 @@ void Thrumplug::UpdatePresetDisplay(int id) {
       UpdateLCDText(0, text, true);
       UpdateLCDText(1, name, true);
     } else {
-      std::snprintf(text, sizeof(text), "%02d", Thrummel::GetCurrentPreset());
-      std::string number = presets->IsEdited() ? std::string("*") + text : std::string(text);
+      std::snprintf(text, sizeof(text), presets->IsEdited() ? "*%02d" : "%02d", Thrummel::GetCurrentPreset());
       UpdateLCDText(0, Thrummel::GetPresetName(), true);
-      UpdateLCDText(1, number, true);
+      UpdateLCDText(1, text, true);
       mOverwriteArmed.store(false, std::memory_order_relaxed);
     }
     return;
@@ -464,10 +471,12 @@ void Thrumplug::UpdatePresetDisplay(int id) {
   UpdateLCDText(0, p->GetNameForHost(), false);
   char display[32] = {};
   p->GetDisplayForHost(p->Value(), false, display, sizeof(display));
-  std::string value = display;
   const char* label = p->GetLabelForHost();
-  if (label && label[0] && static_cast<unsigned char>(label[0]) <= 126) value += std::string(" ") + label;
-  UpdateLCDText(1, value, false);
+  if (label && label[0] && static_cast<unsigned char>(label[0]) <= 126)
+    std::snprintf(text, sizeof(text), "%s %s", display, label);
+  else
+    std::snprintf(text, sizeof(text), "%s", display);
+  UpdateLCDText(1, text, false);
 }
 
 void Thrumplug::ProgramStep(int id) {
@@ -521,8 +530,8 @@ void Thrumplug::UpdateKeyedPatchNumber(char digit) {
   mKeyedPatchNumberTimer.Begin();
   mKeyedPatchNumber += digit;
   UpdateLCDText(0, "Prog Number", true);
-  std::string shown = "__";
-  shown.replace(0, std::min(shown.size(), mKeyedPatchNumber.size()), mKeyedPatchNumber.substr(0, 2));
+  char shown[3] = "__";
+  for (size_t i = 0; i < 2 && i < mKeyedPatchNumber.size(); ++i) shown[i] = mKeyedPatchNumber[i];
   UpdateLCDText(1, shown, true);
   if (mKeyedPatchNumber.size() >= 2) {
     const int n = std::atoi(mKeyedPatchNumber.c_str());
@@ -577,7 +586,9 @@ void Thrumplug::ProcessTapperlinePatchChangeMsg(IMidiMsg* msg, bool up) {
   if (msg->mData2 != 0) {
     SetPreset(Thrummel::GetCurrentPreset() + (up ? 1 : -1), false, true, false);
     InformHostOfProgramChange();
-    UpdatePresetDisplay(-1);
+    // Shown by the next status tick: this runs where the host delivers MIDI, often its audio
+    // thread, and showing texts may allocate.
+    mDisplayPending.store(true, std::memory_order_release);
   }
   msg->mData1 = 0;
 }

@@ -566,6 +566,7 @@ TEST_F(MappingTest, ProgramButtonsSelectProgramsAndOthersPassUnchanged) {
   Make();
   Initialise();
   SetParam(Thrumplug::kMappingSelect, 1.0f);
+  RecordingHost::Get().Clear();
   struct Case {
     const char* name;
     uint8_t status, d1, d2;
@@ -581,7 +582,13 @@ TEST_F(MappingTest, ProgramButtonsSelectProgramsAndOthersPassUnchanged) {
     plug->ProcessTapperlineMsg(&msg);
     EXPECT_EQ(msg.mData1, c.expectedD1);
     EXPECT_EQ(plug->GetCurrentPresetIdx(), c.expectedProgram);
+    Ticks(1);  // the display follows at the next status tick
+    char number[4];
+    std::snprintf(number, sizeof(number), "%02d", c.expectedProgram);
+    EXPECT_EQ(Shown(plug->PresetNumberLCD()), number);
   }
+  // The host heard of the three program changes.
+  EXPECT_EQ(RecordingHost::Get().Calls(audioMasterUpdateDisplay, effect).size(), 3u);
 }
 
 TEST_F(MappingTest, TheModeFollowsThePreferenceAcrossInstances) {
