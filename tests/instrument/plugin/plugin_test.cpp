@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "instrument/FirstUseDialog.h"
+#include "instrument/Indicators.h"
 #include "instrument/Keyboard.h"
 #include "instrument/LCDText.h"
 #include "instrument/Wheels.h"
@@ -308,6 +309,23 @@ TEST_F(MidiTest, MonoBuildWritesOnlyItsOneOutput) {
   double energy = 0.0;
   for (float s : out[0]) energy += static_cast<double>(s) * s;
   EXPECT_GT(energy, 0.0);
+}
+
+TEST_F(MidiTest, TheMidiIndicatorFollowsTheEngineCountdownOnePerStatusTick) {
+  Make();
+  Initialise();
+  MidiIndicator* led = nullptr;
+  IGraphics* g = plug->GetGUI();
+  for (int i = 0; i < g->NControls() && !led; ++i) led = dynamic_cast<MidiIndicator*>(g->GetControl(i));
+  ASSERT_NE(led, nullptr);
+  Midi(0x90, 50, 90);
+  Render(64);  // the engine counts the event when it plays it
+  std::vector<double> seen;
+  for (int i = 0; i < 8; ++i) {
+    Ticks(1);
+    seen.push_back(led->GetBinding().GetValue(0));
+  }
+  EXPECT_EQ(seen, (std::vector<double>{5, 4, 3, 2, 1, 0, 0, 0}));
 }
 
 using StateTest = PlugFixture;
