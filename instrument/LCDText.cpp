@@ -27,6 +27,14 @@ LCDText::LCDText(IPlugBase* plug, IRECT* rect, IBitmap bitmap, int spacing, int 
   mShownText.reserve(room);
   mPersistentText.reserve(room);
   mScratch.reserve(room);
+  // The binding's text grows once here, so that writing the persistent text into it later (from
+  // the audio thread too) reuses its room.
+  if (mBinding.NStates() > 0) {
+    mStateText.Set(std::string(room, ' ').c_str());
+    mBinding.SetValue(0, mStateText);
+    mStateText.Set("");
+    mBinding.SetValue(0, mStateText);
+  }
   if (loop)
     mRevertTimer = std::make_unique<Timer>(kRevertSeconds, false, &LCDText::TimedCallback, this, *loop);
   else
@@ -43,9 +51,9 @@ int LCDText::GetStackFromChar(char c) {
   return static_cast<int>(static_cast<signed char>(c)) - 31;
 }
 
-void LCDText::BuildPadded(const std::string& text, std::string& out) const {
+void LCDText::BuildPadded(std::string_view text, std::string& out) const {
   const size_t cells = static_cast<size_t>(mNumChars);
-  out.assign(text, 0, std::min(text.size(), cells));
+  out.assign(text.data(), std::min(text.size(), cells));
   out.resize(cells, '\0');
   const size_t nuls = static_cast<size_t>(std::count(out.begin(), out.end(), '\0'));
   if (mAlign == IText::kAlignCenter) {
@@ -56,7 +64,7 @@ void LCDText::BuildPadded(const std::string& text, std::string& out) const {
   }
 }
 
-void LCDText::SetText(const std::string& text, bool persistent) {
+void LCDText::SetText(std::string_view text, bool persistent) {
   mBusy.store(true, std::memory_order_release);
   bool persistentChanged = false;
   {
@@ -73,8 +81,11 @@ void LCDText::SetText(const std::string& text, bool persistent) {
   }
   // A line without states (a plain label) keeps no text there. The text is the persistent one up
   // to its first NUL: where the text entry starts.
-  if (persistentChanged && mBinding.NStates() > 0)
-    mBinding.SetValue(0, WDL_String(GetPersistentText().c_str()));
+  if (persistentChanged && mBinding.NStates() > 0) {
+    std::lock_guard<std::mutex> lock(mTextMutex);
+    mStateText.Set(mPersistentText.c_str());
+    mBinding.SetValue(0, mStateText);
+  }
   SetDirty(false);
   MarkDirtyAndRedraw();
   mRevertTimer->Begin();

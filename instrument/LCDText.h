@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "instrument/Timer.h"
 #include "wdl/IPlug/IControl.h"
@@ -49,8 +50,10 @@ class LCDText : public IControl {
 
   // Shows text (taken whole, NUL characters included); a persistent text also becomes the text
   // to return to. Restarts the 2 s revert in every case.
-  void SetText(const std::string& text, bool persistent);
-  void SetText(const char* text, bool persistent) { SetText(std::string(text ? text : ""), persistent); }
+  // Allocates nothing (the audio thread shows program names through it).
+  void SetText(std::string_view text, bool persistent);
+  void SetText(const std::string& text, bool persistent) { SetText(std::string_view(text), persistent); }
+  void SetText(const char* text, bool persistent) { SetText(std::string_view(text ? text : ""), persistent); }
   // Back to the persistent text.
   void RevertText();
   // The revert timer's callback; data is the display.
@@ -73,7 +76,7 @@ class LCDText : public IControl {
  private:
   // text cut or filled up with NUL characters to mNumChars cells, then blanks added in front
   // (and behind, when centred) so that the visible characters land where the alignment puts them.
-  void BuildPadded(const std::string& text, std::string& out) const;
+  void BuildPadded(std::string_view text, std::string& out) const;
 
   IBitmap mBitmap;
   int mNumChars;
@@ -81,7 +84,8 @@ class LCDText : public IControl {
   mutable std::mutex mTextMutex;  // guards the two texts: drawing never sees one half written
   std::string mShownText;
   std::string mPersistentText;
-  std::string mScratch;  // the next shown text while it is built
+  std::string mScratch;   // the next shown text while it is built
+  WDL_String mStateText;  // the persistent text up to its first NUL, for the binding's state
   IText::EAlign mAlign;
   std::unique_ptr<Timer> mRevertTimer;
   Thrummel* mEngine = nullptr;

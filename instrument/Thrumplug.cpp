@@ -116,7 +116,6 @@ Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resou
   if (mPresetNumberLCD) mPresetNumberLCD->SetText("", true);
   Thrummel::SetSampleRate(static_cast<float>(IPlugBase::GetSampleRate()));
   SizeScratch();
-  for (std::string& buffer : mLineText) buffer.reserve(kLineTextCapacity);
 
   // Last: the timers fire on the UI loop, which must find a finished object.
   mStatusTimer.Begin();
@@ -260,7 +259,6 @@ void Thrumplug::UpdateStatusIndicators() {
 void Thrumplug::OnStatusTick() {
   IMutexLock lock(this);
   UpdateStatusIndicators();
-  if (mDisplayPending.exchange(false, std::memory_order_acq_rel)) UpdatePresetDisplay(-1);
   for (size_t id = 0; id < mTouchTimers.size(); ++id) {
     if (mTouchTimers[id] > 0 && --mTouchTimers[id] == 0) EndInformHostOfParamChange(static_cast<int>(id));
   }
@@ -432,14 +430,9 @@ bool Thrumplug::AlwaysWriteToMemory() {
 
 // --- display, programs, write mode, keypad ---
 
-void Thrumplug::UpdateLCDText(int line, const char* text, bool persistent) {
+void Thrumplug::UpdateLCDText(int line, std::string_view text, bool persistent) {
   LCDText* lcd = line == 0 ? mPresetNameLCD : line == 1 ? mPresetNumberLCD : nullptr;
-  if (!lcd) return;
-  // Into a buffer reserved at construction: the audio thread shows program changes too.
-  IMutexLock lock(this);
-  std::string& buffer = mLineText[static_cast<size_t>(line)];
-  buffer.assign(text ? text : "");
-  lcd->SetText(buffer, persistent);
+  if (lcd) lcd->SetText(text, persistent);
 }
 
 void Thrumplug::UpdatePresetDisplay(int id) {
@@ -586,9 +579,7 @@ void Thrumplug::ProcessTapperlinePatchChangeMsg(IMidiMsg* msg, bool up) {
   if (msg->mData2 != 0) {
     SetPreset(Thrummel::GetCurrentPreset() + (up ? 1 : -1), false, true, false);
     InformHostOfProgramChange();
-    // Shown by the next status tick: this runs where the host delivers MIDI, often its audio
-    // thread, and showing texts may allocate.
-    mDisplayPending.store(true, std::memory_order_release);
+    UpdatePresetDisplay(-1);
   }
   msg->mData1 = 0;
 }

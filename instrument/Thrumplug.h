@@ -18,6 +18,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "instrument/Preferences.h"
@@ -96,7 +97,8 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
 
   // --- display, keypad, mapping mode ---
   // Line 0 the name line, 1 the number line; other lines and missing lines do nothing.
-  void UpdateLCDText(int line, const char* text, bool persistent);
+  // Allocates nothing: program changes from MIDI show their name from the audio thread.
+  void UpdateLCDText(int line, std::string_view text, bool persistent);
   void UpdateKeyedPatchNumber(char digit);
   // Renumbers a control change of the keyboard controller in place (mapping mode only).
   void ProcessTapperlineMsg(IMidiMsg* msg);
@@ -160,14 +162,8 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   std::atomic<bool> mTapperlineMapping{false};
   std::atomic<int> mWriteTarget{0};
   std::atomic<bool> mOverwriteArmed{false};
-  std::atomic<bool> mComparing{false};
-  std::atomic<bool> mDisplayPending{
-      false};  // the program texts are due at the next status tick  // the compare state last applied to the engine
-  std::string mKeyedPatchNumber;  // under the instance mutex
-  // The texts handed to the two display lines, under the instance mutex. Reserved once, so that
-  // showing a text allocates nothing.
-  static constexpr size_t kLineTextCapacity = 64;
-  std::array<std::string, 2> mLineText;
+  std::atomic<bool> mComparing{false};  // the compare state last applied to the engine
+  std::string mKeyedPatchNumber;        // under the instance mutex
   // Touch countdowns by parameter identifier (0: no open edit gesture); under the instance mutex.
   std::array<int, 256> mTouchTimers{};
   // Audio thread scratch, sized to the block size outside the audio thread.

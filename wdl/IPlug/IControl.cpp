@@ -63,9 +63,10 @@ WDL_String ParamState::GetStringValue() const {
 }
 
 void ParamState::SetStringValue(const WDL_String& text) {
-  WDL_String copy(text);  // allocate outside the lock
+  // Assigned in place: a text that fits the room the state's text already has allocates nothing,
+  // so the audio thread can set it (the display shows program names from MIDI program changes).
   std::lock_guard<std::mutex> lock(mTextMutex);
-  std::swap(mStringValue, copy);
+  mStringValue = text;
 }
 
 // --- ParamBinding -----------------------------------------------------------------------------

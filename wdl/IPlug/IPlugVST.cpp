@@ -21,6 +21,31 @@ constexpr int kParamTextSize = IParam::kDisplayTextLen + 1;
 
 IPlugVST* PlugOf(AEffect* effect) { return effect ? static_cast<IPlugVST*>(effect->object) : nullptr; }
 
+// The guard every C entry point of the effect record shares: find the plug-in behind the record,
+// hold its instance mutex for the call, and never let an exception reach the host. Answers the
+// call's result, or `fallback` without a plug-in or when the call throws.
+template <typename Result, typename Call>
+Result Guarded(AEffect* effect, Result fallback, Call call) {
+  IPlugVST* plug = PlugOf(effect);
+  if (!plug) return fallback;
+  try {
+    IPlugBase::IMutexLock lock(plug);
+    return call(plug);
+  } catch (...) {
+    return fallback;
+  }
+}
+
+template <typename Call>
+void Guarded(AEffect* effect, Call call) {
+  IPlugVST* plug = PlugOf(effect);
+  if (!plug) return;
+  try {
+    IPlugBase::IMutexLock lock(plug);
+    call(plug);
+  } catch (...) {}
+}
+
 int32_t ReadInt32LE(const unsigned char* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
@@ -297,51 +322,60 @@ VstIntPtr IPlugVST::EditorRequest(VstInt32 opCode, void* ptr) {
 }
 
 VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt) {
-  if (opCode == effEditIdle || opCode == effIdle) {
-    OnIdle();
-    return 0;
+  switch (opCode) {
+    case effEditIdle:
+    case effIdle:
+      OnIdle();
+      return 0;
+    case effOpen:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effMainsChanged:
+      return DispatchSetup(opCode, idx, value, ptr, opt);
+    case effSetProgram:
+    case effGetProgram:
+    case effSetProgramName:
+    case effGetProgramName:
+    case effGetProgramNameIndexed:
+      return DispatchProgram(opCode, idx, value, ptr, opt);
+    case effGetParamLabel:
+    case effGetParamDisplay:
+    case effGetParamName:
+    case effCanBeAutomated:
+    case effVendorSpecific:
+      return DispatchParameter(opCode, idx, value, ptr, opt);
+    case effGetChunk:
+    case effSetChunk:
+    case effProcessEvents:
+    case effEditGetRect:
+      return DispatchState(opCode, idx, value, ptr, opt);
+    case effIdentify:
+    case effGetInputProperties:
+    case effGetOutputProperties:
+    case effGetPlugCategory:
+    case effSetSpeakerArrangement:
+    case effGetSpeakerArrangement:
+    case effGetEffectName:
+    case effGetVendorString:
+    case effGetProductString:
+    case effGetVendorVersion:
+    case effCanDo:
+    case effGetTailSize:
+    case effGetVstVersion:
+    case effGetMidiKeyName:
+      return DispatchInfo(opCode, idx, value, ptr, opt);
+    default:
+      return 0;
   }
-  if (opCode > effGetSpeakerArrangement) return 0;
+}
 
+// EffOpen, sample rate, block size, activation.
+VstIntPtr IPlugVST::DispatchSetup(VstInt32 opCode, VstInt32 /*idx*/, VstIntPtr value, void* /*ptr*/,
+                                  float opt) {
   switch (opCode) {
     case effOpen:
       HostSpecificInit();
       OnParamReset();
-      return 0;
-
-    case effSetProgram:
-      if (!DoesStateChunks()) ModifyCurrentPreset(nullptr);
-      // A program number beyond the int range is no program: RestorePreset ignores -1.
-      RestorePreset((value >= INT_MIN && value <= INT_MAX) ? static_cast<int>(value) : -1);
-      return 0;
-
-    case effGetProgram:
-      return GetCurrentPresetIdx();
-
-    case effSetProgramName:
-      if (ptr) ModifyCurrentPreset(static_cast<const char*>(ptr));
-      return 0;
-
-    case effGetProgramName:
-      if (ptr) CopyText(static_cast<char*>(ptr), GetPresetName(GetCurrentPresetIdx()), kVstMaxProgNameLen);
-      return 0;
-
-    case effGetParamLabel:
-      if (ptr)
-        if (const IParam* p = GetParam(idx))
-          CopyText(static_cast<char*>(ptr), p->GetLabelForHost(), kParamTextSize);
-      return 0;
-
-    case effGetParamDisplay:
-      if (ptr)
-        if (const IParam* p = GetParam(idx))
-          p->GetDisplayForHost(p->Value(), false, static_cast<char*>(ptr), kParamTextSize);
-      return 0;
-
-    case effGetParamName:
-      if (ptr)
-        if (const IParam* p = GetParam(idx))
-          CopyText(static_cast<char*>(ptr), p->GetNameForHost(), kParamTextSize);
       return 0;
 
     case effSetSampleRate:
@@ -363,29 +397,31 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, voi
       }
       return 0;
 
-    case effEditGetRect:
-      if (ptr && GetGUI()) {
-        *static_cast<ERect**>(ptr) = &mEditRect;
-        return 1;
-      }
+    default:
+      return 0;
+  }
+}
+
+// Programs: selection and names.
+VstIntPtr IPlugVST::DispatchProgram(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr,
+                                    float /*opt*/) {
+  switch (opCode) {
+    case effSetProgram:
+      if (!DoesStateChunks()) ModifyCurrentPreset(nullptr);
+      // A program number beyond the int range is no program: RestorePreset ignores -1.
+      RestorePreset((value >= INT_MIN && value <= INT_MAX) ? static_cast<int>(value) : -1);
       return 0;
 
-    case effIdentify:
-      return VstFourCC('W', 'q', 'E', 'f');
+    case effGetProgram:
+      return GetCurrentPresetIdx();
 
-    case effGetChunk:
-      return GetChunk(idx, ptr);
+    case effSetProgramName:
+      if (ptr) ModifyCurrentPreset(static_cast<const char*>(ptr));
+      return 0;
 
-    case effSetChunk:
-      return SetChunk(idx, value, ptr);
-
-    case effProcessEvents:
-      return ProcessEvents(static_cast<const VstEvents*>(ptr));
-
-    case effCanBeAutomated: {
-      const IParam* p = GetParam(idx);
-      return (p && p->GetCanAutomate()) ? 1 : 0;
-    }
+    case effGetProgramName:
+      if (ptr) CopyText(static_cast<char*>(ptr), GetPresetName(GetCurrentPresetIdx()), kVstMaxProgNameLen);
+      return 0;
 
     case effGetProgramNameIndexed: {
       if (!ptr) return 0;
@@ -397,6 +433,82 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, voi
       CopyText(name, GetPresetName(idx), kVstMaxProgNameLen);
       return name[0] ? 1 : 0;
     }
+
+    default:
+      return 0;
+  }
+}
+
+// Parameter texts and flags.
+VstIntPtr IPlugVST::DispatchParameter(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt) {
+  switch (opCode) {
+    case effGetParamLabel:
+      if (ptr)
+        if (const IParam* p = GetParam(idx))
+          CopyText(static_cast<char*>(ptr), p->GetLabelForHost(), kParamTextSize);
+      return 0;
+
+    case effGetParamDisplay:
+      if (ptr)
+        if (const IParam* p = GetParam(idx))
+          p->GetDisplayForHost(p->Value(), false, static_cast<char*>(ptr), kParamTextSize);
+      return 0;
+
+    case effGetParamName:
+      if (ptr)
+        if (const IParam* p = GetParam(idx))
+          CopyText(static_cast<char*>(ptr), p->GetNameForHost(), kParamTextSize);
+      return 0;
+
+    case effCanBeAutomated: {
+      const IParam* p = GetParam(idx);
+      return (p && p->GetCanAutomate()) ? 1 : 0;
+    }
+
+    case effVendorSpecific:
+      // The vendor-specific display request: the text of a normalised value given in opt.
+      if (idx == effGetParamDisplay && ptr) {
+        if (value >= 0 && value < NParams())
+          GetParam(static_cast<int>(value))
+              ->GetDisplayForHost(opt, true, static_cast<char*>(ptr), kParamTextSize);
+        return kVendorSpecificAnswer;
+      }
+      return 0;
+
+    default:
+      return 0;
+  }
+}
+
+// State chunks and events.
+VstIntPtr IPlugVST::DispatchState(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float /*opt*/) {
+  switch (opCode) {
+    case effGetChunk:
+      return GetChunk(idx, ptr);
+
+    case effSetChunk:
+      return SetChunk(idx, value, ptr);
+
+    case effProcessEvents:
+      return ProcessEvents(static_cast<const VstEvents*>(ptr));
+
+    case effEditGetRect:
+      if (ptr && GetGUI()) {
+        *static_cast<ERect**>(ptr) = &mEditRect;
+        return 1;
+      }
+      return 0;
+
+    default:
+      return 0;
+  }
+}
+
+// What the plug-in is: names, pins, category, capabilities.
+VstIntPtr IPlugVST::DispatchInfo(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float /*opt*/) {
+  switch (opCode) {
+    case effIdentify:
+      return VstFourCC('W', 'q', 'E', 'f');
 
     case effGetInputProperties:
       return GetPinProperties(true, idx, static_cast<VstPinProperties*>(ptr));
@@ -434,16 +546,6 @@ VstIntPtr IPlugVST::Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, voi
 
     case effGetVendorVersion:
       return GetEffectVersion(true);
-
-    case effVendorSpecific:
-      // The vendor-specific display request: the text of a normalised value given in opt.
-      if (idx == effGetParamDisplay && ptr) {
-        if (value >= 0 && value < NParams())
-          GetParam(static_cast<int>(value))
-              ->GetDisplayForHost(opt, true, static_cast<char*>(ptr), kParamTextSize);
-        return kVendorSpecificAnswer;
-      }
-      return 0;
 
     case effCanDo:
       return CanDo(static_cast<const char*>(ptr));
@@ -558,35 +660,26 @@ VstIntPtr IPlugVST::ProcessEvents(const VstEvents* events) {
 // --- process and parameter entries ---
 
 void IPlugVST::VSTProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 nFrames) {
-  IPlugVST* plug = PlugOf(effect);
-  if (!plug) return;
-  try {
-    IMutexLock lock(plug);
+  Guarded(effect, [&](IPlugVST* plug) {
     plug->WantMIDI();
     plug->AttachInputBuffers(0, plug->NInChannels(), inputs, nFrames);
     plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs);
     plug->ProcessBuffersAccumulating(0.0f, nFrames);
-  } catch (...) {}
+  });
 }
 
 void IPlugVST::VSTProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 nFrames) {
-  IPlugVST* plug = PlugOf(effect);
-  if (!plug) return;
-  try {
-    IMutexLock lock(plug);
+  Guarded(effect, [&](IPlugVST* plug) {
     plug->WantMIDI();
     plug->AttachInputBuffers(0, plug->NInChannels(), inputs, nFrames);
     plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs);
     plug->ProcessBuffers(0.0f, nFrames);
-  } catch (...) {}
+  });
 }
 
 void IPlugVST::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs,
                                          VstInt32 nFrames) {
-  IPlugVST* plug = PlugOf(effect);
-  if (!plug) return;
-  try {
-    IMutexLock lock(plug);
+  Guarded(effect, [&](IPlugVST* plug) {
     plug->WantMIDI();
     const int blockSize = plug->GetBlockSize();
     if (nFrames <= blockSize) {
@@ -608,26 +701,18 @@ void IPlugVST::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, doubl
       plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs ? plug->mOutPieces.data() : nullptr);
       plug->ProcessBuffers(0.0, n);
     }
-  } catch (...) {}
+  });
 }
 
 float IPlugVST::VSTGetParameter(AEffect* effect, VstInt32 idx) {
-  IPlugVST* plug = PlugOf(effect);
-  if (!plug) return 0.0f;
-  try {
-    IMutexLock lock(plug);
+  return Guarded(effect, 0.0f, [&](IPlugVST* plug) {
     const IParam* p = plug->GetParam(idx);
     return p ? static_cast<float>(p->GetNormalized()) : 0.0f;
-  } catch (...) {
-    return 0.0f;
-  }
+  });
 }
 
 void IPlugVST::VSTSetParameter(AEffect* effect, VstInt32 idx, float value) {
-  IPlugVST* plug = PlugOf(effect);
-  if (!plug) return;
-  try {
-    IMutexLock lock(plug);
+  Guarded(effect, [&](IPlugVST* plug) {
     IParam* p = plug->GetParam(idx);
     if (!p) return;
     // A value that is no number counts as 0 (as in a state chunk), never as the parameter's value;
@@ -636,5 +721,5 @@ void IPlugVST::VSTSetParameter(AEffect* effect, VstInt32 idx, float value) {
     p->SetNormalized(std::isnan(value) ? 0.0 : std::clamp(static_cast<double>(value), 0.0, 1.0));
     plug->OnParamChange(idx);
     if (IGraphics* g = plug->GetGUI()) g->SetParameterFromPlug(idx, p->GetNormalized(), true);
-  } catch (...) {}
+  });
 }

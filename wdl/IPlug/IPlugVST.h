@@ -86,8 +86,14 @@ class IPlugVST : public IPlugBase {
   // effEditOpen and effEditClose, without the instance mutex while the editor waits for the UI
   // loop (OnGUIOpen and OnGUIClose run under it).
   VstIntPtr EditorRequest(VstInt32 opCode, void* ptr);
-  // Dispatcher requests under the instance mutex; effClose is handled by the caller.
+  // Dispatcher requests under the instance mutex; effClose is handled by the caller. Dispatch
+  // hands each opcode to the handler of its group; an opcode no handler knows answers 0.
   VstIntPtr Dispatch(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt);
+  VstIntPtr DispatchSetup(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt);
+  VstIntPtr DispatchProgram(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt);
+  VstIntPtr DispatchParameter(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt);
+  VstIntPtr DispatchState(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt);
+  VstIntPtr DispatchInfo(VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr, float opt);
   VstIntPtr GetChunk(VstInt32 idx, void* ptr);
   VstIntPtr SetChunk(VstInt32 idx, VstIntPtr size, void* ptr);
   VstIntPtr ProcessEvents(const VstEvents* events);

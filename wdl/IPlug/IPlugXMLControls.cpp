@@ -1,8 +1,6 @@
 // The controls pass of the description loader: every control and group-control element becomes a
 // control attached to the editor, in document order.
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 

@@ -604,3 +604,54 @@ TEST_F(Groups, AGroupUnderConstructionIsFreedWhenAMemberFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// A w x h RGBA PNG whose pixels are opaque white where inside(x, y) holds and clear elsewhere.
+template <typename F>
+void WriteShapePng(const std::string& path, int w, int h, F inside) {
+  PngFixture s;
+  s.width = w;
+  s.height = h;
+  s.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  for (int y = 0; y < h; ++y) {
+    std::vector<png_byte> row;
+    for (int x = 0; x < w; ++x) {
+      const png_byte v = inside(x, y) ? 255 : 0;
+      row.insert(row.end(), {v, v, v, v});
+    }
+    s.rows.push_back(row);
+  }
+  ASSERT_TRUE(WritePng(path, s));
+}
+
+// The knob's mask turns through the whole span the description gives: at either end the bar that
+// points up in the mask has left twelve o'clock, and at the middle it points there.
+TEST_F(ControlsPass, TheRotatingMaskKnobTurnsThroughItsWholeSpan) {
+  WriteShapePng(folder / "turn_base.png", 21, 21, [](int, int) { return true; });
+  WriteShapePng(folder / "turn_mask.png", 21, 21, [](int x, int y) { return x >= 9 && x <= 11 && y <= 8; });
+  WriteShapePng(folder / "turn_top.png", 21, 21, [](int, int) { return false; });
+  Build(
+      "<control class=\"IKnobRotatingMaskControl\" min_angle=\"-0.75\" max_angle=\"0.75\" x=\"0\" y=\"0\" "
+      "direction=\"vertical\" gearing=\"1\"><resource fn=\"turn_base.png\"/><resource fn=\"turn_mask.png\"/>"
+      "<resource fn=\"turn_top.png\"/><param_binding id=\"0\"/></control>");
+  ASSERT_EQ(editor->NControls(), 1);
+  editor->PrepDraw();
+  editor->SetClip(IRECT(0, 0, 200, 100));
+  IControl* knob = editor->GetControl(0);
+  struct Case {
+    double value;
+    bool twelveOClockLit;
+  } cases[] = {{0.0, false}, {0.5, true}, {1.0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    IRECT all(0, 0, 200, 100);
+    const IColor black(255, 0, 0, 0);
+    editor->FillIRect(&black, &all, nullptr);
+    knob->SetValueFromUserInput(c.value, 0);
+    knob->Draw(editor.get());
+    EXPECT_EQ(editor->GetPoint(10, 3).R > 128, c.twelveOClockLit);
+  }
+}
+
+}  // namespace

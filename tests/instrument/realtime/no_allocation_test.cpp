@@ -80,3 +80,21 @@ TEST(NoAllocation, TemporaryTextsOnTheDisplay) {
   EXPECT_EQ(gAllocations.load(), 0);
   EXPECT_EQ(line->GetShownText(), std::string("   Brax Bass\0\0\0\0\0\0\0   ", 22));
 }
+
+// Program changes from MIDI show the new program's name from the audio thread: persistent texts of
+// any length, given as plain texts, allocate nothing once the line exists.
+TEST(NoAllocation, PersistentProgramNamesOnTheDisplay) {
+  auto clock = std::make_shared<ManualUILoopClock>();
+  UILoop loop(clock);
+  RecordingPlug plug;
+  IRECT r(0, 0, 200, 12);
+  auto line = std::make_unique<LCDText>(&plug, &r, IBitmap(nullptr, 9, 96 * 12, 96, false), 1, 20,
+                                        ParamBinding(&plug, -1), IText::kAlignNear, &loop);
+  const char* names[] = {"Early Bass", "Nineteen chars long", "Overwrite ?   07", "A", "Nineteen chars long"};
+  {
+    Counting c;
+    for (const char* name : names) line->SetText(name, true);
+  }
+  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_STREQ(line->GetBinding().GetStringValue(0).Get(), "Nineteen chars long");
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs the test host's stress mode on both plug-in files of the sanitizer builds (made by
+# scripts/sanitizers.sh): under ASan+UBSan and under TSan, each with a fixed seed and with a seed
+# from the date (printed in the report, so a failure can be replayed with --seed).
+# Usage: scripts/stress.sh [seconds]   (default 30)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+secs=${1:-30}
+date_seed=$(date -u +%Y%m%d)
+run_x() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    "$@"
+  fi
+}
+status=0
+for build in build-asan build-tsan; do
+  dir=$top/$build
+  host=$dir/tools/vsthost/thrummel_vsthost
+  for f in "$host" "$dir/vst/ThrummelStereo.so" "$dir/vst/Thrummel.so"; do
+    [ -e "$f" ] || { echo "stress: missing $f (run scripts/sanitizers.sh first)"; exit 1; }
+  done
+  for seed in 1 "$date_seed"; do
+    echo "== stress: $build, seed $seed, ${secs}s"
+    if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        run_x "$host" --stress "$secs" --seed "$seed" --instances 2 \
+        "$dir/vst/ThrummelStereo.so" "$dir/vst/Thrummel.so"; then
+      echo "stress: FAILED on $build with seed $seed (replay: $host --stress $secs --seed $seed ...)"
+      status=1
+    fi
+  done
+done
+exit $status
