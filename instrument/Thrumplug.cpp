@@ -385,6 +385,8 @@ int Thrumplug::NPresets() { return GetPresetCount(); }
 int Thrumplug::GetCurrentPresetIdx() { return GetPresetManager()->GetCurrentIndex(); }
 
 bool Thrumplug::RestorePreset(int idx) {
+  // No such program: the engine would wrap it round onto 0 or 99.
+  if (idx < 0 || idx >= GetPresetCount()) return false;
   if (idx != GetCurrentPresetIdx()) {
     SetPreset(idx, true, true, false);
     UpdatePresetDisplay(-1);

@@ -341,6 +341,13 @@ TEST_F(StateTest, ProgramListAnswersFromTheEngine) {
   EXPECT_TRUE(plug->RestorePreset(0));  // the current one: nothing reloads
   EXPECT_TRUE(plug->RestorePreset(9));
   EXPECT_EQ(plug->GetCurrentPresetIdx(), 9);
+  // Programs the instrument does not have select nothing (the engine would wrap them round).
+  for (VstIntPtr bad : {VstIntPtr{-1}, VstIntPtr{100}, VstIntPtr{150}, VstIntPtr{1} << 40}) {
+    SCOPED_TRACE(static_cast<long long>(bad));
+    effect->dispatcher(effect, effSetProgram, 0, bad, nullptr, 0.0f);
+    EXPECT_EQ(plug->GetCurrentPresetIdx(), 9);
+  }
+  EXPECT_FALSE(plug->RestorePreset(100));
 }
 
 TEST_F(StateTest, RefusedBlocksAndNegativePositionsAnswerMinusOne) {
