@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "instrument/FirstUseDialog.h"
+#include "instrument/Indicators.h"
 #include "instrument/Keyboard.h"
 #include "instrument/LCDText.h"
 #include "instrument/Wheels.h"
@@ -310,6 +311,23 @@ TEST_F(MidiTest, MonoBuildWritesOnlyItsOneOutput) {
   EXPECT_GT(energy, 0.0);
 }
 
+TEST_F(MidiTest, TheMidiIndicatorFollowsTheEngineCountdownOnePerStatusTick) {
+  Make();
+  Initialise();
+  MidiIndicator* led = nullptr;
+  IGraphics* g = plug->GetGUI();
+  for (int i = 0; i < g->NControls() && !led; ++i) led = dynamic_cast<MidiIndicator*>(g->GetControl(i));
+  ASSERT_NE(led, nullptr);
+  Midi(0x90, 50, 90);
+  Render(64);  // the engine counts the event when it plays it
+  std::vector<double> seen;
+  for (int i = 0; i < 8; ++i) {
+    Ticks(1);
+    seen.push_back(led->GetBinding().GetValue(0));
+  }
+  EXPECT_EQ(seen, (std::vector<double>{5, 4, 3, 2, 1, 0, 0, 0}));
+}
+
 using StateTest = PlugFixture;
 
 TEST_F(StateTest, ProgramListAnswersFromTheEngine) {
@@ -323,6 +341,13 @@ TEST_F(StateTest, ProgramListAnswersFromTheEngine) {
   EXPECT_TRUE(plug->RestorePreset(0));  // the current one: nothing reloads
   EXPECT_TRUE(plug->RestorePreset(9));
   EXPECT_EQ(plug->GetCurrentPresetIdx(), 9);
+  // Programs the instrument does not have select nothing (the engine would wrap them round).
+  for (VstIntPtr bad : {VstIntPtr{-1}, VstIntPtr{100}, VstIntPtr{150}, VstIntPtr{1} << 40}) {
+    SCOPED_TRACE(static_cast<long long>(bad));
+    effect->dispatcher(effect, effSetProgram, 0, bad, nullptr, 0.0f);
+    EXPECT_EQ(plug->GetCurrentPresetIdx(), 9);
+  }
+  EXPECT_FALSE(plug->RestorePreset(100));
 }
 
 TEST_F(StateTest, RefusedBlocksAndNegativePositionsAnswerMinusOne) {
@@ -566,6 +591,7 @@ TEST_F(MappingTest, ProgramButtonsSelectProgramsAndOthersPassUnchanged) {
   Make();
   Initialise();
   SetParam(Thrumplug::kMappingSelect, 1.0f);
+  RecordingHost::Get().Clear();
   struct Case {
     const char* name;
     uint8_t status, d1, d2;
@@ -581,7 +607,13 @@ TEST_F(MappingTest, ProgramButtonsSelectProgramsAndOthersPassUnchanged) {
     plug->ProcessTapperlineMsg(&msg);
     EXPECT_EQ(msg.mData1, c.expectedD1);
     EXPECT_EQ(plug->GetCurrentPresetIdx(), c.expectedProgram);
+    Ticks(1);  // the display follows at the next status tick
+    char number[4];
+    std::snprintf(number, sizeof(number), "%02d", c.expectedProgram);
+    EXPECT_EQ(Shown(plug->PresetNumberLCD()), number);
   }
+  // The host heard of the three program changes.
+  EXPECT_EQ(RecordingHost::Get().Calls(audioMasterUpdateDisplay, effect).size(), 3u);
 }
 
 TEST_F(MappingTest, TheModeFollowsThePreferenceAcrossInstances) {
