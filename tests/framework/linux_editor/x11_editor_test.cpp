@@ -313,7 +313,7 @@ TEST_F(X11Editor, ClosingFromTheLoopThreadItselfAndFromAMenu) {
   OpenTopLevel();
   EXPECT_TRUE(editor->WindowIsOpen());
   // Closed while a menu is open on the loop thread: the menu ends, then the window goes.
-  left->menuItems = 2;
+  OnLoop([&] { left->menuItems = 2; });
   Xdo("mousemove --sync 50 40 click 1");
   EXPECT_TRUE(Eventually([&] { return host.Children(DefaultRootWindow(host.d)) >= 2; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -400,7 +400,7 @@ TEST_F(X11Editor, MenusAnswerTheChosenItemOnly) {
        0},
   };
   OpenTopLevel();
-  left->menuItems = 3;
+  OnLoop([&] { left->menuItems = 3; });
   for (const MenuCase& c : cases) {
     SCOPED_TRACE(c.name);
     left->menuAnswer = -1;
