@@ -293,12 +293,23 @@ void IGraphicsLinux::OpenOnLoop(unsigned long parent, void** answer) {
   mTimer = std::make_unique<UILoopTimer>(*mLoop, int64_t(1000000000) / mFPS, true, &TickCallback, this);
   mTimer->Start();
   mTooltip = std::make_unique<Tooltip>(this);
+  mWindowId.store(mWindow->Id(), std::memory_order_release);
   *answer = reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow->Id()));
 }
 
 void IGraphicsLinux::CloseWindow() {
   if (!mLoopRef) return;
   UILoop& loop = mLoopRef->Loop();
+  if (loop.OnLoopThread()) {
+    // From one of the editor's own callbacks: what is still on the stack finishes first, and the
+    // window (and this editor's use of the loop) goes when it has returned.
+    CloseOnLoop();
+    if (mSystem)
+      mReleaseLoopWhenClosed = true;
+    else
+      mLoopRef.reset();
+    return;
+  }
   loop.RunSync([this] { CloseOnLoop(); });
   // A menu or dialog of this editor may still be on the loop thread's stack: the window goes when
   // it has returned. Wait for that (each check runs wherever the loop is at the moment).
@@ -338,13 +349,18 @@ void IGraphicsLinux::FinishClosing() {
   mLeftDown = mRightDown = false;
   mReleasePending = false;
   mClicks.Reset();
+  mWindowId.store(0, std::memory_order_release);
+  if (mReleaseLoopWhenClosed) {
+    mReleaseLoopWhenClosed = false;
+    mLoopRef.reset();
+  }
 }
 
 void* IGraphicsLinux::GetWindow() {
-  return mWindow ? reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow->Id())) : nullptr;
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindowId.load(std::memory_order_acquire)));
 }
 
-unsigned long IGraphicsLinux::WindowId() const { return mWindow ? mWindow->Id() : 0; }
+unsigned long IGraphicsLinux::WindowId() const { return mWindowId.load(std::memory_order_acquire); }
 
 void IGraphicsLinux::TickCallback(void* data) {
   if (data) static_cast<IGraphicsLinux*>(data)->OnTick();
