@@ -3,6 +3,7 @@
 // many voices in their release tails (long release, restarted every 3 seconds of audio, outside
 // the timing), as round-robin voices are after detached notes. Counter ns_per_sample:
 // nanoseconds per output sample, timed around Process.
+// BM_EngineIdle/<sample rate>: the same engine with no voice sounding (every envelope finished).
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -71,7 +72,7 @@ void Render(benchmark::State& state, void (*setUp)(Thrummel&)) {
   setUp(engine);
   std::vector<float> left(kBlock), right(kBlock);
   float* out[2] = {left.data(), right.data()};
-  if (voices <= 1) engine.AddMidiEvent(MidiEvent{0x90, 48, 100, 0});
+  if (voices == 1) engine.AddMidiEvent(MidiEvent{0x90, 48, 100, 0});
   // Voice starts and releases as the note manager makes them; single-threaded, so no lock.
   auto startTails = [&] {
     VOICE_MANAGER& vm = engine.GetVoiceManager();
@@ -112,4 +113,8 @@ void BM_EngineRenderLight(benchmark::State& state) { Render(state, SetUpLightPat
 
 BENCHMARK(BM_EngineRender)->Args({1, 44100})->Args({8, 44100})->Args({1, 96000})->Args({8, 96000});
 BENCHMARK(BM_EngineRenderLight)->Args({1, 44100});
+
+// No voice sounding: the engine's fixed cost per sample.
+void BM_EngineIdle(benchmark::State& state) { Render(state, SetUpPatch); }
+BENCHMARK(BM_EngineIdle)->Args({0, 44100})->Args({0, 96000});
 }  // namespace

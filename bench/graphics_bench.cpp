@@ -1,8 +1,12 @@
-// Drawing costs of the editor: a full redraw of the instrument-sized back buffer and single
-// bitmap blits.
+// Drawing costs of the editor: a full redraw of the instrument-sized back buffer (alone, and with
+// the upload to an X11 window on $DISPLAY, Xvfb in the test set-up) and single bitmap blits.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
+#include "platform/UILoop.h"
 #include "tests/support/graphics_fakes.h"
+#include "wdl/IPlug/IGraphicsLinux.h"
 #include "wdl/lice/lice.h"
 
 namespace {
@@ -20,21 +24,28 @@ LICE_MemBitmap* MakeStrip() {
   return strip;
 }
 
-void BM_EditorFullRedraw(benchmark::State& state) {
-  RecordingPlug plug(100);
-  auto* editor = new TestEditor(&plug, kWidth, kHeight);
-  LICE_MemBitmap background(kWidth, kHeight);
+// The instrument-sized editor: a clobbered background and 100 knobs of a 60-frame strip.
+template <typename Editor>
+Editor* BuildEditor(RecordingPlug& plug, Editor* editor, LICE_MemBitmap& background, IBitmap& bg,
+                    IBitmap& knob) {
   LICE_Clear(&background, 0xFF202830);
-  IBitmap bg(&background, kWidth, kHeight, 1, false);
+  bg = IBitmap(&background, kWidth, kHeight, 1, false);
   editor->AttachControl(new IBitmapControl(&plug, 0, 0, &bg, IChannelBlend::kBlendClobber));
-  LICE_MemBitmap* strip = MakeStrip();
-  IBitmap knob(strip, kKnob, kKnob * kFrames, kFrames, false);
   for (int i = 0; i < 100; ++i) {
     const int x = 10 + (i % 20) * 52, y = 20 + (i / 20) * 110;
     editor->AttachControl(new IBitmapControl(&plug, x, y, ParamBinding(&plug, i), &knob));
   }
   plug.AttachGraphics(editor);  // makes the back buffer; the plug-in owns the editor
   for (int i = 0; i < 100; ++i) editor->SetParameterFromGUI(i, i / 99.0);
+  return editor;
+}
+
+void BM_EditorFullRedraw(benchmark::State& state) {
+  RecordingPlug plug(100);
+  LICE_MemBitmap background(kWidth, kHeight);
+  LICE_MemBitmap* strip = MakeStrip();
+  IBitmap bg, knob(strip, kKnob, kKnob * kFrames, kFrames, false);
+  TestEditor* editor = BuildEditor(plug, new TestEditor(&plug, kWidth, kHeight), background, bg, knob);
   for (auto _ : state) {
     for (int i = 0; i < editor->NControls(); ++i) editor->GetControl(i)->SetDirty(false);
     IRECT r;
@@ -45,7 +56,41 @@ void BM_EditorFullRedraw(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 101);
   delete strip;
 }
+
+// The same redraw on the UI loop thread, uploaded to the editor's open window (MIT-SHM where the
+// server offers it): what one tick of a fully dirty 1067 x 600 editor costs.
+void BM_EditorFullRedrawUpload(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("no X display");
+    return;
+  }
+  RecordingPlug plug(100);
+  LICE_MemBitmap background(kWidth, kHeight);
+  LICE_MemBitmap* strip = MakeStrip();
+  IBitmap bg, knob(strip, kKnob, kKnob * kFrames, kFrames, false);
+  IGraphicsLinux* editor =
+      BuildEditor(plug, new IGraphicsLinux(&plug, kWidth, kHeight, 0), background, bg, knob);
+  if (!editor->OpenWindow(nullptr)) {
+    state.SkipWithError("the editor's window did not open");
+    delete strip;
+    return;
+  }
+  UILoopReference loop;
+  for (auto _ : state) {
+    loop.Loop().RunSync([editor] {
+      for (int i = 0; i < editor->NControls(); ++i) editor->GetControl(i)->SetDirty(false);
+      IRECT r;
+      editor->IsDirty(&r);
+      editor->Draw(&r);  // draws, then puts the whole back buffer on the window
+    });
+  }
+  state.SetItemsProcessed(state.iterations() * 101);
+  editor->CloseWindow();
+  delete strip;
+}
 BENCHMARK(BM_EditorFullRedraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFullRedrawUpload)->Unit(benchmark::kMicrosecond);
 
 void BM_BitmapBlit(benchmark::State& state) {
   LICE_SysBitmap back(kWidth, kHeight);

@@ -47,12 +47,13 @@ function(thrummel_module target dir)
   endif()
 endfunction()
 
-# thrummel_test(<name> SOURCES ... [LIBS ...] [LABELS ...]): one GoogleTest executable whose tests
-# CTest discovers. Names follow the folder: tests/<area>/<group>/ builds <area>_<group>_test (and
-# <area>_<group>_threads_test for its thread tests). Tests that exercise threads carry the label
-# "threads": the TSan run picks them.
+# thrummel_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCK resource]): one GoogleTest
+# executable whose tests CTest discovers. Names follow the folder: tests/<area>/<group>/ builds
+# <area>_<group>_test (and <area>_<group>_threads_test for its thread tests). Tests that exercise
+# threads carry the label "threads": the TSan run picks them. LOCK names a resource that none of its
+# tests shares with another running test (the X server's one pointer and screen: x_display).
 function(thrummel_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${THRUMMEL_TEST_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -60,6 +61,9 @@ function(thrummel_test name)
   set(props LABELS "${T_LABELS}")
   if(NOT T_LABELS)
     set(props LABELS "unit")
+  endif()
+  if(T_LOCK)
+    list(APPEND props RESOURCE_LOCK ${T_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

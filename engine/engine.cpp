@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -88,7 +89,13 @@ void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames) {
   // The voices first, then the output stage over the chunk: the gain glide reads nothing the
   // voices change, so the result is the same as interleaving them sample by sample.
   float voices[kChunkSize];
-  mVoiceManager.Render(voices, frames);
+  const bool sounded = mVoiceManager.Render(voices, frames);
+  if (!sounded && _OutputStageAtRest(gain, target)) {
+    // Silence in, nothing stored: every sample adds +0 (which still turns a -0 into +0).
+    for (int i = 0; i < frames; ++i) out0[i] += 0.0f;
+    for (int i = 0; i < frames; ++i) out1[i] += 0.0f;
+    return;
+  }
   for (int i = 0; i < frames; ++i) {
     gain = 0.999f * gain + 0.001f * target;  // ~1000-sample time constant
     const float v = voices[i];
@@ -105,6 +112,18 @@ void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames) {
   mDcInput = xPrev;
   mDcOutput = yPrev;
   mDamp.mState = state;
+}
+
+bool Thrummel::_OutputStageAtRest(float gain, float target) const {
+  // With the gain at a fixed point of its glide, finite and not negative, and every state +0, a
+  // chunk of +0 input leaves every state as it is and makes every output sample +0: the gain's
+  // product is +0, the DC blocker's sum of +0 terms is +0 (never a denormal), and the damping's
+  // products with its non-negative factors are +0.
+  const auto positiveZero = [](float x) { return std::bit_cast<uint32>(x) == 0u; };
+  const auto finiteNotNegative = [](float x) { return std::isfinite(x) && !std::signbit(x); };
+  return positiveZero(mDcInput) && positiveZero(mDcOutput) && positiveZero(mDamp.mState) &&
+         finiteNotNegative(gain) && finiteNotNegative(mDamp.mB) && finiteNotNegative(mDamp.mOneMinusB) &&
+         std::bit_cast<uint32>(0.999f * gain + 0.001f * target) == std::bit_cast<uint32>(gain);
 }
 
 void Thrummel::ProcessMidi(const MidiEvent& event, long rel) {
@@ -145,9 +164,9 @@ void Thrummel::_ProcessController(uint8 controller, uint8 value) {
 
 void Thrummel::SetSampleRate(float rate) {
   if (!std::isfinite(rate) || rate <= 0.0f) return;
-  // Build the new tables whole before any voice can see them; swap them in while no block
-  // renders, then free the old set.
-  std::unique_ptr<const RATE_TABLES> tables = RATE_TABLES::Create(rate);
+  // Take the new tables (built whole, or shared with another instance at this rate) before any
+  // voice can see them; swap them in while no block renders, then let go of the old set.
+  std::shared_ptr<const RATE_TABLES> tables = RATE_TABLES::Shared(rate);
   {
     CRITICAL_REGION_GUARD lock(mProcessLock);
     mVoiceManager.SetRateTables(tables.get());

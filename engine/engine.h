@@ -114,6 +114,8 @@ class Thrummel {
 
  private:
   void _ProcessNoFx(float* out0, float* out1, int frames);
+  // Whether a chunk of silence would leave the output stage's state unchanged and add +0.
+  bool _OutputStageAtRest(float gain, float target) const;
   void ProcessMidi(const MidiEvent& event, long relativeOffset);
   void _ProcessController(uint8 controller, uint8 value);
 
@@ -154,8 +156,8 @@ class Thrummel {
   float mDcOutput = 0.0f;  // previous DC-blocker output
   float mDcInput = 0.0f;   // previous gain-scaled sample
   HF_DAMP_FILTER mDamp;
-  // This instance's rate-dependent tables (increment and cutoff tables). Replaced whole on a rate
-  // change; the voices point into it.
-  std::unique_ptr<const RATE_TABLES> mRateTables;
+  // The rate-dependent tables (increment and cutoff tables) of this instance's rate, shared with
+  // every instance at that rate. Replaced whole on a rate change; the voices point into it.
+  std::shared_ptr<const RATE_TABLES> mRateTables;
   char mNameBuffer[20] = {};
 };

@@ -51,6 +51,14 @@ class ENVELOPE {
 
   // One tick.
   void Calculate();
+  // Whether the next tick ends the envelope (release or fast release reaching the end), by the
+  // tick's own arithmetic.
+  bool FinishesOnNextTick() const {
+    const int32_t stage = mStage.Get();
+    if (stage == kRelease) return mLevel * mReleaseFactor.Get() < 0.001f;
+    if (stage == kFastRelease) return mLevel - mFastReleaseStep.Get() <= 0.0f;
+    return false;
+  }
 
   // One sample of smoothing: moves the smoothed output 1 % of the way to the output and
   // answers it (a denormal result becomes 0). The voice multiplies its signal by the answer.
@@ -60,6 +68,17 @@ class ENVELOPE {
     mSmoothedOutput = s;
     return s;
   }
+
+  // The smoothing of a run in which the envelope does not tick: SmoothStep(s) is Smooth() on a
+  // local s that starts at GetSmoothedOutput() and is stored back with SetSmoothedOutput().
+  DSP_INLINE float SmoothStep(float s) const { return SmoothStep(s, mOutput); }
+  // The same towards a given output (the envelope's output before or after a tick).
+  DSP_INLINE static float SmoothStep(float s, float output) {
+    s = 0.99f * s + 0.01f * output;
+    if (IsDenormal(s)) s = 0.0f;
+    return s;
+  }
+  void SetSmoothedOutput(float s) { mSmoothedOutput = s; }
 
   // Idle and the smoothed output below 0.001: the voice is skipped.
   bool IsSilent() const { return mStage.Get() == kIdle && mSmoothedOutput.Get() < 0.001f; }

@@ -82,10 +82,48 @@ class FILTER_BASE {
   RELAXED<float> mOneMinusResonance{1.0f};
 };
 
+// A run of samples with the coefficients and the state in locals: Load() once, Step() per sample
+// (the same operations as Process(), in the same order), Store() once. Audio thread.
+struct FILTER_RUN {
+  float f, q, gain;
+  float low, band, high;
+  float low2, band2, high2;  // the 24 dB filter's second stage
+};
+
 class TWO_POLE_FILTER final : public FILTER_BASE {
  public:
   ~TWO_POLE_FILTER() override;
   float Process(float x) override;
+
+  DSP_INLINE void Load(FILTER_RUN& r) const {
+    r.f = mF.Get();
+    r.q = mQ.Get();
+    r.gain = mInputGain.Get();
+    r.low = mLow;
+    r.band = mBand;
+    r.high = mHigh;
+  }
+  DSP_INLINE void Store(const FILTER_RUN& r) {
+    mLow = r.low;
+    mBand = r.band;
+    mHigh = r.high;
+  }
+  DSP_INLINE static float Step(FILTER_RUN& r, float x) {
+    x = SoftClip(x);
+    x = x * r.gain;
+    const float f = r.f, q = r.q;
+    float low = r.low, band = r.band, high;
+    low = low + f * band;
+    high = x - low - q * band;
+    band = band + f * high;
+    low = low + f * band;
+    high = x - low - q * band;
+    band = band + f * high;
+    r.low = low;
+    r.band = band;
+    r.high = high;
+    return -low;
+  }
 };
 
 class FOUR_POLE_FILTER final : public FILTER_BASE {
@@ -97,6 +135,48 @@ class FOUR_POLE_FILTER final : public FILTER_BASE {
   float GetLow2() const { return mLow2; }
   float GetBand2() const { return mBand2; }
   float GetHigh2() const { return mHigh2; }
+
+  DSP_INLINE void Load(FILTER_RUN& r) const {
+    r.f = mF.Get();
+    r.q = mQ.Get();
+    r.gain = mInputGain.Get();
+    r.low = mLow;
+    r.band = mBand;
+    r.high = mHigh;
+    r.low2 = mLow2;
+    r.band2 = mBand2;
+    r.high2 = mHigh2;
+  }
+  DSP_INLINE void Store(const FILTER_RUN& r) {
+    mLow = r.low;
+    mBand = r.band;
+    mHigh = r.high;
+    mLow2 = r.low2;
+    mBand2 = r.band2;
+    mHigh2 = r.high2;
+  }
+  DSP_INLINE static float Step(FILTER_RUN& r, float x) {
+    x = SoftClip(x);
+    x = x * r.gain;
+    const float f = r.f, q = r.q;
+    float low = r.low, band = r.band, high = r.high;
+    float low2 = r.low2, band2 = r.band2, high2 = r.high2;
+    for (int run = 0; run < 2; ++run) {
+      low = low + f * band;
+      low2 = low2 + f * band2;
+      high2 = low - low2 - q * band2;
+      band2 = band2 + f * high2;
+      high = x - low - q * band;
+      band = band + f * high;
+    }
+    r.low = low;
+    r.band = band;
+    r.high = high;
+    r.low2 = low2;
+    r.band2 = band2;
+    r.high2 = high2;
+    return low2;
+  }
 
  private:
   float mHigh2 = 0.0f;

@@ -54,14 +54,47 @@ void FillRow(float* row, const CUTOFF_SEGMENT (&segments)[11], float sampleRate)
   }
 }
 
+// Where the compression of a row's top begins, as a fraction of the highest 44.1 kHz coefficient.
+constexpr double kKnee = 0.7;
+
+// The largest coefficient of the 44.1 kHz table: the 24 dB row's last entry (about 15 kHz).
+float HighestCoefficientAt44100() {
+  static const float highest = [] {
+    float row[RATE_TABLES::kCutoffEntries];
+    FillRow(row, k24dBSegments, 44100.0f);
+    return row[RATE_TABLES::kCutoffEntries - 1];
+  }();
+  return highest;
+}
+
+// Below 44.1 kHz the top of the 24 dB row asks for frequencies near or past the Nyquist
+// frequency, where the double-run update is left almost undamped and rings far louder than the
+// same settings at 44.1 kHz. Where a row's top exceeds the highest coefficient of the 44.1 kHz
+// table, the part of the row above kKnee of that coefficient is compressed linearly so that the
+// row ends on it: the row stays rising and continuous, and entries below the knee keep their
+// own value. At 44.1 kHz and above no row exceeds it, and nothing changes.
+void LimitRow(float* row) {
+  const float highest = HighestCoefficientAt44100();
+  const float top = row[RATE_TABLES::kCutoffEntries - 1];
+  if (!(top > highest)) return;
+  const double knee = kKnee * static_cast<double>(highest);
+  const double scale = (static_cast<double>(highest) - knee) / (static_cast<double>(top) - knee);
+  for (int i = 0; i < RATE_TABLES::kCutoffEntries; ++i) {
+    const double g = row[i];
+    if (g > knee) row[i] = static_cast<float>(knee + (g - knee) * scale);
+  }
+}
+
 }  // namespace
 
 void FILTER_SECTION::_Setup12dBCutoffTable(float* row, float sampleRate) {
   FillRow(row, k12dBSegments, sampleRate);
+  LimitRow(row);
 }
 
 void FILTER_SECTION::_Setup24dBCutoffTable(float* row, float sampleRate) {
   FillRow(row, k24dBSegments, sampleRate);
+  LimitRow(row);
 }
 
 void FILTER_SECTION::SetupCutoffTable(float (&table)[2][RATE_TABLES::kCutoffEntries], float sampleRate) {
@@ -166,7 +199,11 @@ void FILTER_SECTION::StartNote(uint8_t note, bool wasSilent) {
 }
 
 void FILTER_SECTION::_CalculateFreqMod() {
-  const int64_t lfo = mUserLfo != nullptr ? mUserLfo->GetOutput() : 0;
+  _CalculateFreqMod(mUserLfo != nullptr ? mUserLfo->GetOutput() : 0);
+}
+
+void FILTER_SECTION::_CalculateFreqMod(int32_t lfoOutput) {
+  const int64_t lfo = lfoOutput;
   const int64_t amount = mModEnv != nullptr ? static_cast<int64_t>(mModEnv->Amount()) : 0;
   const int64_t mod = lfo * mLfoDepthIndex.Get() / 32768 + amount * mEnvelopeDepthIndex.Get() / 32768;
   mModulationIndex = fixed_point::SatInt32(mod);
@@ -180,8 +217,10 @@ float FILTER_SECTION::Interpolate(const float* row, int32_t index) {
   return t * row[k + 1] + (1.0f - t) * row[k];
 }
 
-void FILTER_SECTION::UpdateCutoff() {
-  _CalculateFreqMod();
+void FILTER_SECTION::UpdateCutoff() { UpdateCutoff(mUserLfo != nullptr ? mUserLfo->GetOutput() : 0); }
+
+void FILTER_SECTION::UpdateCutoff(int32_t lfo) {
+  _CalculateFreqMod(lfo);
   // One-pole glide of the static index with unity gain (63/64 per update); settles a little
   // below its target because both divisions truncate.
   const int64_t smoothed =

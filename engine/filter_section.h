@@ -72,14 +72,32 @@ class FILTER_SECTION {
 
   // The envelope and LFO part of the index, from the modulation sources.
   void _CalculateFreqMod();
+  void _CalculateFreqMod(int32_t lfo);
   // Control-rate update: modulation, glide, interpolation, coefficient to the running filter.
   void UpdateCutoff();
+  // The same with the user LFO's current output given.
+  void UpdateCutoff(int32_t lfo);
 
   // One sample through the running filter.
   DSP_INLINE float Process(float x) {
     FILTER_BASE* running = mRunning.Get();
     if (running == &mFourPole) return mFourPole.Process(x);
     return mTwoPole.Process(x);
+  }
+  // `n` samples of `in` through the running filter, each as Process() gives it, passed on to
+  // sink(i, y): the filter's state stays in locals for the whole run.
+  template <typename SINK>
+  DSP_INLINE void ProcessRun(const float* in, int n, SINK&& sink) {
+    FILTER_RUN r;
+    if (mRunning.Get() == &mFourPole) {
+      mFourPole.Load(r);
+      for (int i = 0; i < n; ++i) sink(i, FOUR_POLE_FILTER::Step(r, in[i]));
+      mFourPole.Store(r);
+    } else {
+      mTwoPole.Load(r);
+      for (int i = 0; i < n; ++i) sink(i, TWO_POLE_FILTER::Step(r, in[i]));
+      mTwoPole.Store(r);
+    }
   }
   // Resets the running filter's states.
   void Reset() { mRunning.Get()->Reset(); }

@@ -65,6 +65,9 @@ class OSCILLATOR {
 
   // One sample: advances the phase and answers the output.
   float Calculate();
+  // The same with the modulation sources' current values given (lfo1 the user LFO's output, lfo2
+  // the pulse-width LFO's, amount the modulation envelope's Amount()).
+  float Calculate(int32_t lfo1, int32_t lfo2, uint32_t amount);
   // `n` samples (1 .. 64) into out[0..n), the same as n calls of Calculate() while the LFOs, the
   // modulation envelope and the glide offset hold still, which the caller guarantees. Bit i of
   // `restarts` restarts the phase before sample i (this oscillator's sync master wrapped there).
@@ -72,6 +75,9 @@ class OSCILLATOR {
   // sync slave, which this does not touch. Without kSync there are no restarts, and 0 answers.
   template <bool kSync>
   uint64_t Render(float* out, int n, uint64_t restarts);
+  // The same with the sources' values given, as for Calculate(lfo1, lfo2, amount).
+  template <bool kSync>
+  uint64_t Render(float* out, int n, uint64_t restarts, int32_t lfo1, int32_t lfo2, uint32_t amount);
   // Voice start on a silent voice. The phase keeps running (see above), so nothing changes.
   void Reset() {}
 
@@ -190,10 +196,10 @@ DSP_INLINE uint32_t OSCILLATOR::_PulseOffset(int32_t lfo2, uint32_t amount) cons
 }
 
 DSP_INLINE float OSCILLATOR::Calculate() {
-  const int32_t lfo1 = mLfo1->GetOutput();
-  const int32_t lfo2 = mLfo2->GetOutput();
-  const uint32_t amount = mModEnv->Amount();
+  return Calculate(mLfo1->GetOutput(), mLfo2->GetOutput(), mModEnv->Amount());
+}
 
+DSP_INLINE float OSCILLATOR::Calculate(int32_t lfo1, int32_t lfo2, uint32_t amount) {
   // The pitch and its increment come first: they use the sources' current values.
   const int64_t pitch = _UpdatePitch(lfo1, amount);
   const uint32_t increment = mIncrement;
@@ -227,11 +233,14 @@ DSP_INLINE float OSCILLATOR::Calculate() {
 
 template <bool kSync>
 DSP_INLINE uint64_t OSCILLATOR::Render(float* out, int n, uint64_t restarts) {
+  return Render<kSync>(out, n, restarts, mLfo1->GetOutput(), mLfo2->GetOutput(), mModEnv->Amount());
+}
+
+template <bool kSync>
+DSP_INLINE uint64_t OSCILLATOR::Render(float* out, int n, uint64_t restarts, int32_t lfo1, int32_t lfo2,
+                                       uint32_t amount) {
   // The per-sample steps of Calculate() with everything that holds still over the run taken out
   // of the loop; every value is computed by the same integer and float operations.
-  const int32_t lfo1 = mLfo1->GetOutput();
-  const int32_t lfo2 = mLfo2->GetOutput();
-  const uint32_t amount = mModEnv->Amount();
   const int64_t pitch = _UpdatePitch(lfo1, amount);
   const uint32_t increment = mIncrement;
   const uint32_t offset = _PulseOffset(lfo2, amount);

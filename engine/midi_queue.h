@@ -23,7 +23,9 @@ struct MidiEvent {
 
 class MIDI_EVENT_QUEUE {
  public:
-  static constexpr std::size_t kCapacity = 4096;  // power of two
+  // Events waiting for the audio thread: hosts send at most a few hundred in a block, and the
+  // queue is drained every block. A power of two; 16 bytes a slot.
+  static constexpr std::size_t kCapacity = 1024;
 
   MIDI_EVENT_QUEUE();
   MIDI_EVENT_QUEUE(const MIDI_EVENT_QUEUE&) = delete;

@@ -1,5 +1,9 @@
 #include "engine/rate_tables.h"
 
+#include <bit>
+#include <mutex>
+#include <vector>
+
 #include "engine/filter_section.h"
 #include "engine/int_osc.h"
 
@@ -16,4 +20,31 @@ const RATE_TABLES& RATE_TABLES::Default() {
   // point at it.
   static const RATE_TABLES* const tables = Create(44100.0f).release();
   return *tables;
+}
+
+std::shared_ptr<const RATE_TABLES> RATE_TABLES::Shared(float sampleRate) {
+  struct ENTRY {
+    uint32_t rateBits;  // rates compare by their bits: -0, NaN and the like never reach here
+    std::weak_ptr<const RATE_TABLES> tables;
+  };
+  static std::mutex lock;
+  static std::vector<ENTRY> registry;
+  const uint32_t bits = std::bit_cast<uint32_t>(sampleRate);
+  std::lock_guard<std::mutex> guard(lock);
+  std::shared_ptr<const RATE_TABLES> found;
+  // Entries of sets nobody holds any more go; a live set for the rate is handed out.
+  for (std::size_t i = 0; i < registry.size();) {
+    std::shared_ptr<const RATE_TABLES> held = registry[i].tables.lock();
+    if (held == nullptr) {
+      registry[i] = registry.back();
+      registry.pop_back();
+      continue;
+    }
+    if (registry[i].rateBits == bits) found = std::move(held);
+    ++i;
+  }
+  if (found != nullptr) return found;
+  std::shared_ptr<const RATE_TABLES> tables = Create(sampleRate);
+  registry.push_back(ENTRY{bits, tables});
+  return tables;
 }

@@ -2,10 +2,12 @@
 // RATE_TABLES: every table that depends on the sample rate, as one immutable set.
 //
 // A set is built whole by Create(rate) before anyone can see it and never changes afterwards.
-// Each engine instance owns the set for its current rate and hands a pointer to its voices
-// (OSCILLATOR::SetRateTables, FILTER_SECTION::SetRateTables). On a rate change the engine builds
+// Engine instances at the same rate share one set (Shared): a process-wide registry hands out
+// reference-counted sets, built once and published under its lock, and frees a set when its
+// last instance lets go of it. Each engine hands a pointer into its set to its voices
+// (OSCILLATOR::SetRateTables, FILTER_SECTION::SetRateTables). On a rate change the engine takes
 // the new set first (off the audio path), swaps the pointers while no block renders (under its
-// process lock), and only then frees the old set. So two instances at different rates never
+// process lock), and only then lets go of the old set. So two instances at different rates never
 // retune each other, and no instance ever reads a half-built table.
 //
 // Tables that do not depend on the rate (the sawtooth wave tables, the amplitude-sustain table)
@@ -26,6 +28,9 @@ struct RATE_TABLES {
 
   // Builds a complete set for `sampleRate` (positive and finite). Any thread; allocates.
   static std::unique_ptr<const RATE_TABLES> Create(float sampleRate);
+  // The set for `sampleRate` that every holder at that rate shares, built on first request.
+  // Any thread (not the audio thread: it may allocate and takes the registry's lock).
+  static std::shared_ptr<const RATE_TABLES> Shared(float sampleRate);
   // A process-wide set for 44100 Hz, built once on first use (thread-safe). Oscillators and
   // filter sections point at it until their engine gives them its own.
   static const RATE_TABLES& Default();

@@ -107,6 +107,69 @@ class VOICE : public LIST_ITEM {
     return y * s;
   }
 
+  // The same with the LFO slots' current outputs given.
+  DSP_INLINE float Calculate(int32 lfo1, int32 lfo2) {
+    if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
+    const uint32 amount = mModEnv->Amount();
+    const float o1 = mOsc1.Calculate(lfo1, lfo2, amount);  // oscillator 1 first: it restarts its sync slave
+    const float o2 = mOsc2.Calculate(lfo1, lfo2, amount);
+    const float y = mFilter.Process(o1 * mOsc1Level.Get() + o2 * mOsc2Level.Get());
+    const float s = mAmpEnv->Smooth();
+    UpdatePortamento();
+    return y * s;
+  }
+
+  // A piece of `n` samples (1 .. kMaxRun) added into out[0..n), each the same as Calculate()
+  // would give, when the voice may render runs (CanRenderRun) and no cutoff update falls inside.
+  // lfo1[i] and lfo2[i] are the LFO slots' outputs at sample i. The modulation envelope ticks
+  // after sample modTick and every kModEnvTickPeriod samples after it, the amplitude envelope
+  // after sample ampTick (no tick where the position is n or more). The oscillators render in
+  // runs between the changes of their inputs; filter, smoothing and sum go through the whole
+  // piece in one loop with their state in registers.
+  DSP_INLINE void RenderPiece(float* out, int n, const int32* lfo1, const int32* lfo2, int modTick,
+                              int ampTick) {
+    if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
+    float o1[kMaxRun];
+    float o2[kMaxRun];
+    const bool sync = mOsc1.GetSyncSlave() != nullptr;
+    int nextMod = modTick;
+    for (int p = 0; p < n;) {
+      const int32 a = lfo1[p];
+      const int32 b = lfo2[p];
+      int q = p + 1;
+      while (q < n && q <= nextMod && lfo1[q] == a && lfo2[q] == b) ++q;
+      if (q > nextMod) q = nextMod + 1;  // the envelope ticks after sample nextMod
+      const uint32 amount = mModEnv->Amount();
+      if (sync) {
+        mOsc2.Render<true>(o2 + p, q - p, mOsc1.Render<true>(o1 + p, q - p, 0, a, b, amount), a, b, amount);
+      } else {
+        mOsc1.Render<false>(o1 + p, q - p, 0, a, b, amount);
+        mOsc2.Render<false>(o2 + p, q - p, 0, a, b, amount);
+      }
+      if (q - 1 == nextMod) {
+        mModEnv->Calculate();
+        nextMod += kModEnvTickPeriod;
+      }
+      p = q;
+    }
+    const float level1 = mOsc1Level.Get();
+    const float level2 = mOsc2Level.Get();
+    float mix[kMaxRun];
+    for (int i = 0; i < n; ++i) mix[i] = o1[i] * level1 + o2[i] * level2;
+    // The amplitude envelope's tick reads nothing the samples change: its output before and
+    // after are known before the loop.
+    ENVELOPE& env = *mAmpEnv;
+    const float before = env.GetOutput();
+    if (ampTick < n) env.Calculate();
+    const float after = env.GetOutput();
+    float s = env.GetSmoothedOutput();
+    mFilter.ProcessRun(mix, n, [&](int i, float y) {
+      s = ENVELOPE::SmoothStep(s, i <= ampTick ? before : after);
+      out[i] += y * s;  // the glide stands at 0: its step would change nothing
+    });
+    env.SetSmoothedOutput(s);
+  }
+
   // Whether the next samples may be rendered as one run (RenderRun): no glide in progress, the
   // amplitude envelope not idle (so the voice cannot fall silent between its ticks) and the
   // only sync the one from oscillator 1 to oscillator 2.
@@ -132,11 +195,17 @@ class VOICE : public LIST_ITEM {
     }
     const float level1 = mOsc1Level.Get();
     const float level2 = mOsc2Level.Get();
-    for (int i = 0; i < n; ++i) {
-      const float y = mFilter.Process(o1[i] * level1 + o2[i] * level2);
-      const float s = mAmpEnv->Smooth();
-      out[i] += y * s;  // the glide stands at 0: its step would change nothing
-    }
+    float mix[kMaxRun];
+    for (int i = 0; i < n; ++i) mix[i] = o1[i] * level1 + o2[i] * level2;
+    // Filter, smoothing and sum in one loop with their state in registers; the glide stands at
+    // 0, so its step would change nothing.
+    const ENVELOPE& env = *mAmpEnv;
+    float s = env.GetSmoothedOutput();
+    mFilter.ProcessRun(mix, n, [&](int i, float y) {
+      s = env.SmoothStep(s);
+      out[i] += y * s;
+    });
+    mAmpEnv->SetSmoothedOutput(s);
   }
 
   // Any thread, after changing a tuning input (kRetune) or the cutoff (kRecut): the audio thread
@@ -272,7 +341,8 @@ class VOICE_MANAGER {
   float CalculateOutput();
   // Audio thread: `frames` consecutive CalculateOutput samples written to out[0..frames). The
   // samples are the same, bit for bit; one call per chunk keeps the per-sample state in registers.
-  void Render(float* out, int frames);
+  // False when no voice sounded, so every sample written is +0.
+  bool Render(float* out, int frames);
 
   // Read access for the engine's status indicators and for tests.
   VOICE& GetVoice(int i) { return mVoices[i & 7]; }
@@ -300,9 +370,14 @@ class VOICE_MANAGER {
  private:
   friend class VOICE;
 
-  // Voice k's samples [0, frames) of a segment added into out, with its envelope turns; false
-  // when the voice fell silent (its later turns in the segment are taken too).
-  bool _RenderSegment(int k, float* out, int frames, uint8 filterCounter, uint8 envStep);
+  // The longest chunk rendered in one pass (longer calls go in passes).
+  static constexpr int kMaxChunk = 64;
+  bool _RenderChunk(float* out, int frames);
+  // Voice k's samples [0, frames) of a chunk added into out, with its envelope turns; lfo1[i]
+  // and lfo2[i] are its LFO slots' outputs at sample i. False when the voice fell silent (its
+  // later turns in the chunk are taken too).
+  bool _RenderVoice(int k, float* out, int frames, uint8 filterCounter, uint8 envStep, const int32* lfo1,
+                    const int32* lfo2);
   void _MarkSounding(const VOICE* voice) {
     mMaybeSounding = static_cast<uint8>(mMaybeSounding | (1u << IndexOf(voice)));
   }

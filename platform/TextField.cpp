@@ -100,7 +100,7 @@ int TextFieldModel::Key(unsigned long keysym, const std::string& chars, unsigned
 TextField::TextField(WindowSystem& system, unsigned long parent, int x, int y, int w, int h,
                      const std::string& text)
     : mSystem(system), mModel(text), mW(w > 1 ? w : 1), mH(h > 1 ? h : 1) {
-  mWindow = system.CreateWindow(PlatformWindow::kChild, parent, x, y, mW, mH, "", this);
+  mWindow = system.CreateWindow(PlatformWindow::kInner, parent, x, y, mW, mH, "", this);
   if (!mWindow) return;
   mWindow->Show();
   Draw();

@@ -77,6 +77,7 @@ class PlatformWindow {
     kChild,     // inside a parent window (the host's, or one of ours)
     kTopLevel,  // a window of its own with a title
     kPopup,     // override-redirect at screen coordinates: menus, tooltips
+    kInner,     // a child of one of our windows that leaves key presses to its parent
   };
   virtual ~PlatformWindow() = default;
   virtual unsigned long Id() const = 0;

@@ -259,14 +259,18 @@ class X11Window final : public PlatformWindow {
   bool PutShm(const uint32_t* pixels, int stride, int x, int y, int w, int h) {
     if (!mSystem.mShm || mSystem.mShmFailed || mKind == kPopup) return false;
     if (!mShmImage && !MakeShm()) return false;
+    // The server reads the segment after the request: the copy of the last put must be done
+    // before the segment is written again. Waiting here rather than after the put lets the
+    // server's copy overlap the next drawing pass.
+    if (mShmPending) XSync(mSystem.mDisplay, False);
     const int iw = mShmImage->width;
     for (int yy = y; yy < y + h; ++yy)
       std::memcpy(reinterpret_cast<uint32_t*>(mShmImage->data) + size_t(yy) * size_t(iw) + size_t(x),
                   pixels + size_t(yy) * size_t(stride) + size_t(x), size_t(w) * 4);
     XShmPutImage(mSystem.mDisplay, mId, mGC, mShmImage, x, y, x, y, static_cast<unsigned>(w),
                  static_cast<unsigned>(h), False);
-    // The server reads the segment after the request: wait for it before the next copy.
-    XSync(mSystem.mDisplay, False);
+    XFlush(mSystem.mDisplay);
+    mShmPending = true;
     return true;
   }
   bool MakeShm() {
@@ -307,6 +311,7 @@ class X11Window final : public PlatformWindow {
   }
   void ReleaseShm() {
     if (!mShmImage) return;
+    mShmPending = false;
     if (mShmAttached) {
       XShmDetach(mSystem.mDisplay, &mShmInfo);
       XSync(mSystem.mDisplay, False);
@@ -328,6 +333,7 @@ class X11Window final : public PlatformWindow {
   XImage* mShmImage = nullptr;
   XShmSegmentInfo mShmInfo{};
   bool mShmAttached = false;
+  bool mShmPending = false;  // a put whose copy the server may not have made yet
 };
 
 // Latin-1 bytes (what XLookupString gives) as UTF-8.
@@ -400,7 +406,10 @@ void X11System::Dispatch() {
         ev.h = xe.xexpose.height;
         break;
       case FocusOut:
+        // Grabs (menus) and the focus moving into our own children, or the pointer-follows-focus
+        // notices, are no loss of focus.
         if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab) continue;
+        if (xe.xfocus.detail == NotifyInferior || xe.xfocus.detail == NotifyPointer) continue;
         ev.kind = WindowEvent::kFocusOut;
         break;
       case LeaveNotify:
@@ -431,7 +440,8 @@ std::unique_ptr<PlatformWindow> X11System::CreateWindow(PlatformWindow::Kind kin
   if (w <= 0) w = 1;
   if (h <= 0) h = 1;
   if (kind == PlatformWindow::kPopup || parent == 0) parent = 0;
-  const bool topLevel = kind == PlatformWindow::kTopLevel || (kind == PlatformWindow::kChild && parent == 0);
+  const bool topLevel = kind == PlatformWindow::kTopLevel ||
+                        ((kind == PlatformWindow::kChild || kind == PlatformWindow::kInner) && parent == 0);
   Window parentId = parent ? static_cast<Window>(parent) : mRoot;
   if (parent) {
     XWindowAttributes attributes;
@@ -446,6 +456,7 @@ std::unique_ptr<PlatformWindow> X11System::CreateWindow(PlatformWindow::Kind kin
   a.colormap = DefaultColormap(mDisplay, mScreen);
   a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                  KeyReleaseMask | FocusChangeMask | LeaveWindowMask | StructureNotifyMask;
+  if (kind == PlatformWindow::kInner) a.event_mask &= ~(KeyPressMask | KeyReleaseMask | FocusChangeMask);
   unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask;
   if (kind == PlatformWindow::kPopup) {
     a.override_redirect = True;

@@ -13,12 +13,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tools/vsthost/EditorHost.h"
 #include "tools/vsthost/NoteList.h"
 #include "tools/vsthost/PluginHost.h"
 #include "tools/vsthost/StandardMidiFile.h"
@@ -47,6 +49,11 @@ const char kUsage[] =
     "  --load-state FILE    restore a state chunk from FILE (effSetChunk; its answer is printed)\n"
     "  --save-state FILE    save the state chunk to FILE (effGetChunk) before closing\n"
     "  --program-chunk      use the program chunk (index 1) instead of the bank chunk (index 0)\n"
+    "  --screenshot FILE    open the plug-in's editor in a window on the current X display, let it\n"
+    "                       draw, and write the window's pixels as read back from the X server to\n"
+    "                       FILE as PNG (after the parameters are set, before rendering)\n"
+    "  --gui                open the plug-in's editor in a window of its own and run until that\n"
+    "                       window is closed\n"
     "\n"
     "usage: thrummel_vsthost --stress SECONDS [stress options] PLUGIN.so [PLUGIN.so ...]\n"
     "  validation under stress: several instances of each file, rendered on an audio thread while\n"
@@ -132,6 +139,35 @@ std::string EventLine(const vsthost::RecordedEvent& e) {
   return line + "\n";
 }
 
+// Opens the editor in a host window (effEditOpen with the window's id), shows or photographs it,
+// and closes it again (effEditClose, then the window goes).
+int RunEditor(vsthost::PluginHost& host, bool gui, const std::string& screenshot) {
+  AEffect* effect = host.Effect();
+  if (!(effect->flags & effFlagsHasEditor)) return Fail("the plug-in has no editor");
+  ERect* rect = nullptr;
+  if (host.Dispatch(effEditGetRect, 0, 0, &rect) == 0 || !rect)
+    return Fail("the plug-in gives no editor size");
+  const int w = rect->right - rect->left, h = rect->bottom - rect->top;
+  vsthost::EditorHost window;
+  std::string error;
+  std::string title = host.DispatchText(effGetEffectName);
+  if (title.empty()) title = "thrummel_vsthost";
+  if (!window.Open(w, h, title, error)) return Fail(error);
+  if (host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window.WindowId()))) ==
+      0)
+    return Fail("the plug-in's editor did not open");
+  auto idle = [&host] { host.Dispatch(effEditIdle); };
+  int result = 0;
+  if (!screenshot.empty()) {
+    window.RunFor(300, idle);
+    if (!window.SaveScreenshot(screenshot, error)) result = Fail(error);
+  }
+  if (gui && result == 0) window.RunUntilClosed(idle);
+  host.Dispatch(effEditClose);
+  window.Close();
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,7 +178,8 @@ int main(int argc, char** argv) {
     return argc < 2 ? kUsageError : 0;
   }
   std::string plugin = argv[1];
-  bool info = false, useDouble = false, programChunk = false;
+  bool info = false, useDouble = false, programChunk = false, gui = false;
+  std::string screenshot;
   double rate = 44100, tail = 1.0, length = -1;
   long block = 512, program = -1;
   std::string midiPath, notes, outPath, midiOutPath, loadState, saveState;
@@ -161,7 +198,12 @@ int main(int argc, char** argv) {
       useDouble = true;
     else if (a == "--program-chunk")
       programChunk = true;
-    else if (a == "--rate") {
+    else if (a == "--gui")
+      gui = true;
+    else if (a == "--screenshot") {
+      if (!value(v)) return Fail("--screenshot wants a file", kUsageError);
+      screenshot = v;
+    } else if (a == "--rate") {
       if (!value(v) || !ToDouble(v, rate) || rate < 8000 || rate > 384000)
         return Fail("--rate wants a sample rate from 8000 to 384000", kUsageError);
     } else if (a == "--block") {
@@ -208,7 +250,8 @@ int main(int argc, char** argv) {
   }
   if (!midiPath.empty() && !notes.empty()) return Fail("give --midi or --notes, not both", kUsageError);
   bool render = !outPath.empty() || !midiOutPath.empty() || !midiPath.empty() || !notes.empty();
-  if (!render && saveState.empty() && loadState.empty()) info = true;
+  const bool editor = gui || !screenshot.empty();
+  if (!render && saveState.empty() && loadState.empty() && !editor) info = true;
 
   // Read every input before loading the plug-in, so a bad file costs no plug-in start-up.
   std::vector<vsthost::HostEvent> events;
@@ -239,6 +282,13 @@ int main(int argc, char** argv) {
   for (const auto& [index, pv] : params)
     if (!host.SetParameter(int(index), float(pv), error)) return Fail(error);
   if (info) std::fputs(host.Report().c_str(), stdout);
+  if (editor) {
+    const int result = RunEditor(host, gui, screenshot);
+    if (result != 0) {
+      host.Close();
+      return result;
+    }
+  }
 
   if (render) {
     std::vector<std::vector<float>> output;

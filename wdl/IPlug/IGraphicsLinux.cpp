@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "platform/Dialogs.h"
 #include "platform/TextField.h"
@@ -274,6 +276,7 @@ void* IGraphicsLinux::OpenWindow(void* window, void*) { return OpenWindow(window
 void IGraphicsLinux::OpenOnLoop(unsigned long parent, void** answer) {
   mLoop = &mLoopRef->Loop();
   mWindowGone = false;
+  mCloseRequested = false;
   mSystem = gFactory ? gFactory() : OpenX11WindowSystem();
   if (!mSystem) return;
   mListener = std::make_unique<Listener>(this);
@@ -297,10 +300,28 @@ void IGraphicsLinux::CloseWindow() {
   if (!mLoopRef) return;
   UILoop& loop = mLoopRef->Loop();
   loop.RunSync([this] { CloseOnLoop(); });
+  // A menu or dialog of this editor may still be on the loop thread's stack: the window goes when
+  // it has returned. Wait for that (each check runs wherever the loop is at the moment).
+  for (;;) {
+    bool closed = true;
+    if (!loop.RunSync([&] { closed = !mSystem; })) break;
+    if (closed) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   mLoopRef.reset();
 }
 
 void IGraphicsLinux::CloseOnLoop() {
+  if (mTimer) mTimer->Stop();
+  if (mTooltip) mTooltip->Hide();
+  mCloseRequested = true;
+  FinishClosing();
+}
+
+void IGraphicsLinux::FinishClosing() {
+  if (!(mCloseRequested || mWindowGone) || mNestedDepth > 0 || mDispatchDepth > 0) return;
+  mCloseRequested = false;
+  mWindowGone = false;
   mTimer.reset();
   if (mWatch) {
     mLoop->UnwatchFd(mWatch);
@@ -344,14 +365,38 @@ void IGraphicsLinux::OnReadable() {
   --mDispatchDepth;
   // A window destroyed with its parent (or closed by its user) is let go once no event of it is
   // being handled further up the stack.
-  if (mWindowGone && mDispatchDepth == 0 && mNestedDepth == 0) CloseOnLoop();
+  FinishClosing();
+}
+
+bool IGraphicsLinux::Closing() const { return mCloseRequested || mWindowGone || !mWindow; }
+
+void IGraphicsLinux::BeginNested() {
+  ++mNestedDepth;
+  // The editor's own watch may be the callback under way, and a running watch is not polled
+  // again: a second watch on the same descriptor lets events in meanwhile.
+  UILoop::WatchId watch = 0;
+  if (mLoop && mSystem && mSystem->Fd() >= 0) watch = mLoop->WatchFd(mSystem->Fd(), [this] { OnReadable(); });
+  mNestedWatches.push_back(watch);
+  // Events that Xlib has queued already make the descriptor no more readable.
+  OnReadable();
+}
+
+void IGraphicsLinux::EndNested() {
+  const UILoop::WatchId watch = mNestedWatches.back();
+  mNestedWatches.pop_back();
+  if (watch) mLoop->UnwatchFd(watch);
+  --mNestedDepth;
+  FinishClosing();
 }
 
 void IGraphicsLinux::RunNestedLoop(const std::function<bool()>& done) {
-  if (!mLoop || !mLoop->OnLoopThread()) return;
-  ++mNestedDepth;
-  while (!done() && mWindow && !mWindowGone && !mLoop->Stopped()) mLoop->RunOnce(-1);
-  --mNestedDepth;
+  if (!mLoop || !mLoop->OnLoopThread() || !mSystem) return;
+  BeginNested();
+  while (!done() && !Closing() && !mLoop->Stopped()) {
+    mLoop->RunOnce(-1);
+    OnReadable();
+  }
+  EndNested();
 }
 
 // --- drawing ------------------------------------------------------------------------------------------
@@ -487,6 +532,7 @@ bool IGraphicsLinux::HandleKey(const WindowEvent& e) {
 }
 
 void IGraphicsLinux::NoteMenuClosed() {
+  mClicks.Reset();  // a menu in between: the next press starts a new click
   if (!mSystem) return;
   int rx = 0, ry = 0;
   unsigned state = 0;
@@ -562,6 +608,7 @@ void IGraphicsLinux::ShowTextField(IControl* control) {
   if (!field->Valid()) return;
   mTextEdit = std::move(field);
   mEdControl = control;
+  mClicks.Reset();
   mWindow->TakeFocus();
 }
 
@@ -581,13 +628,23 @@ void IGraphicsLinux::EndTextEntry(int endCode) {
 // --- dialogs ---------------------------------------------------------------------------------------------
 
 UILoop* IGraphicsLinux::WaitLoop(std::unique_ptr<UILoopReference>* hold) {
-  if (mLoop && mLoop->OnLoopThread()) return mLoop;
+  if (mLoop && mLoop->OnLoopThread() && mSystem) return mLoop;
   // Not open: when called on the process loop's thread (a timer's callback), wait in that loop.
   try {
     *hold = std::make_unique<UILoopReference>();
     if ((*hold)->Loop().OnLoopThread()) return &(*hold)->Loop();
   } catch (const std::exception&) {}
   return nullptr;
+}
+
+void IGraphicsLinux::BeginDialog(UILoop* loop) {
+  ++mModalDepth;
+  if (loop && loop == mLoop) BeginNested();
+}
+
+void IGraphicsLinux::EndDialog(UILoop* loop) {
+  if (loop && loop == mLoop) EndNested();
+  --mModalDepth;
 }
 
 int IGraphicsLinux::ShowMessageBox(const WDL_String& caption, const WDL_String& text,
@@ -600,9 +657,9 @@ int IGraphicsLinux::ShowMessageBox(const WDL_String& caption, const WDL_String& 
   }
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
-  ++mModalDepth;
+  BeginDialog(loop);
   const int answer = dialogs::ShowMessageBox(caption.Get(), text.Get(), icon, type, loop);
-  --mModalDepth;
+  EndDialog(loop);
   return answer;
 }
 
@@ -611,9 +668,9 @@ bool IGraphicsLinux::PromptForFile(WDL_String* result, const WDL_String& title, 
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
   std::string path;
-  ++mModalDepth;
+  BeginDialog(loop);
   const bool ok = dialogs::ShowFilePanel(title.Get(), false, "", &path, loop);
-  --mModalDepth;
+  EndDialog(loop);
   if (ok) result->Set(path.c_str());
   return ok;
 }
@@ -624,9 +681,9 @@ void IGraphicsLinux::SaveFileAs(WDL_String* result, const WDL_String& title, EFi
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
   std::string path;
-  ++mModalDepth;
+  BeginDialog(loop);
   const bool ok = dialogs::ShowFilePanel(title.Get(), true, result->Get(), &path, loop);
-  --mModalDepth;
+  EndDialog(loop);
   result->Set(ok ? path.c_str() : "");
 }
 
@@ -634,9 +691,9 @@ bool IGraphicsLinux::OpenURL(const char* url, const char*, const char*, const ch
   if (!url) return false;
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
-  ++mModalDepth;
+  BeginDialog(loop);
   const bool ok = dialogs::OpenUrl(url, loop);
-  --mModalDepth;
+  EndDialog(loop);
   return ok;
 }
 

@@ -186,6 +186,14 @@ class IGraphicsLinux : public IGraphicsLice {
   class Listener;
   void OpenOnLoop(unsigned long parent, void** answer);
   void CloseOnLoop();
+  // Frees the window and its connection once asked to (closing, or the window gone) and no
+  // event, menu or dialog of the editor is under way on the loop thread.
+  void FinishClosing();
+  bool Closing() const;
+  void BeginNested();
+  void EndNested();
+  void BeginDialog(UILoop* loop);
+  void EndDialog(UILoop* loop);
   void OnReadable();
   static void TickCallback(void* data);
   bool HandleKey(const WindowEvent& event);
@@ -206,10 +214,12 @@ class IGraphicsLinux : public IGraphicsLice {
   UILoop::WatchId mWatch = 0;
   linux_editor::ClickCounter mClicks;
   bool mWindowGone = false;  // destroyed with its parent, or closed by the user
-  int mDispatchDepth = 0;    // event dispatches under way (nested by menus)
-  int mNestedDepth = 0;      // nested loops under way
-  int mModalDepth = 0;       // dialogs under way: input is ignored meanwhile
-  bool mLeftDown = false;    // a left press reached the editor and its release did not yet
+  bool mCloseRequested = false;
+  std::vector<UILoop::WatchId> mNestedWatches;
+  int mDispatchDepth = 0;  // event dispatches under way (nested by menus)
+  int mNestedDepth = 0;    // nested loops under way
+  int mModalDepth = 0;     // dialogs under way: input is ignored meanwhile
+  bool mLeftDown = false;  // a left press reached the editor and its release did not yet
   bool mRightDown = false;
   bool mReleasePending = false;  // a menu swallowed a release; delivered after the press handler
   unsigned mPendingState = 0;

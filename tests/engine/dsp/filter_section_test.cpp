@@ -42,6 +42,37 @@ TEST(CutoffTable, CoefficientIsTwoSineOfPiFOverTwiceTheRate) {
   }
 }
 
+// Below 44.1 kHz the top of a row that would pass the 44.1 kHz table's highest coefficient (the
+// 24 dB row's last entry, 15028.5 Hz there) is compressed onto it; the entries below the knee
+// (0.7 of that coefficient) and every row at 44.1 kHz and above keep 2 sin(pi F / (2 rate)).
+TEST(CutoffTable, LowerRatesEndTheirRowsOnTheHighestCoefficientAt44100) {
+  const float highest = RATE_TABLES::Create(44100.0f)->CutoffTable[1][127];
+  EXPECT_NEAR(highest, 2.0 * std::sin(std::acos(-1.0) * 15028.5 / 88200.0), 1e-5);
+  struct Case {
+    float rate;
+    bool limited;  // the 24 dB row
+  };
+  for (const Case& c : {Case{22050.0f, true}, Case{32000.0f, true}, Case{44000.0f, true},
+                        Case{44100.0f, false}, Case{48000.0f, false}, Case{192000.0f, false}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz");
+    auto t = RATE_TABLES::Create(c.rate);
+    const float* row = t->CutoffTable[1];
+    if (c.limited)
+      EXPECT_EQ(row[127], highest);
+    else
+      EXPECT_LE(row[127], highest);
+    for (int i = 1; i < 128; ++i) ASSERT_GT(row[i], row[i - 1]) << i;
+    // The 12 dB row never reaches the limit; neither does the 24 dB row's 80 Hz entry.
+    EXPECT_NEAR(t->CutoffTable[0][127], 2.0 * std::sin(std::acos(-1.0) * 4560.6 / (2.0 * c.rate)), 1e-5);
+    EXPECT_NEAR(row[24], 2.0 * std::sin(std::acos(-1.0) * 80.0 / (2.0 * c.rate)), 1e-6);
+  }
+  // 22.05 kHz: 12100 Hz (entry 120) would be 1.5 and lands below the highest coefficient.
+  auto low = RATE_TABLES::Create(22050.0f);
+  EXPECT_GT(2.0 * std::sin(std::acos(-1.0) * 12100.0 / 44100.0), 1.5);
+  EXPECT_LT(low->CutoffTable[1][120], highest);
+  EXPECT_GT(low->CutoffTable[1][120], 0.7f * highest);
+}
+
 class FilterSectionTest : public ::testing::Test {
  protected:
   void SetUp() override { section.SetModulationSources(&lfo, &env); }

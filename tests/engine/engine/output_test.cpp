@@ -55,6 +55,32 @@ TEST(OutputStageTest, GainGlidesFromOneTowardsTheTargetWithA1000SampleTimeConsta
   EXPECT_NEAR(e.GetGain(), 0.526f, 0.001f);
 }
 
+// Once a note has died away and the stage has come to rest, a silent block still adds +0 to
+// what the caller's buffers hold: a -0 there becomes +0, anything else stays as it is.
+TEST(OutputStageTest, SilenceAfterANoteAddsPositiveZero) {
+  TestEngine e;
+  SetPlainPatch(e.GetVoiceManager());
+  e.AddMidiEvent(MidiEvent{0x90, 48, 100, 0});
+  e.AddMidiEvent(MidiEvent{0x80, 48, 0, 256});
+  std::vector<float> l(512), r(512);
+  float* out[2] = {l.data(), r.data()};
+  for (int block = 0; block < 200; ++block) e.Process(nullptr, out, 512);
+  ASSERT_EQ(e.GetDampingFilter().mState, 0.0f);
+  const float given[] = {-0.0f, 0.0f, 0.25f, -1.5f};
+  for (std::size_t i = 0; i < l.size(); ++i) l[i] = r[i] = given[i % 4];
+  e.Process(nullptr, out, 512);
+  const float expected[] = {0.0f, 0.0f, 0.25f, -1.5f};
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    SCOPED_TRACE(i);
+    uint32_t bits, want;
+    std::memcpy(&bits, &l[i], sizeof bits);
+    std::memcpy(&want, &expected[i % 4], sizeof want);
+    EXPECT_EQ(bits, want);
+    std::memcpy(&bits, &r[i], sizeof bits);
+    EXPECT_EQ(bits, want);
+  }
+}
+
 TEST(OutputStageTest, DampingCoefficientPerRate) {
   struct Case {
     float rate;

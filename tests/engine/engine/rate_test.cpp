@@ -72,6 +72,25 @@ TEST(RateTest, TwoInstancesAtDifferentRatesNeverRetuneEachOther) {
   EXPECT_EQ(a.GetRateTables()->IncrementTable[7680], 25480122u);
 }
 
+TEST(RateTest, InstancesAtOneRateShareOneTableSet) {
+  TestEngine a, b;
+  EXPECT_EQ(a.GetRateTables(), b.GetRateTables());
+  b.SetSampleRate(48000.0f);
+  EXPECT_NE(a.GetRateTables(), b.GetRateTables());
+  EXPECT_EQ(a.GetRateTables()->sampleRate, 44100.0f);
+  EXPECT_EQ(b.GetRateTables()->sampleRate, 48000.0f);
+  {
+    TestEngine c;
+    c.SetSampleRate(48000.0f);
+    EXPECT_EQ(c.GetRateTables(), b.GetRateTables());
+  }
+  b.SetSampleRate(44100.0f);  // back to the set `a` holds
+  EXPECT_EQ(a.GetRateTables(), b.GetRateTables());
+  EXPECT_EQ(b.GetVoiceManager().GetVoice(3).GetFilterSection().GetRateTables(), a.GetRateTables());
+  // A set built afresh holds the same tables as the shared one.
+  EXPECT_EQ(RATE_TABLES::Create(44100.0f)->IncrementTable[7680], a.GetRateTables()->IncrementTable[7680]);
+}
+
 TEST(RateTest, RateChangeRetunesTheOscillatorsOfThisInstance) {
   TestEngine e;
   SetPlainPatch(e.GetVoiceManager());

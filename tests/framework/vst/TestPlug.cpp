@@ -1,11 +1,62 @@
 #include "tests/framework/vst/TestPlug.h"
 
+#include "wdl/IPlug/IControl.h"
+#include "wdl/IPlug/IGraphicsLinux.h"
+
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 
 namespace {
 IPlugResources* NoResources() { return new IPlugResources(nullptr, nullptr, nullptr); }
+
+class Panel : public IControl {
+ public:
+  Panel(IPlugBase* plug, IRECT r) : IControl(plug, &r, -1) {}
+  bool Draw(IGraphics* g) override {
+    IColor blue(255, 0x20, 0x30, 0x60);
+    g->FillIRect(&blue, &mRECT, nullptr);
+    IText title(20, IColor(255, 255, 255, 255), "Arial", IText::kStyleBold, IText::kAlignNear);
+    IRECT line(20, 15, 280, 45);
+    char text[] = "Test Plug";
+    return g->DrawIText(&title, text, &line);
+  }
+};
+
+class GainBar : public IControl {
+ public:
+  GainBar(IPlugBase* plug, IRECT r, int param) : IControl(plug, &r, param) {}
+  bool Draw(IGraphics* g) override {
+    IColor grey(255, 0x50, 0x50, 0x50), orange(255, 0xF0, 0x90, 0x20);
+    g->FillIRect(&grey, &mRECT, nullptr);
+    IRECT fill = mRECT;
+    fill.R = mRECT.L + static_cast<int>(mBinding.GetValue(0) * mRECT.W());
+    if (fill.R > fill.L) g->FillIRect(&orange, &fill, nullptr);
+    return true;
+  }
+  void OnMouseDrag(int, int, int dX, int, IMouseMod*) override {
+    double v = mBinding.GetValue(0) + double(dX) / mRECT.W();
+    mBinding.SetValue(0, v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v));
+    SetDirty(true);
+  }
+};
+
+class ModeBox : public IControl {
+ public:
+  ModeBox(IPlugBase* plug, IRECT r, int param) : IControl(plug, &r, param) {}
+  bool Draw(IGraphics* g) override {
+    IColor white(255, 255, 255, 255);
+    g->FillIRect(&white, &mRECT, nullptr);
+    IText style(16, IColor(255, 0, 0, 0), "Arial", IText::kStyleNormal, IText::kAlignCenter);
+    const IParam* p = mPlug->GetParam(mBinding.GetParamIdx(0));
+    char text[64] = {};
+    if (p) std::snprintf(text, sizeof(text), "%s", p->GetDisplayText(p->GetPlain(mBinding.GetValue(0))));
+    IRECT line(mRECT.L, mRECT.T + 7, mRECT.R, mRECT.B);
+    return g->DrawIText(&style, text, &line);
+  }
+  void OnMouseDown(int, int, IMouseMod*) override { PromptUserInput(); }
+};
 }  // namespace
 
 TestPlug::TestPlug(IPlugInstanceInfo info, const TestPlugConfig& c)
@@ -18,6 +69,13 @@ TestPlug::TestPlug(IPlugInstanceInfo info, const TestPlugConfig& c)
   GetParam(kMode)->SetDisplayText(1, "Square");
   GetParam(kMode)->SetDisplayText(2, "Noise");
   GetParam(kHidden)->InitBool("Hidden", false, false);
+  if (c.editor) {
+    auto* editor = new IGraphicsLinux(this, kEditorWidth, kEditorHeight, 0);
+    editor->AttachControl(new Panel(this, IRECT(0, 0, kEditorWidth, kEditorHeight)));
+    editor->AttachControl(new GainBar(this, IRECT(20, 60, 280, 90), kGain));
+    editor->AttachControl(new ModeBox(this, IRECT(20, 120, 140, 150), kMode));
+    AttachGraphics(editor);
+  }
 }
 
 void TestPlug::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, int nFrames) {

@@ -19,6 +19,7 @@ struct TestPlugConfig {
   const char* effectName = "Test Plug";
   const char* productName = "Test Plug Product";
   const char* mfrName = "Thrummel Tests";
+  bool editor = false;  // a small X11 editor (kEditorWidth x kEditorHeight)
 };
 
 class TestPlug : public IPlugVST {
@@ -29,6 +30,10 @@ class TestPlug : public IPlugVST {
     kHidden = 2,  // bool, not automatable
     kNumParams = 3
   };
+  // The editor: a dark blue panel titled "Test Plug", a gain bar in {20, 60, 280, 90} (track
+  // grey, the value's share orange; dragging sideways sets it) and the mode's name in
+  // {20, 120, 140, 150} (a click offers the modes in a menu).
+  static constexpr int kEditorWidth = 300, kEditorHeight = 200;
 
   TestPlug(IPlugInstanceInfo info, const TestPlugConfig& config = TestPlugConfig());
 

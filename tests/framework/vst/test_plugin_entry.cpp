@@ -14,7 +14,11 @@ class TestPlugFactory : public IPlugFactory {
   TestPlugFactory() : IPlugFactory(kTestPlugID, "Test Plug") { RegisterIPlugFactory(this); }
   IPlugBase* Create(IPlugInstanceInfo info) override {
     try {
-      return new TestPlug(info);
+      TestPlugConfig config;
+#ifdef TEST_PLUGIN_EDITOR
+      config.editor = true;
+#endif
+      return new TestPlug(info, config);
     } catch (...) {
       return nullptr;
     }

@@ -1,0 +1,269 @@
+// Dialogs through helper programs: the argument vectors, the answers, a fake helper standing in
+// for zenity and xdg-open, and the fall-backs without a display or a helper.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "platform/UILoop.h"
+#include "tests/support/TempFolder.h"
+
+using namespace dialogs;
+using Args = std::vector<std::string>;
+
+TEST(DialogArgs, MessageBoxesPerToolAndType) {
+  struct Case {
+    Tool tool;
+    unsigned type;
+    Args args;
+  } cases[] = {
+      {kZenity, 0, {"z", "--info", "--no-markup", "--title=C", "--text=T"}},
+      {kZenity, 2, {"z", "--info", "--no-markup", "--title=C", "--text=T"}},
+      {kZenity,
+       1,
+       {"z", "--question", "--no-markup", "--title=C", "--text=T", "--ok-label=OK", "--cancel-label=Cancel"}},
+      {kZenity,
+       3,
+       {"z", "--question", "--no-markup", "--title=C", "--text=T", "--ok-label=Yes", "--cancel-label=Cancel",
+        "--extra-button=No"}},
+      {kZenity,
+       4,
+       {"z", "--question", "--no-markup", "--title=C", "--text=T", "--ok-label=Yes", "--cancel-label=No"}},
+      {kKdialog, 0, {"k", "--title", "C", "--msgbox", "T"}},
+      {kKdialog, 1, {"k", "--title", "C", "--yes-label", "OK", "--no-label", "Cancel", "--yesno", "T"}},
+      {kKdialog, 3, {"k", "--title", "C", "--yesnocancel", "T"}},
+      {kKdialog, 4, {"k", "--title", "C", "--yesno", "T"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tool) + " type " + std::to_string(c.type));
+    EXPECT_EQ(MessageBoxArgs(c.tool, c.tool == kZenity ? "z" : "k", "C", "T", "", c.type), c.args);
+  }
+  EXPECT_EQ(MessageBoxArgs(kZenity, "z", "C", "T", "/r/icon.png", 0),
+            (Args{"z", "--info", "--no-markup", "--title=C", "--text=T", "--window-icon=/r/icon.png"}));
+}
+
+TEST(DialogArgs, MessageBoxAnswers) {
+  struct Case {
+    Tool tool;
+    unsigned type;
+    bool started;
+    int exit;
+    const char* out;
+    int answer;
+  } cases[] = {
+      {kZenity, 1, true, 0, "", 1},     {kZenity, 1, true, 1, "", 7},   {kZenity, 3, true, 0, "", 1},
+      {kZenity, 3, true, 1, "No\n", 7}, {kZenity, 3, true, 1, "", 2},   {kZenity, 4, true, 1, "", 7},
+      {kZenity, 0, true, 0, "", 1},     {kZenity, 0, true, 1, "", 0},   {kZenity, 1, true, 5, "", 0},
+      {kZenity, 1, true, -1, "", 0},    {kZenity, 1, false, -1, "", 0}, {kKdialog, 3, true, 2, "", 2},
+      {kKdialog, 3, true, 1, "", 7},    {kKdialog, 1, true, 1, "", 7},  {kKdialog, 4, true, 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tool) + " type " + std::to_string(c.type) + " exit " +
+                 std::to_string(c.exit));
+    HelperResult r;
+    r.started = c.started;
+    r.exitCode = c.exit;
+    r.output = c.out;
+    EXPECT_EQ(MessageBoxAnswer(c.tool, c.type, r), c.answer);
+  }
+}
+
+TEST(DialogArgs, FilePanels) {
+  EXPECT_EQ(FilePanelArgs(kZenity, "z", "Import", false, ""),
+            (Args{"z", "--file-selection", "--title=Import"}));
+  EXPECT_EQ(FilePanelArgs(kZenity, "z", "", true, "a.syx"),
+            (Args{"z", "--file-selection", "--save", "--confirm-overwrite", "--filename=a.syx"}));
+  EXPECT_EQ(FilePanelArgs(kKdialog, "k", "T", true, "-a.syx"),
+            (Args{"k", "--title", "T", "--getsavefilename", "./-a.syx"}));
+  EXPECT_EQ(FilePanelArgs(kKdialog, "k", "", false, ""), (Args{"k", "--getopenfilename", "."}));
+  struct Case {
+    int exit;
+    const char* out;
+    bool ok;
+    const char* path;
+  } cases[] = {
+      {0, "/home/u/a b.syx\n", true, "/home/u/a b.syx"},
+      {0, "/home/u/\xc3\xbc.mid\n", true, "/home/u/\xc3\xbc.mid"},  // UTF-8 bytes pass as they are
+      {0, "/x\n\n", true, "/x\n"},                                  // only the final newline goes
+      {0, "", false, ""},
+      {1, "/x\n", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    HelperResult r;
+    r.started = true;
+    r.exitCode = c.exit;
+    r.output = c.out;
+    std::string path = "unchanged";
+    EXPECT_EQ(FilePanelAnswer(r, &path), c.ok);
+    EXPECT_EQ(path, c.ok ? c.path : "unchanged");
+  }
+}
+
+TEST(DialogArgs, UrlTargets) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* target;
+  } cases[] = {
+      {"http://www.example.com/x", true, "http://www.example.com/x"},
+      {"https://example.com", true, "https://example.com"},
+      {"see http here", true, "see http here"},
+      {"/usr/share/doc/manual.pdf", true, "file:///usr/share/doc/manual.pdf"},
+      {"/a b/\xc3\xa9#?.txt", true, "file:///a%20b/%C3%A9%23%3F.txt"},
+      {"ftp://example.com", true, nullptr},  // no "http": a file path, made absolute
+      {"-http://x", false, nullptr},         // would read as an option of the opener
+      {"", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string target;
+    EXPECT_EQ(UrlTarget(c.text, &target), c.ok);
+    if (c.ok && c.target) {
+      EXPECT_EQ(target, c.target);
+    } else if (c.ok) {
+      EXPECT_EQ(target.rfind("file:///", 0), 0u);
+      EXPECT_EQ(target.substr(target.size() - 20), "/ftp%3A//example.com");
+    }
+  }
+}
+
+// --- through a fake helper program ---------------------------------------------------------------
+
+namespace {
+// A shell script standing in for the helper: it writes its arguments (one per line) to args.txt,
+// prints out.txt and exits with the number in exit.txt.
+struct FakeHelper {
+  TempFolder folder;
+  std::string script = folder / "helper";
+  std::string saved;
+  FakeHelper() {
+    std::ofstream s(script);
+    s << "#!/bin/sh\nd=$(dirname \"$0\")\n: > \"$d/args.txt\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> "
+         "\"$d/args.txt\"; done\n[ -f \"$d/out.txt\" ] && cat \"$d/out.txt\"\nexit $(cat \"$d/exit.txt\" "
+         "2>/dev/null "
+         "|| echo 0)\n";
+    s.close();
+    chmod(script.c_str(), 0755);
+    const char* d = std::getenv("DISPLAY");
+    saved = d ? d : "";
+    setenv("DISPLAY", ":99", 1);  // any name: only its presence matters to the helpers' choice
+  }
+  ~FakeHelper() {
+    SetProgramsForTesting(nullptr);
+    if (saved.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", saved.c_str(), 1);
+  }
+  void Answer(int exit, const std::string& out) {
+    std::ofstream(folder / "exit.txt") << exit;
+    std::ofstream(folder / "out.txt") << out;
+  }
+  Args Recorded() {
+    std::ifstream in(folder / "args.txt");
+    Args args;
+    for (std::string line; std::getline(in, line);) args.push_back(line);
+    return args;
+  }
+};
+}  // namespace
+
+TEST(DialogHelpers, MessageBoxAnswersThroughTheHelper) {
+  FakeHelper fake;
+  Programs p{fake.script, "", ""};
+  SetProgramsForTesting(&p);
+  struct Case {
+    unsigned type;
+    int exit;
+    const char* out;
+    int answer;
+  } cases[] = {{1, 0, "", 1}, {1, 1, "", 7}, {3, 1, "No\n", 7}, {3, 1, "", 2}, {4, 0, "", 1}, {0, 0, "", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.exit));
+    fake.Answer(c.exit, c.out);
+    EXPECT_EQ(ShowMessageBox("Caption", "Text", "", c.type, nullptr), c.answer);
+  }
+  // Texts pass as single arguments, never through a shell; markup is off.
+  fake.Answer(0, "");
+  ShowMessageBox("$(touch pwned) 'a\" b", "-x; rm -rf / <b>bold</b>", "", 0, nullptr);
+  EXPECT_EQ(fake.Recorded(), (Args{"--info", "--no-markup", "--title=$(touch pwned) 'a\" b",
+                                   "--text=-x; rm -rf / <b>bold</b>"}));
+  struct stat st;
+  EXPECT_NE(stat("pwned", &st), 0);
+}
+
+TEST(DialogHelpers, PanelsAndUrlsThroughTheHelper) {
+  FakeHelper fake;
+  Programs p{fake.script, "", fake.script};
+  SetProgramsForTesting(&p);
+  std::string path;
+  fake.Answer(0, "/tmp/chosen \xc3\xa9.syx\n");
+  ASSERT_TRUE(ShowFilePanel("Export", true, "Bass.syx", &path, nullptr));
+  EXPECT_EQ(path, "/tmp/chosen \xc3\xa9.syx");
+  EXPECT_EQ(fake.Recorded(), (Args{"--file-selection", "--title=Export", "--save", "--confirm-overwrite",
+                                   "--filename=Bass.syx"}));
+  fake.Answer(1, "");
+  EXPECT_FALSE(ShowFilePanel("Import", false, "", &path, nullptr));
+  fake.Answer(0, "");
+  EXPECT_TRUE(OpenUrl("http://www.example.com/", nullptr));
+  EXPECT_EQ(fake.Recorded(), (Args{"http://www.example.com/"}));
+  fake.Answer(4, "");
+  EXPECT_FALSE(OpenUrl("http://www.example.com/", nullptr));
+  EXPECT_FALSE(OpenUrl("", nullptr));
+}
+
+TEST(DialogHelpers, WithoutADisplayOrAHelperTheMessageGoesToStderr) {
+  FakeHelper fake;
+  Programs none{"", "", ""};
+  SetProgramsForTesting(&none);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowMessageBox("Caption", "No helper", "", 1, nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: No helper\n");
+  std::string path = "kept";
+  EXPECT_FALSE(ShowFilePanel("t", false, "", &path, nullptr));
+  EXPECT_EQ(path, "kept");
+  EXPECT_FALSE(OpenUrl("http://x/", nullptr));
+
+  Programs p{fake.script, "", fake.script};
+  SetProgramsForTesting(&p);
+  unsetenv("DISPLAY");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowMessageBox("Caption", "No display", "", 0, nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: No display\n");
+  EXPECT_FALSE(ShowFilePanel("t", false, "", &path, nullptr));
+  EXPECT_FALSE(OpenUrl("http://x/", nullptr));
+}
+
+TEST(HelperPrograms, ChildIsReapedAndSigchldIsLeftAlone) {
+  struct sigaction before, after;
+  sigaction(SIGCHLD, nullptr, &before);
+  HelperResult r = RunHelperProgram({"/bin/sh", "-c", "printf 'a b'; exit 3"}, nullptr);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.output, "a b");
+  sigaction(SIGCHLD, nullptr, &after);
+  EXPECT_EQ(before.sa_handler, after.sa_handler);
+  EXPECT_FALSE(RunHelperProgram({"/nonexistent/helper"}, nullptr).started);
+  EXPECT_FALSE(RunHelperProgram({}, nullptr).started);
+}
+
+TEST(HelperPrograms, TheLoopKeepsRunningWhileAHelperRuns) {
+  UILoop loop;
+  int fired = 0;
+  UILoopTimer timer(
+      loop, 5 * 1000 * 1000, true, [](void* d) { ++*static_cast<int*>(d); }, &fired);
+  timer.Start();
+  HelperResult r;
+  loop.Post([&] { r = RunHelperProgram({"/bin/sh", "-c", "sleep 0.3; echo done"}, &loop); });
+  loop.RunOnce(0);
+  EXPECT_EQ(r.output, "done\n");
+  EXPECT_GT(fired, 0);  // timers fired during the wait, on this (the dispatching) thread
+}
