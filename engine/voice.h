@@ -188,7 +188,7 @@ class VOICE : public LIST_ITEM {
     FinishPiece(piece, out);
   }
 
-  // Whether the next samples may be rendered as one run (RenderRun): no glide in progress, the
+  // Whether the next samples may be rendered as one piece (RenderPiece): no glide in progress, the
   // amplitude envelope not idle (so the voice cannot fall silent between its ticks) and the
   // only sync the one from oscillator 1 to oscillator 2.
   bool CanRenderRun() const {
@@ -197,34 +197,8 @@ class VOICE : public LIST_ITEM {
     const OSCILLATOR* slave = mOsc1.GetSyncSlave();
     return slave == nullptr || slave == &mOsc2;
   }
-  // `n` samples (1 .. kMaxRun) added into out[0..n), each the same as Calculate() would give,
-  // while nothing this voice reads from its LFOs and envelopes ticks (the caller's guarantee).
-  // No run crosses a cutoff update.
+  // The longest piece: no piece crosses a cutoff update.
   static constexpr int kMaxRun = kCutoffUpdatePeriod;
-  DSP_INLINE void RenderRun(float* out, int n) {
-    if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
-    float o1[kMaxRun];
-    float o2[kMaxRun];
-    if (mOsc1.GetSyncSlave() != nullptr)
-      mOsc2.Render<true>(o2, n, mOsc1.Render<true>(o1, n, 0));
-    else {
-      mOsc1.Render<false>(o1, n, 0);
-      mOsc2.Render<false>(o2, n, 0);
-    }
-    const float level1 = mOsc1Level.Get();
-    const float level2 = mOsc2Level.Get();
-    float mix[kMaxRun];
-    for (int i = 0; i < n; ++i) mix[i] = o1[i] * level1 + o2[i] * level2;
-    // Filter, smoothing and sum in one loop with their state in registers; the glide stands at
-    // 0, so its step would change nothing.
-    const ENVELOPE& env = *mAmpEnv;
-    float s = env.GetSmoothedOutput();
-    mFilter.ProcessRun(mix, n, [&](int i, float y) {
-      s = env.SmoothStep(s);
-      out[i] += y * s;
-    });
-    mAmpEnv->SetSmoothedOutput(s);
-  }
 
   // Any thread, after changing a tuning input (kRetune) or the cutoff (kRecut): the audio thread
   // recomputes the static pitch of both oscillators, or the static cutoff, before its next

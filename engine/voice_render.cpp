@@ -207,15 +207,20 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   const uint8 filterCounter = mFilterCounter;
   const uint8 envStep = mEnvStep;
   // Each voice adds into its own row, +0 where it does not sound; the rows are summed in voice
-  // order at the end. A partial sum from +0 is never -0, so adding a +0 changes nothing.
+  // order at the end. A partial sum from +0 is never -0, so adding a +0 changes nothing. A lone
+  // voice adds straight into the output.
+  const bool alone = std::popcount(rendered) == 1;
   alignas(16) float contribution[kVoiceCount][kMaxChunk];
+  float* row[kVoiceCount];
   const int32* lfo1[kVoiceCount];
   const int32* lfo2[kVoiceCount];
   int32 held[kVoiceCount][2][kMaxChunk];
   bool on[kVoiceCount];
   for (uint8 bits = rendered; bits != 0; bits = static_cast<uint8>(bits & (bits - 1))) {
     const int k = std::countr_zero(bits);
-    for (int i = 0; i < frames; ++i) contribution[k][i] = 0.0f;
+    row[k] = alone ? out : contribution[k];
+    if (!alone)
+      for (int i = 0; i < frames; ++i) contribution[k][i] = 0.0f;
     lfo1[k] = valuesOf(mVoices[k].mLfo1, held[k][0]);
     lfo2[k] = valuesOf(mVoices[k].mLfo2, held[k][1]);
     on[k] = true;
@@ -228,14 +233,16 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
     lanes.owner = this;
     for (uint8 bits = rendered; bits != 0; bits = static_cast<uint8>(bits & (bits - 1))) {
       const int k = std::countr_zero(bits);
-      _RenderVoice(k, contribution[k], from, to, filterCounter, envStep, lfo1[k], lfo2[k], on[k], &lanes);
+      _RenderVoice(k, row[k], from, to, filterCounter, envStep, lfo1[k], lfo2[k], on[k],
+                   alone ? nullptr : &lanes);
     }
     lanes.Run(contribution, from);
     from = to;
   }
   for (uint8 bits = rendered; bits != 0; bits = static_cast<uint8>(bits & (bits - 1))) {
     const int k = std::countr_zero(bits);
-    for (int i = 0; i < frames; ++i) out[i] += contribution[k][i];
+    if (!alone)
+      for (int i = 0; i < frames; ++i) out[i] += contribution[k][i];
     if (!on[k]) sounding = static_cast<uint8>(sounding & ~(1u << k));
   }
   // The envelopes of silent voices still take their turns: amplitude envelope 2k after each
