@@ -337,7 +337,11 @@ void Thrumplug::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, in
     for (int c = 0; c < outputsWritten; ++c) {
       double* out = outputs[c] + done;
       const float* in = buffers[c];
-      for (int i = 0; i < n; ++i) out[i] = static_cast<double>(in[i]);
+      // A safety ceiling just under +12 dBFS: at full resonance the 24 dB filter rings far above
+      // full scale (up to about +29 dBFS with the loudest settings), which no host should be
+      // handed. Every sound below the ceiling passes unchanged.
+      for (int i = 0; i < n; ++i)
+        out[i] = static_cast<double>(std::clamp(in[i], -kOutputCeiling, kOutputCeiling));
     }
     done += n;
   }
@@ -385,6 +389,8 @@ int Thrumplug::NPresets() { return GetPresetCount(); }
 int Thrumplug::GetCurrentPresetIdx() { return GetPresetManager()->GetCurrentIndex(); }
 
 bool Thrumplug::RestorePreset(int idx) {
+  // No such program: the engine would wrap it round onto 0 or 99.
+  if (idx < 0 || idx >= GetPresetCount()) return false;
   if (idx != GetCurrentPresetIdx()) {
     SetPreset(idx, true, true, false);
     UpdatePresetDisplay(-1);
@@ -437,10 +443,11 @@ void Thrumplug::UpdateLCDText(int line, std::string_view text, bool persistent) 
 
 void Thrumplug::UpdatePresetDisplay(int id) {
   if (!IsInitialised() && !IsStateRestored()) return;
+  IMutexLock lock(this);
   PRESET_MANAGER* presets = GetPresetManager();
+  char text[64];
   if (id < 0) {
     IParam* write = GetParam(kWriteMode);
-    char text[64];
     if (write && write->Bool()) {
       const int target = WriteTarget();
       char name[20] = {};
@@ -450,10 +457,9 @@ void Thrumplug::UpdatePresetDisplay(int id) {
       UpdateLCDText(0, text, true);
       UpdateLCDText(1, name, true);
     } else {
-      std::snprintf(text, sizeof(text), "%02d", Thrummel::GetCurrentPreset());
-      std::string number = presets->IsEdited() ? std::string("*") + text : std::string(text);
+      std::snprintf(text, sizeof(text), presets->IsEdited() ? "*%02d" : "%02d", Thrummel::GetCurrentPreset());
       UpdateLCDText(0, Thrummel::GetPresetName(), true);
-      UpdateLCDText(1, number, true);
+      UpdateLCDText(1, text, true);
       mOverwriteArmed.store(false, std::memory_order_relaxed);
     }
     return;
@@ -464,10 +470,12 @@ void Thrumplug::UpdatePresetDisplay(int id) {
   UpdateLCDText(0, p->GetNameForHost(), false);
   char display[32] = {};
   p->GetDisplayForHost(p->Value(), false, display, sizeof(display));
-  std::string value = display;
   const char* label = p->GetLabelForHost();
-  if (label && label[0] && static_cast<unsigned char>(label[0]) <= 126) value += std::string(" ") + label;
-  UpdateLCDText(1, value, false);
+  if (label && label[0] && static_cast<unsigned char>(label[0]) <= 126)
+    std::snprintf(text, sizeof(text), "%s %s", display, label);
+  else
+    std::snprintf(text, sizeof(text), "%s", display);
+  UpdateLCDText(1, text, false);
 }
 
 void Thrumplug::ProgramStep(int id) {
@@ -521,8 +529,8 @@ void Thrumplug::UpdateKeyedPatchNumber(char digit) {
   mKeyedPatchNumberTimer.Begin();
   mKeyedPatchNumber += digit;
   UpdateLCDText(0, "Prog Number", true);
-  std::string shown = "__";
-  shown.replace(0, std::min(shown.size(), mKeyedPatchNumber.size()), mKeyedPatchNumber.substr(0, 2));
+  char shown[3] = "__";
+  for (size_t i = 0; i < 2 && i < mKeyedPatchNumber.size(); ++i) shown[i] = mKeyedPatchNumber[i];
   UpdateLCDText(1, shown, true);
   if (mKeyedPatchNumber.size() >= 2) {
     const int n = std::atoi(mKeyedPatchNumber.c_str());

@@ -32,17 +32,31 @@ class IPlugFactoryImpl : public IPlugFactory {
       auto resources = std::make_unique<IPlugResources>(mResourcesDir.c_str(), mComponentName.c_str(),
                                                         mXMLFileName.c_str());
       // The memory first, so that the plug-in base (which owns the resources from its first
-      // line) is the only owner once construction starts.
-      void* memory = ::operator new(sizeof(TPlug));
+      // line) is the only owner once construction starts. Allocated as a new-expression of the
+      // class would (over-aligned or not), so that the host's later delete matches it.
+      void* memory = Allocate();
       try {
         return new (memory) TPlug(info, resources.release(), mBuild);
       } catch (...) {
-        ::operator delete(memory);
+        Free(memory);
         return nullptr;
       }
     } catch (...) {
       return nullptr;
     }
+  }
+
+  static void* Allocate() {
+    if constexpr (alignof(TPlug) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+      return ::operator new (sizeof(TPlug), std::align_val_t{alignof(TPlug)});
+    else
+      return ::operator new(sizeof(TPlug));
+  }
+  static void Free(void* memory) {
+    if constexpr (alignof(TPlug) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
+      ::operator delete (memory, sizeof(TPlug), std::align_val_t{alignof(TPlug)});
+    else
+      ::operator delete(memory, sizeof(TPlug));
   }
 
   const char* ResourcesDir() const { return mResourcesDir.c_str(); }

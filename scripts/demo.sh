@@ -30,11 +30,11 @@ run_x() {
 }
 screenshot=""
 if "$host" --help 2>&1 | grep -q -- '--screenshot'; then
-  if run_x "$host" "$plugin" --screenshot "$out/editor.png" >/dev/null; then screenshot="$out/editor.png"; fi
-elif [ -f "$build/art_preview/editor.png" ]; then
-  # The test host cannot open editors yet: the art generator's still of the editor stands in.
-  cp "$build/art_preview/editor.png" "$out/editor.png"
-  screenshot="$out/editor.png"
+  # The editor as it first opens, the first-use dialog over it; the restored state lets the
+  # display show the program at once.
+  if run_x "$host" "$plugin" --load-state "$out/start.state" --screenshot "$out/editor.png" >/dev/null; then
+    screenshot="$out/editor.png"
+  fi
 fi
 
 echo "riff:       $out/demo.wav"

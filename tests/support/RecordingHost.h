@@ -64,7 +64,7 @@ class RecordingHost {
     mCalls.clear();
   }
 
-  // The calls of one opcode (any effect when effect is null), as "index" or "index=value" texts.
+  // The calls of one opcode, in order (from any effect when effect is null).
   std::vector<HostCall> Calls(VstInt32 opcode, const AEffect* effect = nullptr) {
     std::lock_guard<std::mutex> lock(mMutex);
     std::vector<HostCall> out;

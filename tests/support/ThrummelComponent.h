@@ -129,6 +129,10 @@ inline std::string Description(const ComponentOptions& options) {
       xml += std::string("<param_binding id=\"") + (wheel[0] == 'P' ? "59" : "58") + "\"/></control>\n";
     }
   }
+  xml +=
+      "<control class=\"MidiIndicator\" x=\"1000\" y=\"150\">"
+      "<resource fn=\"led_midi.png\" stacks=\"2\" stack_direction=\"Vertical\"/>"
+      "<param_binding id=\"51\"/></control>\n";
   xml += options.extraControls;
   xml += "</controls>\n</thrummel>\n";
   return xml;
@@ -144,6 +148,7 @@ inline std::string Write(const std::string& folder, const std::string& build,
   WritePNG(resources + "/lcd_font.png", 8, 12 * 96, 0.8);
   WritePNG(resources + "/key_white.png", 19, 110 * 2, 0.9);
   WritePNG(resources + "/key_black.png", 12, 70 * 2, 0.1);
+  WritePNG(resources + "/led_midi.png", 10, 10 * 2, 0.3);
   WritePNG(resources + "/wheel.png", 24, 90 * 65, 0.4);
   WritePNG(resources + "/splash_bg.png", 760, 420, 0.5);
   WritePNG(resources + "/splash_mapping_original.png", 160, 48 * 2, 0.6);

@@ -59,6 +59,7 @@ void CollectControls(const TiXmlElement* e, Description& d) {
     c.spacing = IntAttr(e, "spacing");
     c.length = IntAttr(e, "length");
     c.numChars = IntAttr(e, "num_chars");
+    c.keys = IntAttr(e, "keys");
     const std::string dir = TextAttr(e, "direction");
     c.horizontal = dir == "Horizontal" || dir == "horizontal";
     for (const TiXmlElement* r = e->FirstChildElement("resource"); r; r = r->NextSiblingElement("resource"))

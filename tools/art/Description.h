@@ -33,7 +33,7 @@ struct ControlInfo {
   int x = 0, y = 0, w = 0, h = 0;                    // w and h only for the classes that read a rectangle
   std::vector<std::pair<std::string, int>> bitmaps;  // file name, frames
   int param = -1;                                    // first bound parameter, -1 unbound
-  int numButtons = 0, spacing = 0, length = 0, numChars = 0;
+  int numButtons = 0, spacing = 0, length = 0, numChars = 0, keys = 0;
   bool horizontal = false;
 };
 

@@ -27,6 +27,6 @@ inline const Colour kWoodLight = Hex(0x6e4429);
 
 inline Font LabelFont() { return Font{"Liberation Sans", 8.5, true, 0.4}; }
 inline Font TitleFont() { return Font{"Liberation Sans", 10.0, true, 1.6}; }
-inline Font SmallFont() { return Font{"Liberation Sans", 7.5, true, 0.3}; }
+inline Font SmallFont() { return Font{"Liberation Sans", 8.0, true, 0.3}; }
 
 }  // namespace art::palette

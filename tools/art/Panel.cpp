@@ -25,7 +25,7 @@ const Section kSections[] = {
     {22, 238, 180, 180, "MOD ENVELOPE"}, {208, 238, 180, 180, "AMP ENVELOPE"},
     {394, 238, 210, 180, "LFO"},         {610, 238, 120, 180, "GLIDE"},
     {736, 238, 130, 180, "MASTER"},      {872, 238, 173, 180, "SETUP"},
-    {22, 426, 210, 166, "CONTROLLERS"},  {238, 426, 145, 166, "PERFORMANCE"},
+    {22, 426, 210, 166, "CONTROLLERS"},  {238, 426, 167, 166, "PERFORMANCE"},
 };
 
 class PanelPainter {
@@ -34,6 +34,7 @@ class PanelPainter {
       : mD(d), mSheets(sheets), mC(std::make_unique<Canvas>(d.width, d.height)) {}
 
   std::unique_ptr<Canvas> Paint() {
+    CheckPlacement();
     Base();
     Cheeks();
     Header();
@@ -59,6 +60,22 @@ class PanelPainter {
   void LabelBelow(int id, const std::string& text, double gap = 10.0, const std::string& cls = "") const {
     const Rect r = BoundsOf(id, cls);
     Label(text, r.Cx(), r.Bottom() + gap);
+  }
+
+  // Every control sits inside one section frame, except the keyboard (on its own key bed) and
+  // the version number (in the header); a control moved out of its frame would float over the
+  // panel with its legend beside nothing.
+  void CheckPlacement() const {
+    for (const ControlInfo& c : mD.controls) {
+      if (c.cls == "Keyboard" || c.cls == "VersionLabel") continue;
+      const Rect r = Bounds(c, mSheets);
+      bool inside = false;
+      for (const Section& s : kSections)
+        inside = inside || (r.x >= s.x && r.y >= s.y && r.Right() <= s.x + s.w && r.Bottom() <= s.y + s.h);
+      if (!inside)
+        throw std::runtime_error("the " + c.cls + " of parameter " + std::to_string(c.param) +
+                                 " lies outside every section of the panel");
+    }
   }
 
   void Base() {
@@ -273,7 +290,7 @@ class PanelPainter {
     column(7, "OCTAVE", 10);
     column(8, "SEMI");
     column(9, "DETUNE");
-    column(4, "PWM SOURCE", 12);
+    column(4, "PWM", 12);
     column(5, "WIDTH");
     column(2, "MOD ENV");
     column(3, "LFO");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/art/Keys.h"
 #include "tools/art/Palette.h"
@@ -74,6 +75,7 @@ class PreviewPainter {
     const ParamInfo& p = it->second;
     auto t = p.texts.find(p.def);
     const std::string text = t == p.texts.end() ? std::to_string(static_cast<int>(p.def)) : t->second;
+    // The editor draws a text style's size in points, three quarters of it in pixels.
     mOut.Text(text, c.x + c.w / 2.0, c.y + c.h / 2.0 + 4.5, Font{"Liberation Sans", 12.0, true, 0.0},
               palette::kLcdInk, Align::kCentre);
   }
@@ -82,30 +84,32 @@ class PreviewPainter {
   // neighbour, as the editor lays them out; two keys are shown pressed.
   void Keyboard(const ControlInfo& c) {
     auto sheet = [&](size_t i) -> const Sheet& { return mSheets.at(c.bitmaps.at(i).first); };
-    const int keys = 49;
-    const int whites = keys - static_cast<int>(keys * 0.4166666666666667);
+    // Seven twelfths of the keys (truncated) are white, then the top C: 49 keys give 29 white.
+    const int keys = c.keys;
+    const int whites = static_cast<int>(keys - keys * 0.4166666666666667);
     double x = c.x;
     struct Black {
       double x;
       int white;
     };
-    Black blacks[40];
-    int nBlack = 0;
+    std::vector<Black> blacks;
     for (int i = 0; i < whites; ++i) {
       const int p = i % 7;
       const bool pressed = i == 9;
       mOut.BlitFrame(*sheet(static_cast<size_t>(p)).canvas, 2, pressed ? 1 : 0, x, c.y);
       if (pressed) mOut.BlitFrame(*sheet(9).canvas, 1, 0, x, c.y);
-      if (p != 2 && p != 6) blacks[nBlack++] = {x + (p == 0 || p == 3 ? 13 : (p == 4 ? 15 : 18)), i};
+      if (p != 2 && p != 6) blacks.push_back({x + (p == 0 || p == 3 ? 13 : (p == 4 ? 15 : 18)), i});
       x += kWhiteKeyW;
     }
     mOut.BlitFrame(*sheet(7).canvas, 2, 0, x, c.y);
-    for (int k = 0; k < nBlack; ++k) {
+    for (int k = 0; k < static_cast<int>(blacks.size()); ++k) {
       const bool pressed = k == 8;
-      const bool lit = blacks[k].white + 1 == 9 && (k % 5 == 0 || k % 5 == 1 || k % 5 == 3);
+      const bool lit =
+          blacks[static_cast<size_t>(k)].white + 1 == 9 && (k % 5 == 0 || k % 5 == 1 || k % 5 == 3);
       const size_t shadow = pressed ? (lit ? 10 : 11) : (lit ? 12 : 13);
-      mOut.BlitFrame(*sheet(shadow).canvas, 1, 0, blacks[k].x, c.y);
-      mOut.BlitFrame(*sheet(8).canvas, 2, pressed ? 1 : 0, blacks[k].x, c.y);
+      const double bx = blacks[static_cast<size_t>(k)].x;
+      mOut.BlitFrame(*sheet(shadow).canvas, 1, 0, bx, c.y);
+      mOut.BlitFrame(*sheet(8).canvas, 2, pressed ? 1 : 0, bx, c.y);
     }
   }
 

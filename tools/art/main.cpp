@@ -5,6 +5,9 @@
 // The control images come first; the background is then drawn around the controls that the
 // description places. A preview shows the whole editor at its defaults, with or without the
 // first-use dialog on top.
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  int result = 0;
   try {
     const art::Description d = art::ReadDescription(argv[1]);
     const std::string out = argv[2];
@@ -87,7 +91,11 @@ int main(int argc, char** argv) {
     if (!previewSplash.empty()) art::DrawPreview(d, sheets, *panel, true)->Save(previewSplash);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "thrummel_art: %s\n", e.what());
-    return 1;
+    result = 1;
   }
-  return 0;
+  // Every surface is gone by now: release cairo's and fontconfig's caches too, so that a build
+  // with the leak checker sees a clean exit.
+  cairo_debug_reset_static_data();
+  FcFini();
+  return result;
 }

@@ -253,6 +253,13 @@ void IGraphicsLinux::SetWindowSystemFactoryForTesting(WindowSystemFactory factor
 
 // --- window -----------------------------------------------------------------------------------------
 
+// Gives up this editor's use of the loop; the loop may end with it, so the editor forgets it too
+// (a dialog asked for later must not wait in a loop that has gone).
+void IGraphicsLinux::ReleaseLoop() {
+  mLoop = nullptr;
+  mLoopRef.reset();
+}
+
 void* IGraphicsLinux::OpenWindow(void* parentView) {
   CloseWindow();
   const unsigned long parent = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parentView));
@@ -265,7 +272,7 @@ void* IGraphicsLinux::OpenWindow(void* parentView) {
   UILoop& loop = mLoopRef->Loop();
   if (!loop.RunSync([&] { OpenOnLoop(parent, &answer); }) || !answer) {
     loop.RunSync([&] { CloseOnLoop(); });
-    mLoopRef.reset();
+    ReleaseLoop();
     return nullptr;
   }
   return answer;
@@ -307,7 +314,7 @@ void IGraphicsLinux::CloseWindow() {
     if (mSystem)
       mReleaseLoopWhenClosed = true;
     else
-      mLoopRef.reset();
+      ReleaseLoop();
     return;
   }
   loop.RunSync([this] { CloseOnLoop(); });
@@ -319,7 +326,7 @@ void IGraphicsLinux::CloseWindow() {
     if (closed) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  mLoopRef.reset();
+  ReleaseLoop();
 }
 
 void IGraphicsLinux::CloseOnLoop() {
@@ -353,7 +360,7 @@ void IGraphicsLinux::FinishClosing() {
   mLoop = nullptr;  // the loop is only this editor's while a window is open
   if (mReleaseLoopWhenClosed) {
     mReleaseLoopWhenClosed = false;
-    mLoopRef.reset();
+    ReleaseLoop();
   }
 }
 

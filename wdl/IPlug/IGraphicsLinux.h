@@ -189,6 +189,7 @@ class IGraphicsLinux : public IGraphicsLice {
   class Listener;
   void OpenOnLoop(unsigned long parent, void** answer);
   void CloseOnLoop();
+  void ReleaseLoop();
   // Frees the window and its connection once asked to (closing, or the window gone) and no
   // event, menu or dialog of the editor is under way on the loop thread.
   void FinishClosing();

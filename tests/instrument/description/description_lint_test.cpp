@@ -321,8 +321,10 @@ struct Box {
 };
 
 std::string Describe(const Box& b) {
-  return "{" + std::to_string(b.l) + ", " + std::to_string(b.t) + ", " + std::to_string(b.r) + ", " +
-         std::to_string(b.b) + "}";
+  // Built with snprintf: gcc 12 warns falsely on the same text built by concatenation.
+  char text[64];
+  std::snprintf(text, sizeof text, "{%d, %d, %d, %d}", b.l, b.t, b.r, b.b);
+  return text;
 }
 
 // The rectangle in which a control takes the mouse, as the classes lay themselves out from their

@@ -6,7 +6,16 @@
 #include <memory>
 #include <string>
 
+#include <cairo.h>
+
 #include "engine/parameter.h"
+#include "instrument/ControlFactory.h"
+#include "instrument/Indicators.h"
+#include "instrument/Keyboard.h"
+#include "instrument/LCDText.h"
+#include "instrument/Menu.h"
+#include "wdl/IPlug/ITextControls.h"
+#include "instrument/Wheels.h"
 #include "tests/support/BarePlug.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/graphics_fakes.h"
@@ -30,15 +39,67 @@ class DescriptionLoad : public ::testing::Test {
   }
   IParam* Param(int id) { return plug->GetParam(id); }
 
+  // Both passes as the plug-in runs them, its control factory first.
+  void BuildControls() {
+    factory = std::make_unique<ControlFactory>(&NoDisplay, nullptr);
+    xml->InitialiseControls(plug.get(), editor.get(), factory.get());
+  }
+  static void NoDisplay(void*, int) {}
+
+  int ControlElements() {
+    int n = 0;
+    for (TiXmlElement* e = xml->Root()->FirstChildElement("controls")->FirstChildElement(); e;
+         e = e->NextSiblingElement())
+      n += e->ValueStr() == "control" ? 1 : 0;
+    return n;
+  }
+  template <typename T>
+  std::vector<T*> ControlsOf() {
+    std::vector<T*> out;
+    for (int i = 0; i < editor->NControls(); ++i)
+      if (auto* c = dynamic_cast<T*>(editor->GetControl(i))) out.push_back(c);
+    return out;
+  }
+
   std::unique_ptr<IPlugXML> xml;
   std::unique_ptr<BarePlug> plug;
   std::unique_ptr<TestEditor> editor;
+  std::unique_ptr<ControlFactory> factory;
 };
 
 TEST_F(DescriptionLoad, TheEditorIsAtLeastAsLargeAsTheFirstUseDialog) {
   EXPECT_GE(xml->Width(), 1067);
   EXPECT_GE(xml->Height(), 600);
   EXPECT_STREQ(xml->BackgroundFileName(), "background.png");
+}
+
+TEST_F(DescriptionLoad, InitialisesEveryParameterOnce) {
+  // The loader refuses an identifier outside 0..67 or one given twice; every slot gets a type.
+  for (int id = 0; id < 68; ++id) {
+    SCOPED_TRACE("parameter " + std::to_string(id));
+    EXPECT_NE(Param(id)->Type(), IParam::kTypeNone);
+  }
+}
+
+TEST_F(DescriptionLoad, TheFirstUseDialogsImagesLoadAsThePlugInLoadsThem) {
+  struct Case {
+    int id;
+    const char* file;
+    int frames, frameW, frameH;
+  };
+  const Case cases[] = {{2, "splash_bg.png", 1, 759, 262},
+                        {3, "splash_mapping_original.png", 2, 110, 44},
+                        {4, "splash_mapping_tapperline.png", 2, 110, 44},
+                        {5, "splash_disable.png", 2, 120, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const IBitmap::EStackDirection stacking = c.frames == 1 ? IBitmap::kHorizontal : IBitmap::kVertical;
+    IBitmap b;
+    ASSERT_NO_THROW(b = editor->LoadIBitmap(c.id, c.file, c.frames, stacking, true));
+    EXPECT_EQ(b.N, c.frames);
+    EXPECT_EQ(b.FrameWidth(), c.frameW);
+    EXPECT_EQ(b.FrameHeight(), c.frameH);
+  }
 }
 
 TEST_F(DescriptionLoad, OnlyTheEngineParametersAreAutomatable) {
@@ -149,6 +210,91 @@ TEST_F(DescriptionLoad, EveryHostValueOfAnEngineParameterLandsOnTheSameEngineVal
       }
     }
   }
+}
+
+TEST_F(DescriptionLoad, TheInstrumentsFactoryBuildsEveryControlAndFindsTheOnesTheInstrumentWires) {
+  ASSERT_NO_THROW(BuildControls());
+  // The background, then one control per element: a class name that nobody knows builds nothing.
+  EXPECT_EQ(editor->NControls(), 1 + ControlElements());
+  EXPECT_NE(factory->GetPresetNameLCD(), nullptr);
+  EXPECT_NE(factory->GetPresetNumberLCD(), nullptr);
+  EXPECT_NE(factory->GetImportButton(), nullptr);
+  EXPECT_NE(factory->GetExportButton(), nullptr);
+  ASSERT_NE(factory->GetKeyboard(), nullptr);
+  ASSERT_NE(factory->GetModWheel(), nullptr);
+  ASSERT_NE(factory->GetPitchWheel(), nullptr);
+  EXPECT_EQ(factory->GetModWheel()->GetBinding().GetParamIdx(0), 58);
+  EXPECT_EQ(factory->GetPitchWheel()->GetBinding().GetParamIdx(0), 59);
+
+  // The keyboard follows the octave without ever setting it.
+  const ParamBinding& keys = factory->GetKeyboard()->GetBinding();
+  EXPECT_EQ(keys.GetParamIdx(0), 49);
+  EXPECT_TRUE(keys.GetState(0)->mReadOnly);
+  // The display lines show texts, not parameters.
+  for (LCDText* line : ControlsOf<LCDText>()) {
+    EXPECT_EQ(line->GetBinding().NStates(), 1);
+    EXPECT_EQ(line->GetBinding().GetParamIdx(0), -1);
+  }
+  EXPECT_EQ(ControlsOf<LCDText>().size(), 3u);  // name, number and version
+  // The indicators only show: the mouse never reaches them and they push nothing.
+  std::vector<IControl*> indicators;
+  for (auto* c : ControlsOf<PhaseIndicator>()) indicators.push_back(c);
+  for (auto* c : ControlsOf<MidiIndicator>()) indicators.push_back(c);
+  EXPECT_EQ(indicators.size(), 2u);
+  for (IControl* c : indicators) {
+    SCOPED_TRACE("indicator of parameter " + std::to_string(c->GetBinding().GetParamIdx(0)));
+    EXPECT_TRUE(c->GetBinding().GetState(0)->mReadOnly);
+    EXPECT_TRUE(c->mTargetRECT.Empty());
+    EXPECT_FALSE(Param(c->GetBinding().GetParamIdx(0))->GetCanAutomate());
+  }
+}
+
+TEST_F(DescriptionLoad, AClickInTheMiddleOfEveryControlReachesIt) {
+  ASSERT_NO_THROW(BuildControls());
+  for (int i = 1; i < editor->NControls(); ++i) {  // 0 is the background
+    IControl* c = editor->GetControl(i);
+    const IRECT& r = c->mTargetRECT;
+    if (r.Empty()) continue;  // the indicators take no clicks
+    SCOPED_TRACE("control " + std::to_string(i) + " bound to " +
+                 std::to_string(c->GetBinding().GetParamIdx(0)));
+    const int hit = editor->GetMouseControlIdx((r.L + r.R) / 2, (r.T + r.B) / 2);
+    if (dynamic_cast<ICaptionControl*>(c)) {
+      // The tempo-sync box shows the choice; the menu over it takes the click.
+      ASSERT_GE(hit, 0);
+      EXPECT_NE(dynamic_cast<Menu*>(editor->GetControl(hit)), nullptr);
+      EXPECT_EQ(editor->GetControl(hit)->GetBinding().GetParamIdx(0), c->GetBinding().GetParamIdx(0));
+    } else {
+      EXPECT_EQ(hit, i);
+    }
+  }
+}
+
+TEST_F(DescriptionLoad, TheEditorDrawsThePanelWithEveryControlAtItsDefault) {
+  ASSERT_NO_THROW(BuildControls());
+  editor->PrepDraw();
+  for (int i = 0; i < plug->NParams(); ++i) editor->SetParameterFromPlug(i, Param(i)->GetNormalized(), true);
+  IRECT all(0, 0, xml->Width(), xml->Height());
+  ASSERT_TRUE(editor->Draw(&all));
+  auto* pixels = static_cast<const uint32_t*>(editor->GetData());
+  ASSERT_NE(pixels, nullptr);
+  auto at = [&](int x, int y) { return pixels[y * xml->Width() + x]; };
+  auto brightness = [&](int x, int y) {
+    const uint32_t p = at(x, y);
+    return ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+  };
+  // The panel is dark; the keyboard's white keys are light; the display glass is dark amber.
+  EXPECT_LT(brightness(300, 20), 150);
+  const IRECT k = factory->GetKeyboard()->mRECT;
+  EXPECT_GT(brightness(k.L + 11, k.B - 20), 600);
+  EXPECT_GT(brightness(k.L + 11, k.T + 120), 600);
+  EXPECT_LT(brightness(k.L + 13 + 7, k.T + 40), 150);  // the first black key
+
+  // A still of the drawn editor for a look at the art: editor_drawn.png in the test's folder.
+  cairo_surface_t* still = cairo_image_surface_create_for_data(
+      const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(pixels)), CAIRO_FORMAT_ARGB32,
+      xml->Width(), xml->Height(), xml->Width() * 4);
+  EXPECT_EQ(cairo_surface_write_to_png(still, "editor_drawn.png"), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(still);
 }
 
 }  // namespace

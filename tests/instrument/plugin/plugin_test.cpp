@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "instrument/FirstUseDialog.h"
+#include "instrument/Indicators.h"
 #include "instrument/Keyboard.h"
 #include "instrument/LCDText.h"
 #include "instrument/Wheels.h"
@@ -299,6 +300,29 @@ TEST_F(MidiTest, LongBlocksRenderInPiecesWithoutReadingPastTheScratchBuffers) {
   EXPECT_EQ(out[0], out[1]);
 }
 
+// The loudest corner of the sound: eight voices through the 24 dB filter at full resonance ring
+// at about +29 dBFS inside the engine. The host gets nothing above the ceiling just under +12 dBFS,
+// and reaches it, so the ceiling is what holds the level.
+TEST_F(MidiTest, NoOutputSamplePassesTheCeilingJustUnderTwelveDecibels) {
+  Make();
+  Initialise();
+  const float settings[48] = {0.00f, 0.13f, 1.00f, 0.39f, 0.28f, 1.00f, 0.13f, 0.69f, 0.14f, 1.00f,
+                              0.00f, 0.80f, 1.00f, 0.99f, 0.00f, 0.86f, 0.20f, 1.00f, 0.86f, 0.63f,
+                              0.73f, 0.00f, 0.41f, 0.02f, 0.33f, 0.59f, 0.79f, 0.36f, 1.00f, 0.40f,
+                              0.06f, 0.85f, 0.00f, 0.50f, 0.68f, 1.00f, 1.00f, 0.08f, 0.00f, 1.00f,
+                              0.00f, 0.84f, 0.80f, 1.00f, 0.88f, 0.21f, 0.94f, 0.36f};
+  for (int id = 0; id < 48; ++id) static_cast<Thrummel*>(plug)->SetParameter(id, settings[id]);
+  for (uint8_t note : {24, 31, 36, 43, 48, 55, 60, 67}) Midi(0x90, note, 127);
+  float peak = 0.0f;
+  for (int block = 0; block < 200; ++block)
+    for (const auto& channel : Render(512))
+      for (float s : channel) {
+        ASSERT_TRUE(std::isfinite(s));
+        peak = std::max(peak, std::fabs(s));
+      }
+  EXPECT_EQ(peak, 3.98f);
+}
+
 TEST_F(MidiTest, MonoBuildWritesOnlyItsOneOutput) {
   Make({}, kMonoBuild);
   Initialise();
@@ -308,6 +332,23 @@ TEST_F(MidiTest, MonoBuildWritesOnlyItsOneOutput) {
   double energy = 0.0;
   for (float s : out[0]) energy += static_cast<double>(s) * s;
   EXPECT_GT(energy, 0.0);
+}
+
+TEST_F(MidiTest, TheMidiIndicatorFollowsTheEngineCountdownOnePerStatusTick) {
+  Make();
+  Initialise();
+  MidiIndicator* led = nullptr;
+  IGraphics* g = plug->GetGUI();
+  for (int i = 0; i < g->NControls() && !led; ++i) led = dynamic_cast<MidiIndicator*>(g->GetControl(i));
+  ASSERT_NE(led, nullptr);
+  Midi(0x90, 50, 90);
+  Render(64);  // the engine counts the event when it plays it
+  std::vector<double> seen;
+  for (int i = 0; i < 8; ++i) {
+    Ticks(1);
+    seen.push_back(led->GetBinding().GetValue(0));
+  }
+  EXPECT_EQ(seen, (std::vector<double>{5, 4, 3, 2, 1, 0, 0, 0}));
 }
 
 using StateTest = PlugFixture;
@@ -323,6 +364,13 @@ TEST_F(StateTest, ProgramListAnswersFromTheEngine) {
   EXPECT_TRUE(plug->RestorePreset(0));  // the current one: nothing reloads
   EXPECT_TRUE(plug->RestorePreset(9));
   EXPECT_EQ(plug->GetCurrentPresetIdx(), 9);
+  // Programs the instrument does not have select nothing (the engine would wrap them round).
+  for (VstIntPtr bad : {VstIntPtr{-1}, VstIntPtr{100}, VstIntPtr{150}, VstIntPtr{1} << 40}) {
+    SCOPED_TRACE(static_cast<long long>(bad));
+    effect->dispatcher(effect, effSetProgram, 0, bad, nullptr, 0.0f);
+    EXPECT_EQ(plug->GetCurrentPresetIdx(), 9);
+  }
+  EXPECT_FALSE(plug->RestorePreset(100));
 }
 
 TEST_F(StateTest, RefusedBlocksAndNegativePositionsAnswerMinusOne) {
@@ -566,6 +614,7 @@ TEST_F(MappingTest, ProgramButtonsSelectProgramsAndOthersPassUnchanged) {
   Make();
   Initialise();
   SetParam(Thrumplug::kMappingSelect, 1.0f);
+  RecordingHost::Get().Clear();
   struct Case {
     const char* name;
     uint8_t status, d1, d2;
@@ -581,7 +630,13 @@ TEST_F(MappingTest, ProgramButtonsSelectProgramsAndOthersPassUnchanged) {
     plug->ProcessTapperlineMsg(&msg);
     EXPECT_EQ(msg.mData1, c.expectedD1);
     EXPECT_EQ(plug->GetCurrentPresetIdx(), c.expectedProgram);
+    Ticks(1);  // the display follows at the next status tick
+    char number[4];
+    std::snprintf(number, sizeof(number), "%02d", c.expectedProgram);
+    EXPECT_EQ(Shown(plug->PresetNumberLCD()), number);
   }
+  // The host heard of the three program changes.
+  EXPECT_EQ(RecordingHost::Get().Calls(audioMasterUpdateDisplay, effect).size(), 3u);
 }
 
 TEST_F(MappingTest, TheModeFollowsThePreferenceAcrossInstances) {

@@ -39,12 +39,18 @@ std::string RunText(const std::string& command) {
   return out;
 }
 
-// Waits until the instance's deferred start-up has run: it then plays its program and reports
-// the program's values back, replacing a value the host set before.
+// Waits until the instance's deferred start-up has run: from then on host changes reach the
+// engine, which the saved state shows (before, they move the host parameter only). Edits the
+// current program's filter cutoff on the way.
 bool WaitForStartUp(AEffect* e) {
-  const float marker = 0.123f;
-  e->setParameter(e, 16, marker);
-  return EventuallyTrue([&] { return e->getParameter(e, 16) != marker; });
+  float value = 0.1f;
+  return EventuallyTrue([&] {
+    e->setParameter(e, 16, value);
+    const std::vector<uint8_t> before = GetChunk(e);
+    value = value < 0.5f ? 0.9f : 0.1f;
+    e->setParameter(e, 16, value);
+    return GetChunk(e) != before;
+  });
 }
 
 // While it lives, message boxes cannot reach a dialog program or a display: they go to stderr
@@ -212,7 +218,7 @@ TEST_F(PluginFilesTest, ABrokenDescriptionAnswersNullAfterItsErrorBox) {
 }
 
 TEST_F(PluginFilesTest, ARiffOnSeveralFactoryProgramsPlaysCleanlyThroughEachBuild) {
-  const int programs[] = {0, 3, 17, 42, 99};
+  const int programs[] = {3, 17, 42, 68, 99};  // not program 0, which the start-up wait edits
   const unsigned char riff[] = {36, 48, 43, 46};
   constexpr int kBlock = 512, kBlocksPerNote = 8;
   for (const Build& b : kBuilds) {

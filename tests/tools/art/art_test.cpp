@@ -5,10 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include <stdexcept>
+
 #include "tools/art/Controls.h"
+#include "tools/art/Panel.h"
 #include "tools/art/Keys.h"
 #include "tools/art/Lettering.h"
 #include "tools/art/Splash.h"
+
+// fontconfig keeps a few matched patterns for the life of the process, out of LeakSanitizer's
+// sight; the generator releases them when it ends, these tests leave them be.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -138,6 +147,50 @@ TEST(ArtStrips, LitFramesAreBrighterThanDarkOnes) {
   EXPECT_GT(brightness(midi, 0), 1.5 * brightness(midi, 1));
   EXPECT_GT(brightness(radio, 2), 1.5 * brightness(radio, 0));  // on against off
   EXPECT_GT(brightness(radio, 0), brightness(radio, 1));        // off against pushed
+}
+
+TEST(ArtPanel, DrawsAroundTheShippedDescription) {
+  const art::Description d = art::ReadDescription(THRUMMEL_DESCRIPTION);
+  art::Catalogue sheets;
+  for (const art::ControlInfo& c : d.controls)
+    for (const auto& bitmap : c.bitmaps) sheets.emplace(bitmap.first, art::MakeKnob(8, false));
+  // Frame sizes matter for the placement check, so the real sheets stand in where they exist.
+  sheets["knob_large.png"] = art::MakeKnob(56, false);
+  sheets["knob_medium.png"] = art::MakeKnob(42, false);
+  sheets["knob_medium_bipolar.png"] = art::MakeKnob(42, true);
+  sheets["knob_small.png"] = art::MakeKnob(30, false);
+  sheets["fader_cap.png"] = art::MakeFaderCap();
+  sheets["switch_2.png"] = art::MakeSlideSwitch();
+  sheets["led_radio.png"] = art::MakeRadioLed();
+  sheets["wheel.png"] = art::MakeWheel();
+  sheets["lcd_font.png"] = art::MakeLcdFont();
+  sheets["lcd_font_small.png"] = art::MakePanelFont();
+  std::unique_ptr<art::Canvas> panel;
+  ASSERT_NO_THROW(panel = art::DrawPanel(d, sheets));
+  EXPECT_EQ(panel->Width(), d.width);
+  EXPECT_EQ(panel->Height(), d.height);
+}
+
+TEST(ArtPanel, RefusesAControlOutsideEverySection) {
+  art::Description d;
+  d.width = 1067;
+  d.height = 600;
+  d.background = "background.png";
+  art::ControlInfo knob;
+  knob.cls = "IKnobMultiControl";
+  knob.x = 466;  // across the gap between the oscillator and mixer frames
+  knob.y = 100;
+  knob.param = 15;
+  knob.bitmaps = {{"knob_small.png", 128}};
+  d.controls.push_back(knob);
+  art::Catalogue sheets;
+  sheets["knob_small.png"] = art::MakeKnob(30, false);
+  try {
+    art::DrawPanel(d, sheets);
+    FAIL() << "drew a panel with a control outside every section";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the IKnobMultiControl of parameter 15 lies outside every section of the panel");
+  }
 }
 
 }  // namespace
