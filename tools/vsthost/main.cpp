@@ -26,6 +26,12 @@
 #include "tools/vsthost/StandardMidiFile.h"
 #include "tools/vsthost/Stress.h"
 
+// Plug-ins that draw text through fontconfig leave its matched patterns for the life of the
+// process, out of LeakSanitizer's sight; in a sanitizer build of this host that is no leak of ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 constexpr int kUsageError = 2;

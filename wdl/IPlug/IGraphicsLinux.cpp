@@ -357,6 +357,7 @@ void IGraphicsLinux::FinishClosing() {
   mReleasePending = false;
   mClicks.Reset();
   mWindowId.store(0, std::memory_order_release);
+  mLoop = nullptr;  // the loop is only this editor's while a window is open
   if (mReleaseLoopWhenClosed) {
     mReleaseLoopWhenClosed = false;
     ReleaseLoop();

@@ -24,6 +24,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// fontconfig keeps a few matched patterns for the life of the process, out of LeakSanitizer's
+// sight; the kit must not tear fontconfig down (the host process shares it), so the test says so.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 constexpr int kW = 240, kH = 160;
 
