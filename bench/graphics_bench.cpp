@@ -90,7 +90,7 @@ void BM_EditorFullRedrawUpload(benchmark::State& state) {
   delete strip;
 }
 BENCHMARK(BM_EditorFullRedraw)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EditorFullRedrawUpload)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorFullRedrawUpload)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_BitmapBlit(benchmark::State& state) {
   LICE_SysBitmap back(kWidth, kHeight);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #include "engine/preset.h"
 
@@ -96,18 +97,26 @@ void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames) {
     for (int i = 0; i < frames; ++i) out1[i] += 0.0f;
     return;
   }
-  for (int i = 0; i < frames; ++i) {
-    gain = 0.999f * gain + 0.001f * target;  // ~1000-sample time constant
-    const float v = voices[i];
-    const float x = v * gain;
-    float y = 0.9995f * x - 0.9995f * xPrev + 0.999f * yPrev;  // DC blocker
-    xPrev = x;
-    if (IsDenormal(y)) y = 0.0f;
-    yPrev = y;
-    state = b * state + oneMinusB * y;  // 14 kHz damping
-    out0[i] += state;
-    out1[i] += state;
-  }
+  // While the thread flushes denormal results to zero (Process makes sure it does where it can),
+  // the DC blocker never produces one and its check can stay out of the recurrence.
+  const auto run = [&](auto checked) {
+    for (int i = 0; i < frames; ++i) {
+      gain = 0.999f * gain + 0.001f * target;  // ~1000-sample time constant
+      const float v = voices[i];
+      const float x = v * gain;
+      float y = 0.9995f * x - 0.9995f * xPrev + 0.999f * yPrev;  // DC blocker
+      xPrev = x;
+      if (decltype(checked)::value && IsDenormal(y)) y = 0.0f;
+      yPrev = y;
+      state = b * state + oneMinusB * y;  // 14 kHz damping
+      out0[i] += state;
+      out1[i] += state;
+    }
+  };
+  if (DENORMAL_GUARD::FlushingDenormals())
+    run(std::false_type{});
+  else
+    run(std::true_type{});
   mGain = gain;
   mDcInput = xPrev;
   mDcOutput = yPrev;

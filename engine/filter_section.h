@@ -99,6 +99,23 @@ class FILTER_SECTION {
       mTwoPole.Store(r);
     }
   }
+  // The running filter's coefficients and state for a run kept elsewhere (the voice manager's
+  // lanes): answers whether it is the 24 dB filter; StoreRun puts the state back into it.
+  DSP_INLINE bool LoadRun(FILTER_RUN& r) const {
+    if (mRunning.Get() == &mFourPole) {
+      mFourPole.Load(r);
+      return true;
+    }
+    mTwoPole.Load(r);
+    r.low2 = r.band2 = r.high2 = 0.0f;
+    return false;
+  }
+  DSP_INLINE void StoreRun(const FILTER_RUN& r, bool fourPole) {
+    if (fourPole)
+      mFourPole.Store(r);
+    else
+      mTwoPole.Store(r);
+  }
   // Resets the running filter's states.
   void Reset() { mRunning.Get()->Reset(); }
 

@@ -24,47 +24,82 @@ CMidiFile::CMidiFile(const char* path, PRESET_MANAGER* manager, const char* mode
   mManager = manager;
   mRecognised = false;
   if (path == nullptr || mode == nullptr) return;
-  mFile = std::fopen(path, mode);
-  if (mFile == nullptr) return;
   if (mode[0] == 'r') {
-    if (std::fseek(mFile, 0, SEEK_END) == 0) {
-      const long size = std::ftell(mFile);
-      mFileSize = size > 0 ? size : 0;
-    }
-    std::fseek(mFile, 0, SEEK_SET);
-    mPosition = 0;
+    if (!ReadWholeFile(path, mOwned)) return;
+    mReadable = true;
+    mData = mOwned.empty() ? nullptr : mOwned.data();
+    mFileSize = static_cast<long>(mOwned.size());
     mLimit = mFileSize;
+    return;
   }
+  mFile = std::fopen(path, mode);
+}
+
+CMidiFile::CMidiFile(const unsigned char* data, size_t size, PRESET_MANAGER* manager) {
+  std::snprintf(mStatus, sizeof mStatus, "%s", "Invalid File");
+  if (manager == nullptr) return;
+  mManager = manager;
+  mRecognised = false;
+  // The same refusal as for a file of that size, so both entries judge equal bytes alike.
+  if (size > kMaxFileSize) return;
+  mReadable = true;
+  if (data != nullptr && size > 0) {
+    mData = data;
+    mFileSize = static_cast<long>(size);
+  }
+  mLimit = mFileSize;
 }
 
 CMidiFile::~CMidiFile() {
   if (mFile != nullptr) std::fclose(mFile);
 }
 
+bool CMidiFile::ReadWholeFile(const char* path, std::vector<unsigned char>& bytes) {
+  bytes.clear();
+  if (path == nullptr) return false;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  // Read to the end rather than trusting a size asked beforehand: the file may change meanwhile,
+  // and a pipe has none.
+  bool ok = true;
+  unsigned char chunk[4096];
+  for (;;) {
+    const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    if (got > 0) {
+      if (bytes.size() + got > kMaxFileSize) {
+        ok = false;
+        break;
+      }
+      bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (got < sizeof chunk) {
+      if (std::ferror(file) != 0) ok = false;
+      break;
+    }
+  }
+  std::fclose(file);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Low-level access
 
 int CMidiFile::ReadByte() {
-  if (mFile == nullptr || mPosition >= mLimit) {
+  if (mData == nullptr || mPosition >= mLimit || mPosition >= mFileSize) {
     mAtEnd = true;
     return -1;
   }
-  const int c = std::fgetc(mFile);
-  if (c == EOF) {
-    mAtEnd = true;
-    return -1;
-  }
-  ++mPosition;
-  return c;
+  return mData[mPosition++];
 }
 
 long CMidiFile::Tell() const { return mPosition; }
 
 void CMidiFile::Seek(long position) {
-  if (mFile == nullptr) return;
+  if (!mReadable) return;
   if (position < 0) position = 0;
   if (position > mFileSize) position = mFileSize;
-  if (std::fseek(mFile, position, SEEK_SET) == 0) mPosition = position;
+  mPosition = position;
 }
 
 void CMidiFile::WriteByte(int byte) {
@@ -168,7 +203,7 @@ unsigned int CMidiFile::ReadInt(int count) {
 }
 
 bool CMidiFile::IsMidiFile() {
-  if (mFile == nullptr) return false;
+  if (!mReadable) return false;
   Seek(0);
   mLimit = mFileSize;
   mAtEnd = false;
@@ -182,7 +217,7 @@ bool CMidiFile::IsMidiFile() {
 }
 
 bool CMidiFile::IsQuillmarSysEx() {
-  if (mFile == nullptr) return false;
+  if (!mReadable) return false;
   Seek(0);
   mLimit = mFileSize;
   mAtEnd = false;
@@ -211,7 +246,7 @@ void CMidiFile::GetQuillmarMessage() {
 }
 
 void CMidiFile::ProcessMidi() {
-  if (mFile == nullptr) return;
+  if (!mReadable) return;
   long position = 0;
   for (;;) {
     mLimit = mFileSize;
@@ -236,7 +271,7 @@ void CMidiFile::ProcessMidi() {
 }
 
 void CMidiFile::ProcessTrack(unsigned int length) {
-  if (mFile == nullptr) return;
+  if (!mReadable) return;
   const long start = Tell();
   const long long end = static_cast<long long>(start) + length;
   const long trackEnd = end > mFileSize ? mFileSize : static_cast<long>(end);
@@ -261,7 +296,7 @@ void CMidiFile::ProcessTrack(unsigned int length) {
 }
 
 void CMidiFile::ProcessRawSysEx() {
-  if (mFile == nullptr) return;
+  if (!mReadable) return;
   long position = 0;
   while (position < mFileSize) {
     mLimit = mFileSize;
@@ -278,7 +313,7 @@ void CMidiFile::ProcessRawSysEx() {
 }
 
 void CMidiFile::ProcessSysEx(bool inTrack) {
-  if (mFile == nullptr || mManager == nullptr) return;
+  if (!mReadable || mManager == nullptr) return;
   if (ReadByte() != kSysExStart) return;
   const long start = Tell();
   const unsigned int length = inTrack ? ReadVarLen() : 0;

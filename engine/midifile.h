@@ -1,16 +1,20 @@
 // Patch files: System Exclusive dumps of programs, written inside a Standard MIDI File (format 0,
 // one track) and read from such files or from raw System Exclusive files.
 //
-// A CMidiFile lives for one export or one import on the stack of the preset manager's operation;
-// its constructor opens the file and its destructor closes it. Every read is bounded by the end of
-// the file (and, inside a track, by the end of the track): no input, however malformed, makes a
-// scan loop without progress or read outside a buffer.
+// A CMidiFile lives for one export or one import on the stack of the preset manager's operation.
+// For export its constructor opens the file and its destructor closes it. Import always reads from
+// bytes in memory: either the caller's buffer, or the whole file read (at most kMaxFileSize bytes)
+// by the constructor, which closes the file again before returning. Every read is bounded by the
+// end of the bytes (and, inside a track, by the end of the track): no input, however malformed,
+// makes a scan loop without progress or read outside a buffer.
 //
 // Threads: the editor's thread (import and export buttons).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "engine/preset.h"
 
@@ -19,8 +23,14 @@ class CMidiFile {
   static constexpr int kStatusSize = 13;
   static constexpr uint8_t kManufacturer[3] = {0x00, 0x2F, 0x6B};
 
-  // mode "wb" writes, "rb" reads. Without a manager no file is opened.
+  // Larger files are refused whole: a bank dump is about 4 KiB, a song with dumps a few MiB.
+  static constexpr size_t kMaxFileSize = 16u << 20;
+
+  // mode "wb" writes, "rb" reads (the whole file, now). Without a manager no file is opened.
   CMidiFile(const char* path, PRESET_MANAGER* manager, const char* mode);
+  // Reads the caller's bytes, which must stay valid and unchanged while this object lives. Null
+  // data reads as no bytes. Without a manager nothing is read.
+  CMidiFile(const unsigned char* data, size_t size, PRESET_MANAGER* manager);
   CMidiFile(const CMidiFile&) = delete;
   CMidiFile& operator=(const CMidiFile&) = delete;
   virtual ~CMidiFile();
@@ -46,8 +56,13 @@ class CMidiFile {
   void ProcessRawSysEx();
   void ProcessSysEx(bool inTrack);
 
+  // Reads the whole file at path into bytes (replacing what it held). False, and bytes empty, when
+  // the path is null, cannot be opened or read, or holds more than kMaxFileSize bytes.
+  static bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes);
+
   const char* GetStatus() const { return mStatus; }
-  bool IsOpen() const { return mFile != nullptr; }
+  // Writing: the file is open. Reading: there are bytes to read from (possibly none).
+  bool IsOpen() const { return mFile != nullptr || mReadable; }
   bool AtEnd() const { return mAtEnd; }
   bool IsRecognised() const { return mRecognised; }
 
@@ -60,13 +75,16 @@ class CMidiFile {
 
   bool mRecognised = false;
   PRESET_MANAGER* mManager = nullptr;
-  std::FILE* mFile = nullptr;
+  std::FILE* mFile = nullptr;  // only while writing
   char mStatus[kStatusSize];
   int mDumpType = DUMP_BANK;
   int mLayout = 0;
 
-  // Reading bounds: the file's size and the end of the region being scanned (a track's end, or
-  // the file's end).
+  // Reading: the bytes (the caller's, or mOwned), their count and the end of the region being
+  // scanned (a track's end, or the end of the bytes). mData is null only when mFileSize is 0.
+  bool mReadable = false;
+  std::vector<unsigned char> mOwned;
+  const unsigned char* mData = nullptr;
   long mFileSize = 0;
   long mLimit = 0;
   long mPosition = 0;  // read position, kept here rather than asked of the file at every byte

@@ -105,7 +105,12 @@ class PRESET_MANAGER {
   // ---- patch files (editor thread) ----
   // The path is the caller's: opening it is the job.
   void ExportPreset(const char* path, eDumpType dumpType, eProductType layout);
+  // Reads the whole file (a missing, unreadable or oversized one reports "Invalid File") and
+  // imports its bytes as ImportPresetData does.
   void ImportPreset(const char* path);
+  // Imports a patch file held in memory (null data reads as no bytes): a Standard MIDI File or
+  // raw System Exclusive dumps. Reports "Import ok" or "Invalid File" to the engine once.
+  void ImportPresetData(const unsigned char* data, size_t size);
   // 55 bytes: the edit buffer repacked for the layout, then the current name.
   unsigned char* GetCurrentPresetData(unsigned int* size, eProductType layout);
   void WriteToUserPreset(unsigned char unused, unsigned char slot, const unsigned char* patch,

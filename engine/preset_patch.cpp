@@ -2,6 +2,7 @@
 // patch, and writing a received patch into a slot.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/midifile.h"
@@ -19,13 +20,21 @@ void PRESET_MANAGER::ExportPreset(const char* path, eDumpType dumpType, eProduct
 }
 
 void PRESET_MANAGER::ImportPreset(const char* path) {
-  CMidiFile file(path, this, "rb");
+  // A missing, unreadable or oversized file leaves no bytes, which import as "Invalid File" and
+  // change nothing.
+  std::vector<unsigned char> bytes;
+  CMidiFile::ReadWholeFile(path, bytes);
+  ImportPresetData(bytes.data(), bytes.size());
+}
+
+void PRESET_MANAGER::ImportPresetData(const unsigned char* data, size_t size) {
+  CMidiFile file(data, size, this);
   if (file.IsMidiFile())
     file.ProcessMidi();
   else if (file.IsQuillmarSysEx())
     file.ProcessRawSysEx();
   if (mEngine != nullptr) mEngine->OnImportPreset(file.GetStatus());
-}  // the file closes here
+}
 
 unsigned char* PRESET_MANAGER::GetCurrentPresetData(unsigned int* size, eProductType layout) {
   if (size != nullptr) *size = kTransferSize;

@@ -119,15 +119,24 @@ class VOICE : public LIST_ITEM {
     return y * s;
   }
 
-  // A piece of `n` samples (1 .. kMaxRun) added into out[0..n), each the same as Calculate()
-  // would give, when the voice may render runs (CanRenderRun) and no cutoff update falls inside.
-  // lfo1[i] and lfo2[i] are the LFO slots' outputs at sample i. The modulation envelope ticks
-  // after sample modTick and every kModEnvTickPeriod samples after it, the amplitude envelope
-  // after sample ampTick (no tick where the position is n or more). The oscillators render in
-  // runs between the changes of their inputs; filter, smoothing and sum go through the whole
-  // piece in one loop with their state in registers.
-  DSP_INLINE void RenderPiece(float* out, int n, const int32* lfo1, const int32* lfo2, int modTick,
-                              int ampTick) {
+  // A piece of samples between two cutoff updates, prepared for its filter loop: the oscillator
+  // mix, and the amplitude envelope's output before and after its tick.
+  struct PIECE {
+    int n;
+    int ampTick;  // the tick comes after this sample (n or more: none in the piece)
+    float before, after;
+    float mix[kCutoffUpdatePeriod];
+  };
+
+  // A piece of `n` samples (1 .. kMaxRun), each the same as Calculate() would give, when the
+  // voice may render runs (CanRenderRun) and no cutoff update falls inside. lfo1[i] and lfo2[i]
+  // are the LFO slots' outputs at sample i. The modulation envelope ticks after sample modTick
+  // and every kModEnvTickPeriod samples after it, the amplitude envelope after sample ampTick.
+  // PreparePiece renders the oscillators in runs between the changes of their inputs and takes
+  // the envelope ticks; FinishPiece (or the voice manager's lanes) runs filter, smoothing and sum
+  // through the whole piece in one loop with their state in registers, adding into out[0..n).
+  DSP_INLINE void PreparePiece(PIECE& piece, int n, const int32* lfo1, const int32* lfo2, int modTick,
+                               int ampTick) {
     if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
     float o1[kMaxRun];
     float o2[kMaxRun];
@@ -138,7 +147,6 @@ class VOICE : public LIST_ITEM {
       const int32 b = lfo2[p];
       int q = p + 1;
       while (q < n && q <= nextMod && lfo1[q] == a && lfo2[q] == b) ++q;
-      if (q > nextMod) q = nextMod + 1;  // the envelope ticks after sample nextMod
       const uint32 amount = mModEnv->Amount();
       if (sync) {
         mOsc2.Render<true>(o2 + p, q - p, mOsc1.Render<true>(o1 + p, q - p, 0, a, b, amount), a, b, amount);
@@ -146,7 +154,7 @@ class VOICE : public LIST_ITEM {
         mOsc1.Render<false>(o1 + p, q - p, 0, a, b, amount);
         mOsc2.Render<false>(o2 + p, q - p, 0, a, b, amount);
       }
-      if (q - 1 == nextMod) {
+      if (q - 1 == nextMod) {  // the envelope ticks after sample nextMod
         mModEnv->Calculate();
         nextMod += kModEnvTickPeriod;
       }
@@ -154,20 +162,30 @@ class VOICE : public LIST_ITEM {
     }
     const float level1 = mOsc1Level.Get();
     const float level2 = mOsc2Level.Get();
-    float mix[kMaxRun];
-    for (int i = 0; i < n; ++i) mix[i] = o1[i] * level1 + o2[i] * level2;
+    for (int i = 0; i < n; ++i) piece.mix[i] = o1[i] * level1 + o2[i] * level2;
     // The amplitude envelope's tick reads nothing the samples change: its output before and
     // after are known before the loop.
     ENVELOPE& env = *mAmpEnv;
-    const float before = env.GetOutput();
+    piece.n = n;
+    piece.ampTick = ampTick;
+    piece.before = env.GetOutput();
     if (ampTick < n) env.Calculate();
-    const float after = env.GetOutput();
+    piece.after = env.GetOutput();
+  }
+  DSP_INLINE void FinishPiece(const PIECE& piece, float* out) {
+    ENVELOPE& env = *mAmpEnv;
     float s = env.GetSmoothedOutput();
-    mFilter.ProcessRun(mix, n, [&](int i, float y) {
-      s = ENVELOPE::SmoothStep(s, i <= ampTick ? before : after);
+    mFilter.ProcessRun(piece.mix, piece.n, [&](int i, float y) {
+      s = ENVELOPE::SmoothStep(s, i <= piece.ampTick ? piece.before : piece.after);
       out[i] += y * s;  // the glide stands at 0: its step would change nothing
     });
     env.SetSmoothedOutput(s);
+  }
+  DSP_INLINE void RenderPiece(float* out, int n, const int32* lfo1, const int32* lfo2, int modTick,
+                              int ampTick) {
+    PIECE piece;
+    PreparePiece(piece, n, lfo1, lfo2, modTick, ampTick);
+    FinishPiece(piece, out);
   }
 
   // Whether the next samples may be rendered as one run (RenderRun): no glide in progress, the
@@ -376,8 +394,14 @@ class VOICE_MANAGER {
   // Voice k's samples [0, frames) of a chunk added into out, with its envelope turns; lfo1[i]
   // and lfo2[i] are its LFO slots' outputs at sample i. False when the voice fell silent (its
   // later turns in the chunk are taken too).
-  bool _RenderVoice(int k, float* out, int frames, uint8 filterCounter, uint8 envStep, const int32* lfo1,
-                    const int32* lfo2);
+  struct LANES;
+  // Voice k's samples [from, to) of a chunk (no cutoff update inside) added into out, with its
+  // envelope turns; lfo1[i] and lfo2[i] are its LFO slots' outputs at sample i, and the chunk
+  // started at the given counters. `on` is false once the voice fell silent (its later turns are
+  // taken too). A whole piece whose filter loop can go into a lane is prepared and left to the
+  // lanes (when given).
+  void _RenderVoice(int k, float* out, int from, int to, uint8 filterCounter, uint8 envStep,
+                    const int32* lfo1, const int32* lfo2, bool& on, LANES* lanes);
   void _MarkSounding(const VOICE* voice) {
     mMaybeSounding = static_cast<uint8>(mMaybeSounding | (1u << IndexOf(voice)));
   }

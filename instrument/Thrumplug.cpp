@@ -342,7 +342,11 @@ void Thrumplug::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, in
     for (int c = 0; c < outputsWritten; ++c) {
       double* out = outputs[c] + done;
       const float* in = buffers[c];
-      for (int i = 0; i < n; ++i) out[i] = static_cast<double>(in[i]);
+      // A safety ceiling just under +12 dBFS: at full resonance the 24 dB filter rings far above
+      // full scale (up to about +29 dBFS with the loudest settings), which no host should be
+      // handed. Every sound below the ceiling passes unchanged.
+      for (int i = 0; i < n; ++i)
+        out[i] = static_cast<double>(std::clamp(in[i], -kOutputCeiling, kOutputCeiling));
     }
     done += n;
   }

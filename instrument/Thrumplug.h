@@ -60,6 +60,8 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   static constexpr float kStatusInterval = 0.01f;
   static constexpr float kInitialiseInterval = 0.5f;
   static constexpr float kKeypadInterval = 2.0f;
+  // Largest output sample magnitude handed to the host: just under +12 dBFS.
+  static constexpr float kOutputCeiling = 3.98f;
   static constexpr char kFirstUsePrefName[] = "FirstUseDialogShow";
 
   // Throws std::runtime_error when the description or an image cannot be loaded (after showing

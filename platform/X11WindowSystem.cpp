@@ -359,6 +359,8 @@ void X11System::Dispatch() {
       mKeysDown.erase(xe.xkey.keycode);
       continue;
     }
+    // A key released while the focus was elsewhere sends us no release: forget what was held.
+    if (xe.type == FocusIn || xe.type == FocusOut) mKeysDown.clear();
     auto it = mWindows.find(xe.xany.window);
     if (it == mWindows.end()) continue;
     X11Window* window = it->second;

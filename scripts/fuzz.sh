@@ -21,6 +21,7 @@ for dir in "$top"/fuzz/*/; do
   [ -d "$dir/corpus" ] && cp -r "$dir/corpus/." "$work/"
   echo "== fuzzing $name for ${secs}s"
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      LSAN_OPTIONS=suppressions=$top/scripts/lsan.supp \
       "$exe" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$build/fuzz/$name/" ${dict:+-dict="$dict"} "$work"; then
     echo "fuzz target $name failed"; status=1

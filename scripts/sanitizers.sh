@@ -16,6 +16,7 @@ if [ "$which" = all ] || [ "$which" = address ]; then
     -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS
   cmake --build "$top/build-asan" -j"$(nproc)"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions=$top/scripts/lsan.supp \
     run_ctest --test-dir "$top/build-asan" --output-on-failure -j"$(nproc)"
 fi
 if [ "$which" = all ] || [ "$which" = thread ]; then

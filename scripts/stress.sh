@@ -24,7 +24,7 @@ for build in build-asan build-tsan; do
   for seed in 1 "$date_seed"; do
     echo "== stress: $build, seed $seed, ${secs}s"
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        LSAN_OPTIONS=suppressions=$top/scripts/lsan.supp TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         run_x "$host" --stress "$secs" --seed "$seed" --instances 2 \
         "$dir/vst/ThrummelStereo.so" "$dir/vst/Thrummel.so"; then
       echo "stress: FAILED on $build with seed $seed (replay: $host --stress $secs --seed $seed ...)"

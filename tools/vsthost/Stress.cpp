@@ -789,6 +789,13 @@ bool RunStress(const StressOptions& options, StressReport& report) {
   std::error_code ignored;
   std::filesystem::create_directories(emptyPath, ignored);
   setenv("PATH", emptyPath.c_str(), 1);
+  // Preferences the plug-ins store (random parameter values reach them) go to a folder of the
+  // run's own, never to the user's.
+  const std::string configPath =
+      (std::filesystem::temp_directory_path() / ("thrummel-stress-config-" + std::to_string(getpid())))
+          .string();
+  std::filesystem::create_directories(configPath, ignored);
+  setenv("XDG_CONFIG_HOME", configPath.c_str(), 1);
 
   std::vector<std::unique_ptr<Slot>> slots;
   Random setup(ThreadSeed(options.seed, 0));
@@ -858,6 +865,7 @@ bool RunStress(const StressOptions& options, StressReport& report) {
   for (auto& slot : slots) CloseInstance(*slot);
   gSlotCount.store(0);
   if (display) XCloseDisplay(display);
+  std::filesystem::remove_all(configPath, ignored);
 
   report.instances = gCount.instances.load();
   report.blocks = gCount.blocks.load();

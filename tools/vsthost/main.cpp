@@ -159,7 +159,9 @@ int RunEditor(vsthost::PluginHost& host, bool gui, const std::string& screenshot
   auto idle = [&host] { host.Dispatch(effEditIdle); };
   int result = 0;
   if (!screenshot.empty()) {
-    window.RunFor(300, idle);
+    // A second: long enough for plug-ins that finish starting up on a timer after they open
+    // (the instrument shows its program half a second in) and for the editor to draw that.
+    window.RunFor(1000, idle);
     if (!window.SaveScreenshot(screenshot, error)) result = Fail(error);
   }
   if (gui && result == 0) window.RunUntilClosed(idle);

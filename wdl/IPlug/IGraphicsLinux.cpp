@@ -253,6 +253,13 @@ void IGraphicsLinux::SetWindowSystemFactoryForTesting(WindowSystemFactory factor
 
 // --- window -----------------------------------------------------------------------------------------
 
+// Gives up this editor's use of the loop; the loop may end with it, so the editor forgets it too
+// (a dialog asked for later must not wait in a loop that has gone).
+void IGraphicsLinux::ReleaseLoop() {
+  mLoop = nullptr;
+  mLoopRef.reset();
+}
+
 void* IGraphicsLinux::OpenWindow(void* parentView) {
   CloseWindow();
   const unsigned long parent = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parentView));
@@ -265,7 +272,7 @@ void* IGraphicsLinux::OpenWindow(void* parentView) {
   UILoop& loop = mLoopRef->Loop();
   if (!loop.RunSync([&] { OpenOnLoop(parent, &answer); }) || !answer) {
     loop.RunSync([&] { CloseOnLoop(); });
-    mLoopRef.reset();
+    ReleaseLoop();
     return nullptr;
   }
   return answer;
@@ -293,12 +300,23 @@ void IGraphicsLinux::OpenOnLoop(unsigned long parent, void** answer) {
   mTimer = std::make_unique<UILoopTimer>(*mLoop, int64_t(1000000000) / mFPS, true, &TickCallback, this);
   mTimer->Start();
   mTooltip = std::make_unique<Tooltip>(this);
+  mWindowId.store(mWindow->Id(), std::memory_order_release);
   *answer = reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow->Id()));
 }
 
 void IGraphicsLinux::CloseWindow() {
   if (!mLoopRef) return;
   UILoop& loop = mLoopRef->Loop();
+  if (loop.OnLoopThread()) {
+    // From one of the editor's own callbacks: what is still on the stack finishes first, and the
+    // window (and this editor's use of the loop) goes when it has returned.
+    CloseOnLoop();
+    if (mSystem)
+      mReleaseLoopWhenClosed = true;
+    else
+      ReleaseLoop();
+    return;
+  }
   loop.RunSync([this] { CloseOnLoop(); });
   // A menu or dialog of this editor may still be on the loop thread's stack: the window goes when
   // it has returned. Wait for that (each check runs wherever the loop is at the moment).
@@ -308,7 +326,7 @@ void IGraphicsLinux::CloseWindow() {
     if (closed) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  mLoopRef.reset();
+  ReleaseLoop();
 }
 
 void IGraphicsLinux::CloseOnLoop() {
@@ -338,13 +356,18 @@ void IGraphicsLinux::FinishClosing() {
   mLeftDown = mRightDown = false;
   mReleasePending = false;
   mClicks.Reset();
+  mWindowId.store(0, std::memory_order_release);
+  if (mReleaseLoopWhenClosed) {
+    mReleaseLoopWhenClosed = false;
+    ReleaseLoop();
+  }
 }
 
 void* IGraphicsLinux::GetWindow() {
-  return mWindow ? reinterpret_cast<void*>(static_cast<uintptr_t>(mWindow->Id())) : nullptr;
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(mWindowId.load(std::memory_order_acquire)));
 }
 
-unsigned long IGraphicsLinux::WindowId() const { return mWindow ? mWindow->Id() : 0; }
+unsigned long IGraphicsLinux::WindowId() const { return mWindowId.load(std::memory_order_acquire); }
 
 void IGraphicsLinux::TickCallback(void* data) {
   if (data) static_cast<IGraphicsLinux*>(data)->OnTick();

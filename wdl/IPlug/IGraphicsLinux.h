@@ -13,6 +13,7 @@
 // that is never opened needs neither a display nor the loop.
 //
 // Coordinates are X11's: origin top-left, y downward, the same as the editor's.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,7 +117,8 @@ class IGraphicsLinux : public IGraphicsLice {
   bool DrawIText(IText* text, char* str, IRECT* rect) override;
   int GetITextStringWidth(IText* text, const char* str) override;
   void Resize(int w, int h) override;
-  bool WindowIsOpen() override { return mWindow != nullptr; }
+  // Any thread.
+  bool WindowIsOpen() override { return WindowId() != 0; }
 
   // --- window ---
   // A child of the X window whose id parentView points at (an unsigned long, the XID, or a
@@ -126,6 +128,7 @@ class IGraphicsLinux : public IGraphicsLice {
   void* OpenWindow(void* parentView) override;
   void* OpenWindow(void* window, void* control) override;
   void CloseWindow() override;
+  // Any thread: the open window's X id (as a pointer), or null / 0.
   void* GetWindow() override;
   unsigned long WindowId() const;
 
@@ -186,6 +189,7 @@ class IGraphicsLinux : public IGraphicsLice {
   class Listener;
   void OpenOnLoop(unsigned long parent, void** answer);
   void CloseOnLoop();
+  void ReleaseLoop();
   // Frees the window and its connection once asked to (closing, or the window gone) and no
   // event, menu or dialog of the editor is under way on the loop thread.
   void FinishClosing();
@@ -215,6 +219,8 @@ class IGraphicsLinux : public IGraphicsLice {
   linux_editor::ClickCounter mClicks;
   bool mWindowGone = false;  // destroyed with its parent, or closed by the user
   bool mCloseRequested = false;
+  bool mReleaseLoopWhenClosed = false;      // closed from the loop thread while events were under way
+  std::atomic<unsigned long> mWindowId{0};  // the open window, for other threads
   std::vector<UILoop::WatchId> mNestedWatches;
   int mDispatchDepth = 0;  // event dispatches under way (nested by menus)
   int mNestedDepth = 0;    // nested loops under way

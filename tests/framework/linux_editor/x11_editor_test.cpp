@@ -305,6 +305,23 @@ TEST_F(X11Editor, HostDestroyingTheParentLeavesTheProcessRunning) {
   EXPECT_EQ(editor->OpenWindow(reinterpret_cast<void*>(0x7fffff0)), nullptr);
 }
 
+TEST_F(X11Editor, ClosingFromTheLoopThreadItselfAndFromAMenu) {
+  OpenTopLevel();
+  OnLoop([&] { editor->CloseWindow(); });  // as a control's callback would
+  EXPECT_FALSE(editor->WindowIsOpen());
+  EXPECT_EQ(editor->GetWindow(), nullptr);
+  OpenTopLevel();
+  EXPECT_TRUE(editor->WindowIsOpen());
+  // Closed while a menu is open on the loop thread: the menu ends, then the window goes.
+  OnLoop([&] { left->menuItems = 2; });
+  Xdo("mousemove --sync 50 40 click 1");
+  EXPECT_TRUE(Eventually([&] { return host.Children(DefaultRootWindow(host.d)) >= 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  editor->CloseWindow();
+  EXPECT_FALSE(editor->WindowIsOpen());
+  EXPECT_EQ(left->menuAnswer, 0);
+}
+
 TEST_F(X11Editor, SeveralEditorsOpenAtOnce) {
   RecordingPlug other(2);
   auto* second = new IGraphicsLinux(&other, 100, 80, 30);
@@ -383,7 +400,7 @@ TEST_F(X11Editor, MenusAnswerTheChosenItemOnly) {
        0},
   };
   OpenTopLevel();
-  left->menuItems = 3;
+  OnLoop([&] { left->menuItems = 3; });
   for (const MenuCase& c : cases) {
     SCOPED_TRACE(c.name);
     left->menuAnswer = -1;

@@ -300,6 +300,29 @@ TEST_F(MidiTest, LongBlocksRenderInPiecesWithoutReadingPastTheScratchBuffers) {
   EXPECT_EQ(out[0], out[1]);
 }
 
+// The loudest corner of the sound: eight voices through the 24 dB filter at full resonance ring
+// at about +29 dBFS inside the engine. The host gets nothing above the ceiling just under +12 dBFS,
+// and reaches it, so the ceiling is what holds the level.
+TEST_F(MidiTest, NoOutputSamplePassesTheCeilingJustUnderTwelveDecibels) {
+  Make();
+  Initialise();
+  const float settings[48] = {0.00f, 0.13f, 1.00f, 0.39f, 0.28f, 1.00f, 0.13f, 0.69f, 0.14f, 1.00f,
+                              0.00f, 0.80f, 1.00f, 0.99f, 0.00f, 0.86f, 0.20f, 1.00f, 0.86f, 0.63f,
+                              0.73f, 0.00f, 0.41f, 0.02f, 0.33f, 0.59f, 0.79f, 0.36f, 1.00f, 0.40f,
+                              0.06f, 0.85f, 0.00f, 0.50f, 0.68f, 1.00f, 1.00f, 0.08f, 0.00f, 1.00f,
+                              0.00f, 0.84f, 0.80f, 1.00f, 0.88f, 0.21f, 0.94f, 0.36f};
+  for (int id = 0; id < 48; ++id) static_cast<Thrummel*>(plug)->SetParameter(id, settings[id]);
+  for (uint8_t note : {24, 31, 36, 43, 48, 55, 60, 67}) Midi(0x90, note, 127);
+  float peak = 0.0f;
+  for (int block = 0; block < 200; ++block)
+    for (const auto& channel : Render(512))
+      for (float s : channel) {
+        ASSERT_TRUE(std::isfinite(s));
+        peak = std::max(peak, std::fabs(s));
+      }
+  EXPECT_EQ(peak, 3.98f);
+}
+
 TEST_F(MidiTest, MonoBuildWritesOnlyItsOneOutput) {
   Make({}, kMonoBuild);
   Initialise();
