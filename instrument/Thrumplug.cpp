@@ -56,10 +56,10 @@ Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resou
                true, "Instrument", true),
       Thrummel(),
       mBuild(build),
+      mPreferences(PreferenceLocation, *this),
       mStatusTimer(kStatusInterval, true, StatusTimerCallback, this),
       mInitialiseTimer(kInitialiseInterval, false, InitialiseTimerCallback, this),
-      mKeyedPatchNumberTimer(kKeypadInterval, false, KeyedPatchNumberTimerCallback, this),
-      mPreferences(PreferenceLocation, *this) {
+      mKeyedPatchNumberTimer(kKeypadInterval, false, KeyedPatchNumberTimerCallback, this) {
   IPlugXML* xml = resources ? resources->GetXML() : nullptr;
   // Owned from here on: nothing leaks when the description throws.
   auto editor = std::make_unique<IGraphicsLinux>(this, xml ? xml->Width() : 0, xml ? xml->Height() : 0, 0);
@@ -123,8 +123,10 @@ Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resou
 }
 
 Thrumplug::~Thrumplug() {
-  // No callback starts after these; one in progress is waited for by the timers' destructors
-  // (the host released the instance mutex before deleting us).
+  // No callback starts after these; one already called does nothing once it holds the instance
+  // mutex, and the timers' destructors (first of the members) wait for it to return. The host
+  // released the instance mutex before deleting us.
+  mClosing.store(true, std::memory_order_release);
   mStatusTimer.End();
   mInitialiseTimer.End();
   mKeyedPatchNumberTimer.End();
@@ -258,6 +260,7 @@ void Thrumplug::UpdateStatusIndicators() {
 
 void Thrumplug::OnStatusTick() {
   IMutexLock lock(this);
+  if (mClosing.load(std::memory_order_acquire)) return;
   UpdateStatusIndicators();
   for (size_t id = 0; id < mTouchTimers.size(); ++id) {
     if (mTouchTimers[id] > 0 && --mTouchTimers[id] == 0) EndInformHostOfParamChange(static_cast<int>(id));
@@ -279,6 +282,7 @@ int Thrumplug::TouchCountdown(int id) const {
 
 void Thrumplug::OnInitialise() {
   IMutexLock lock(this);
+  if (mClosing.load(std::memory_order_acquire)) return;
   mInitialised.store(true, std::memory_order_release);
   mPreferences.CreatePrefs();
   int program = 0;
@@ -303,6 +307,7 @@ void Thrumplug::KeyedPatchNumberTimerCallback(void* plug) {
   if (!plug) return;
   Thrumplug* self = static_cast<Thrumplug*>(plug);
   IMutexLock lock(self);
+  if (self->mClosing.load(std::memory_order_acquire)) return;
   self->mKeyedPatchNumber.clear();
   self->UpdatePresetDisplay(-1);
 }

@@ -165,6 +165,7 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   std::atomic<int> mWriteTarget{0};
   std::atomic<bool> mOverwriteArmed{false};
   std::atomic<bool> mComparing{false};  // the compare state last applied to the engine
+  std::atomic<bool> mClosing{false};    // the destructor has begun: timer callbacks do nothing
   std::string mKeyedPatchNumber;        // under the instance mutex
   // Touch countdowns by parameter identifier (0: no open edit gesture); under the instance mutex.
   std::array<int, 256> mTouchTimers{};
@@ -175,9 +176,12 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   BitmapOverlayDialogChecked* mFirstUseDialog = nullptr;  // owned by the editor once attached
   std::unique_ptr<BitmapOverlayDialogChecked> mUnattachedDialog;
 
+  // After every member that OnParamChange(int, float) touches: it joins the process-wide list of
+  // managers, whose broadcasts reach that receiver from other threads.
+  Preferences mPreferences;
+  // Last, so that they are destroyed first: a timer's destructor waits for a callback in
+  // progress, which may still use every other member.
   Timer mStatusTimer;
   Timer mInitialiseTimer;
   Timer mKeyedPatchNumberTimer;
-  // Last: it joins the process-wide list of managers, whose broadcasts reach OnParamChange.
-  Preferences mPreferences;
 };
