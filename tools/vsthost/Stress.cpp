@@ -727,6 +727,8 @@ void Watchdog(Failures& failures, const std::atomic<bool>& done) {
                      "stress: FAILED (seed %llu): %s: a block took more than %.0f times real time (hang)\n",
                      static_cast<unsigned long long>(failures.seed), slot.path.c_str(), kHangFactor);
         std::fflush(stderr);
+        // THRUMMEL_TRAP_HANGS=1 stops the process here instead, so a debugger shows every thread.
+        if (const char* trap = std::getenv("THRUMMEL_TRAP_HANGS"); trap && trap[0] == '1') __builtin_trap();
         std::_Exit(1);
       }
     }
