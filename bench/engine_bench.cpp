@@ -11,15 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/engine.h"
+#include "tests/support/TestEngine.h"
 
 namespace {
-class BenchEngine : public Thrummel {
- public:
-  double GetTempoFromHost() override { return 120.0; }
-  double GetBeatPosition() override { return 0.0; }
-  bool IsHostPlaying() override { return false; }
-};
-
 // The lightest sound: oscillator 1's sawtooth alone into the 12 dB filter.
 void SetUpLightPatch(Thrummel& engine) {
   VOICE_MANAGER& vm = engine.GetVoiceManager();
@@ -67,7 +61,8 @@ void Render(benchmark::State& state, void (*setUp)(Thrummel&)) {
   const int voices = static_cast<int>(state.range(0));
   const float rate = static_cast<float>(state.range(1));
   constexpr int kBlock = 512;
-  BenchEngine engine;
+  TestEngine engine;
+  engine.record = false;  // no allocation inside the timing
   engine.SetSampleRate(rate);
   setUp(engine);
   std::vector<float> left(kBlock), right(kBlock);
