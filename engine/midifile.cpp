@@ -207,10 +207,12 @@ bool CMidiFile::IsMidiFile() {
   Seek(0);
   mLimit = mFileSize;
   mAtEnd = false;
-  char id[4];
+  // The chunk tag, compared byte by byte as it is read.
+  static constexpr char kHeaderTag[] = "MThd";
   bool result = true;
-  for (char& c : id) c = static_cast<char>(ReadByte());
-  if (mAtEnd || std::memcmp(id, "MThd", 4) != 0) result = false;
+  for (int i = 0; i < 4; ++i)
+    if (ReadByte() != static_cast<unsigned char>(kHeaderTag[i])) result = false;
+  if (mAtEnd) result = false;
   Seek(0);
   mAtEnd = false;
   return result;

@@ -23,8 +23,12 @@ inline void WriteSolidPng(const std::string& path, int w, int h, int r, int g, i
   s.height = h;
   s.colourType = PNG_COLOR_TYPE_RGB;
   for (int y = 0; y < h; ++y) {
-    std::vector<png_byte> row;
-    for (int x = 0; x < w; ++x) row.insert(row.end(), {png_byte(r), png_byte(g), png_byte(b)});
+    std::vector<png_byte> row(static_cast<size_t>(w) * 3);
+    for (size_t x = 0; x < row.size(); x += 3) {
+      row[x] = png_byte(r);
+      row[x + 1] = png_byte(g);
+      row[x + 2] = png_byte(b);
+    }
     s.rows.push_back(row);
   }
   ASSERT_TRUE(WritePng(path, s));
