@@ -33,12 +33,11 @@ class BitmapOverlayDialogChecked;
 
 class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
  public:
-  // Parameter identifiers of the instrument's own parameters and of the engine's that it acts on.
+  // Parameter identifiers of the instrument's own parameters and of the engine's that it acts on
+  // under names of its own (the keyboard octave and the MIDI indicator keep the engine's names).
   enum : int {
     kLFOSyncRate = 34,
-    kKeyboardOctave = 49,
     kLFOIndicator = 50,
-    kMidiIndicator = 51,
     kRestore = 52,
     kPotControl = 55,
     kAlwaysWriteToMemory = 56,

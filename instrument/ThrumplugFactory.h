@@ -54,9 +54,9 @@ class IPlugFactoryImpl : public IPlugFactory {
   }
   static void Free(void* memory) {
     if constexpr (alignof(TPlug) > __STDCPP_DEFAULT_NEW_ALIGNMENT__)
-      ::operator delete (memory, sizeof(TPlug), std::align_val_t{alignof(TPlug)});
+      ::operator delete (memory, std::align_val_t{alignof(TPlug)});
     else
-      ::operator delete(memory, sizeof(TPlug));
+      ::operator delete(memory);
   }
 
   const char* ResourcesDir() const { return mResourcesDir.c_str(); }

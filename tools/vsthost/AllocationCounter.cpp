@@ -10,12 +10,13 @@ thread_local bool tWatching = false;
 std::atomic<uint64_t> gTotal{0};
 // THRUMMEL_TRAP_ALLOCATIONS=1 stops the process at the first counted allocation, so a debugger
 // shows where it came from.
-const bool gTrap = [] {
+[[maybe_unused]] const bool gTrap = [] {
   const char* v = std::getenv("THRUMMEL_TRAP_ALLOCATIONS");
   return v && v[0] == '1';
 }();
 
-inline void Count() {
+// Used only where this build replaces the allocator entry points.
+[[maybe_unused]] inline void Count() {
   if (!tWatching) return;
   gTotal.fetch_add(1, std::memory_order_relaxed);
   if (gTrap) __builtin_trap();

@@ -198,10 +198,10 @@ TEST_F(OwnParamTest, OctaveButtonsStopAtTheLimitsAndShowTheOctave) {
                {Thrumplug::kOctaveDown, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " from " + std::to_string(c.start));
-    SetParam(Thrumplug::kKeyboardOctave, static_cast<float>(c.start / 4.0));
+    SetParam(kKeyboardOctave, static_cast<float>(c.start / 4.0));
     SetParam(c.id, 1.0f);
     SetParam(c.id, 0.0f);
-    EXPECT_DOUBLE_EQ(Plain(Thrumplug::kKeyboardOctave), c.expected);
+    EXPECT_DOUBLE_EQ(Plain(kKeyboardOctave), c.expected);
     EXPECT_EQ(Shown(plug->PresetNameLCD()), "Keyboard Octave");
     EXPECT_EQ(Shown(plug->PresetNumberLCD()), std::to_string(static_cast<int>(c.expected)));
   }
@@ -553,7 +553,7 @@ TEST_F(DisplayTest, ATouchedParameterShowsItsNameAndValueWithItsLabel) {
     bool labelled;
   } cases[] = {{16, "Filter Cutoff", true, true},
                {17, "Resonance", true, false},  // label byte above 126: not appended
-               {Thrumplug::kKeyboardOctave, "Keyboard Octave", true, false},
+               {kKeyboardOctave, "Keyboard Octave", true, false},
                {Thrumplug::kCompare, "Compare", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
