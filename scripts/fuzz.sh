@@ -8,7 +8,11 @@ build=$top/build-fuzz
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTHRUMMEL_FUZZ=ON -DTHRUMMEL_SANITIZE=address -DTHRUMMEL_TESTS=OFF -DTHRUMMEL_BENCH=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link
-cmake --build "$build" -j"$(nproc)"
+# Only the fuzz targets: the plug-in files are no fuzz input, and clang links its sanitizer
+# runtimes into programs only.
+targets=()
+for dir in "$top"/fuzz/*/; do targets+=("$(basename "$dir")_fuzz"); done
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 status=0
 shopt -s nullglob
 for dir in "$top"/fuzz/*/; do
