@@ -4,34 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tests/support/BarePlug.h"
 #include "wdl/IPlug/IPlugBase.h"
-
-namespace {
-// A plug-in base with its host operations doing nothing.
-class FuzzPlug : public IPlugBase {
- public:
-  FuzzPlug()
-      : IPlugBase(nullptr, 3, "0-2+0", 4, "Fuzz", "", "", "", "", 0x0100, 1, 2, IPlugGUID(), 0, true, true,
-                  "Instrument", false) {}
-  void BeginInformHostOfParamChange(int) override {}
-  void InformHostOfParamChange(int, double) override {}
-  void EndInformHostOfParamChange(int) override {}
-  void InformHostOfProgramChange() override {}
-  int GetSamplePos() override { return 0; }
-  double GetTempo() override { return 0.0; }
-  double GetCurrentBeat() override { return 0.0; }
-  bool IsPlaying() override { return false; }
-  void GetTimeSig(int* n, int* d) override { *n = *d = 0; }
-  void ResizeGraphics(int, int) override {}
-  void HostSpecificInit() override {}
-  bool SendMidiMsg(IMidiMsg*) override { return true; }
-  bool SendMidiMsgs(WDL_TypedBuf<IMidiMsg>*) override { return true; }
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
-  FuzzPlug plug;
+  BarePlug plug(3, 4);  // host operations that do nothing
   plug.GetParam(0)->InitDouble("a", 0.5, -1e6, 1e6, 0.000001);
   plug.GetParam(1)->InitInt("b", 3, 1, 5);
   plug.GetParam(2)->InitEnum("c", 0, 2);

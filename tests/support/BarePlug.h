@@ -4,11 +4,11 @@
 #include "wdl/IPlug/IPlugBase.h"
 
 // A plug-in whose nParams parameters are left as built (no type yet), for the loader to
-// initialise.
+// initialise, with nPresets preset slots.
 class BarePlug : public IPlugBase {
  public:
-  explicit BarePlug(int nParams)
-      : IPlugBase(nullptr, nParams, "0-2+0", 1, "Test", "Test", "Maker", "", "", 0x0100, 0x54657374,
+  explicit BarePlug(int nParams, int nPresets = 1)
+      : IPlugBase(nullptr, nParams, "0-2+0", nPresets, "Test", "Test", "Maker", "", "", 0x0100, 0x54657374,
                   0x4d616b72, IPlugGUID(), 0, true, true, "Instrument", false) {}
 
   void BeginInformHostOfParamChange(int) override {}

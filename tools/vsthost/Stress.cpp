@@ -241,6 +241,9 @@ struct Random {
   }
 };
 
+// One of the open slots, drawn by the thread's generator.
+Slot& RandomSlot(Random& r) { return *gSlots[static_cast<size_t>(r.Int(0, gSlotCount.load() - 1))]; }
+
 uint64_t ThreadSeed(uint64_t seed, uint64_t thread) {
   return seed * 0x9E3779B97F4A7C15ull + thread * 7919u + 1;
 }
@@ -455,8 +458,7 @@ void ParameterThread(Failures& failures, uint64_t seed) {
   uint64_t step = 0;
   char text[256];
   while (!failures.stop.load()) {
-    const int n = gSlotCount.load();
-    Slot& slot = *gSlots[static_cast<size_t>(r.Int(0, n - 1))];
+    Slot& slot = RandomSlot(r);
     Use use(slot);
     if (!use) {
       SleepUs(r, 500);
@@ -603,8 +605,7 @@ void EditorThread(Failures& failures, uint64_t seed, Display* display) {
   int event = 0, error = 0, major = 0, minor = 0;
   const bool xtest = XTestQueryExtension(display, &event, &error, &major, &minor);
   while (!failures.stop.load()) {
-    const int n = gSlotCount.load();
-    Slot& slot = *gSlots[static_cast<size_t>(r.Int(0, n - 1))];
+    Slot& slot = RandomSlot(r);
     Use use(slot);
     if (!use) {
       SleepUs(r, 2000);
@@ -688,8 +689,7 @@ void LifecycleThread(Failures& failures, uint64_t seed) {
   while (!failures.stop.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(r.Int(50, 400)));
     if (failures.stop.load()) break;
-    const int n = gSlotCount.load();
-    Slot& slot = *gSlots[static_cast<size_t>(r.Int(0, n - 1))];
+    Slot& slot = RandomSlot(r);
     ++step;
     slot.closing.store(true);
     {

@@ -8,8 +8,8 @@
 // times real time), and at the end every instance must restore a state saved before a storm of
 // refused chunks byte for byte.
 //
-// Each thread draws its actions from its own generator seeded from the run's seed, so a run's
-// sequence of actions per thread is reproducible from the seed (their interleaving is not).
+// Each thread draws its actions from a random generator of its own, started from the run's --seed
+// value: the same value gives every thread the same actions again (their interleaving may differ).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
-// The test host's stress mode as a user runs it: a well-behaved plug-in passes with a report, each
-// kind of misbehaviour fails the run with the seed in its report, and bad command lines are refused.
+// The test host's stress mode as a user runs it: a well-behaved plug-in passes with a report; a
+// plug-in that misbehaves fails the run, whose report names the --seed value that replays it; bad
+// command lines are refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
