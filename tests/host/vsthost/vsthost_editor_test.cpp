@@ -16,6 +16,9 @@
 #include "wdl/lice/lice.h"
 #include "wdl/lice/lice_png.h"
 
+// Last: Xlib defines macros (None, Bool, Status) that clash with names in the headers above.
+#include <X11/Xlib.h>
+
 namespace {
 using testing_tools::RunResult;
 using testing_tools::RunTool;
@@ -37,6 +40,19 @@ std::string Output(const std::string& command) {
     pclose(p);
   }
   return out;
+}
+
+// How many child windows the X window with this id has (-1 when it cannot be asked).
+int ChildCount(const std::string& id) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return -1;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  const Window w = static_cast<Window>(std::stoul(id));
+  const int count = XQueryTree(d, w, &root, &parent, &children, &n) ? static_cast<int>(n) : -1;
+  if (children) XFree(children);
+  XCloseDisplay(d);
+  return count;
 }
 }  // namespace
 
@@ -103,6 +119,11 @@ TEST(VstHostEditor, GuiRunsUntilItsWindowGoes) {
   }
   ASSERT_FALSE(id.empty());
   id = id.substr(0, id.find('\n'));
+  // The host maps its window before it opens the editor in it: closing it before then would
+  // (rightly) make the host fail. Wait for the editor's window inside it.
+  for (int i = 0; i < 500 && ChildCount(id) < 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(ChildCount(id), 1);
   EXPECT_EQ(std::system(("xdotool windowclose " + id).c_str()), 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
