@@ -36,10 +36,18 @@ constexpr float kPatch[48] = {
     0.55f, 1.0f,                              // 46 master tune, clock source
 };
 
-std::vector<float> RenderPhrase(float rate) {
+// Variants: with `sync` false oscillator 2 runs free, with `fourPole` false the 12 dB filter
+// runs; the voices render each by other roads.
+void SetUpPatch(TestEngine& e, bool sync, bool fourPole) {
+  for (int id = 0; id < 48; ++id) e.SetParameter(id, kPatch[id]);
+  e.GetVoiceManager().SetOscillatorResync(sync);
+  e.GetVoiceManager().SetFilterSlope(fourPole ? 1.0f : 0.0f);
+}
+
+std::vector<float> RenderPhrase(float rate, bool sync = true, bool fourPole = true) {
   TestEngine e;
   e.SetSampleRate(rate);
-  for (int id = 0; id < 48; ++id) e.SetParameter(id, kPatch[id]);
+  SetUpPatch(e, sync, fourPole);
   const MidiEvent events[] = {{0x90, 36, 110, 10}, {0x90, 43, 90, 900},   {0x80, 36, 0, 1300},
                               {0x80, 43, 0, 2100}, {0x90, 48, 127, 2300}, {0xE0, 0, 0x50, 2500},
                               {0xB0, 1, 90, 2600}, {0x80, 48, 0, 3500}};
@@ -72,13 +80,12 @@ TEST(RenderHashTest, PhraseRendersBitIdentically) {
 // Eight voices started and released directly, overlapping and falling silent inside chunks, all
 // reading LFO 0, oscillator 2 synced, blocks of uneven length: the voice loop's bookkeeping
 // (which voice sounds, whose LFO and envelope tick when) shows in every sample.
-std::vector<float> RenderTails(int& soundingAtEnd) {
+std::vector<float> RenderTails(int& soundingAtEnd, bool sync = true, bool fourPole = true) {
   TestEngine e;
   e.SetSampleRate(44100.0f);
-  for (int id = 0; id < 48; ++id) e.SetParameter(id, kPatch[id]);
+  SetUpPatch(e, sync, fourPole);
   VOICE_MANAGER& vm = e.GetVoiceManager();
   vm.SetAmpEnvReleaseRate(0.05f);
-  vm.SetOscillatorResync(true);
   vm.SetOscillatorLfo1Depth(1, 0.05f);
   for (uint8 k = 0; k < VOICE_MANAGER::kVoiceCount; ++k) vm.SetLfoCommon(k, 0, 0);
   std::vector<float> all;
@@ -109,5 +116,38 @@ TEST(RenderHashTest, OverlappingTailsRenderBitIdentically) {
   EXPECT_GT(*std::max_element(tails.begin(), tails.end()), 0.05f);
   EXPECT_EQ(sounding, 0);  // every voice has fallen silent by the end
   EXPECT_EQ(Hash(tails), 0xb19477058606ddb0ull);
+}
+
+// The same two renders with oscillator 2 free running and with the 12 dB filter.
+TEST(RenderHashTest, VariantsRenderBitIdentically) {
+  struct CASE {
+    const char* name;
+    bool sync, fourPole;
+    uint64 at44, at96, tails;
+  };
+  const CASE cases[] = {
+      {"free running, 24 dB", false, true, 0x1e1cc632bb0d62a1ull, 0x8d39c0041e3fc7c3ull,
+       0xc24309424b41bd42ull},
+      {"free running, 12 dB", false, false, 0x4f5ea33c95013477ull, 0x9831151e7af17579ull,
+       0x89a7353fe06b46ecull},
+      {"synced, 12 dB", true, false, 0x144ce2b1fc513d63ull, 0x0d435e2e4886b0e4ull, 0x2be54c478508bfaeull},
+  };
+  const std::vector<float> reference = RenderPhrase(44100.0f);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> at44 = RenderPhrase(44100.0f, c.sync, c.fourPole);
+    const std::vector<float> at96 = RenderPhrase(96000.0f, c.sync, c.fourPole);
+    int sounding = -1;
+    const std::vector<float> tails = RenderTails(sounding, c.sync, c.fourPole);
+    std::printf("%s: 0x%016llx, 0x%016llx, 0x%016llx\n", c.name, static_cast<unsigned long long>(Hash(at44)),
+                static_cast<unsigned long long>(Hash(at96)), static_cast<unsigned long long>(Hash(tails)));
+    EXPECT_GT(*std::max_element(at44.begin(), at44.end()), 0.05f);
+    EXPECT_GT(*std::max_element(tails.begin(), tails.end()), 0.05f);
+    EXPECT_EQ(sounding, 0);
+    EXPECT_NE(at44, reference);  // another sound than the pinned phrase
+    EXPECT_EQ(Hash(at44), c.at44);
+    EXPECT_EQ(Hash(at96), c.at96);
+    EXPECT_EQ(Hash(tails), c.tails);
+  }
 }
 }  // namespace
