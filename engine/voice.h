@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 
 #include "engine/dsp_inline.h"
 #include "engine/envelope.h"
@@ -120,49 +121,87 @@ class VOICE : public LIST_ITEM {
   }
 
   // A piece of samples between two cutoff updates, prepared for its filter loop: the oscillator
-  // mix, and the amplitude envelope's output before and after its tick.
+  // mix (or, when `planned`, both oscillators' table readings, to be read and mixed inside the
+  // filter loop), and the amplitude envelope's output before and after its tick.
   struct PIECE {
     int n;
     int ampTick;  // the tick comes after this sample (n or more: none in the piece)
     float before, after;
+    bool planned;  // mix is not filled in: the samples come from the plans (FinishPiece)
+    float level1, level2;
     float mix[kCutoffUpdatePeriod];
+    OSCILLATOR::PLAN osc1, osc2;
   };
 
   // A piece of `n` samples (1 .. kMaxRun), each the same as Calculate() would give, when the
   // voice may render runs (CanRenderRun) and no cutoff update falls inside. lfo1[i] and lfo2[i]
-  // are the LFO slots' outputs at sample i. The modulation envelope ticks after sample modTick
+  // are the LFO slots' outputs at sample i; bit i of `changes` is set where one of them differs
+  // from sample i - 1 (bit 0 need not be). The modulation envelope ticks after sample modTick
   // and every kModEnvTickPeriod samples after it, the amplitude envelope after sample ampTick.
-  // PreparePiece renders the oscillators in runs between the changes of their inputs and takes
-  // the envelope ticks; FinishPiece (or the voice manager's lanes) runs filter, smoothing and sum
-  // through the whole piece in one loop with their state in registers, adding into out[0..n).
-  DSP_INLINE void PreparePiece(PIECE& piece, int n, const int32* lfo1, const int32* lfo2, int modTick,
-                               int ampTick) {
+  // PreparePiece renders the oscillators in runs between the changes of their inputs (or plans
+  // their table readings when both read one table throughout and run free) and takes the
+  // envelope ticks; given `mix`, the oscillator mix of sample i goes to mix[i * stride] (for the
+  // voice manager's lanes), else into the piece or its plans. FinishPiece (or the voice
+  // manager's lanes) runs filter, smoothing and sum through the whole piece in one loop with
+  // their state in registers, adding into out[0..n).
+  DSP_INLINE void PreparePiece(PIECE& piece, int n, const int32* lfo1, const int32* lfo2, uint64 changes,
+                               int modTick, int ampTick, float* mix = nullptr, int stride = 1) {
     if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
     float o1[kMaxRun];
     float o2[kMaxRun];
     const bool sync = mOsc1.GetSyncSlave() != nullptr;
+    bool planned = !sync;
+    OSCILLATOR::PLAN& plan1 = piece.osc1;
+    OSCILLATOR::PLAN& plan2 = piece.osc2;
+    plan1.count = plan2.count = 0;
+    // Runs start where an input changes: an LFO slot's output, or the modulation envelope's
+    // amount after its tick (after sample modTick and every kModEnvTickPeriod samples on).
+    uint32 starts = (static_cast<uint32>(changes) & ((2u << (n - 1)) - 1)) | 1u;
+    for (int t = modTick + 1; t < n; t += kModEnvTickPeriod) starts |= 1u << t;
     int nextMod = modTick;
-    for (int p = 0; p < n;) {
+    for (uint32 rest = starts; rest != 0;) {
+      const int p = std::countr_zero(rest);
+      rest &= rest - 1;
+      const int q = rest != 0 ? std::countr_zero(rest) : n;
+      for (; nextMod < p; nextMod += kModEnvTickPeriod) mModEnv->Calculate();
       const int32 a = lfo1[p];
       const int32 b = lfo2[p];
-      int q = p + 1;
-      while (q < n && q <= nextMod && lfo1[q] == a && lfo2[q] == b) ++q;
       const uint32 amount = mModEnv->Amount();
-      if (sync) {
+      if (planned) {
+        const bool planned1 = mOsc1.Plan(plan1, q - p, a, b, amount);
+        if (!planned1 || !mOsc2.Plan(plan2, q - p, a, b, amount)) {
+          // Another table from here on: the readings so far become samples, the rest renders.
+          planned = false;
+          mOsc1.Materialise(plan1, o1);
+          mOsc2.Materialise(plan2, o2);
+          if (!planned1) mOsc1.Render<false>(o1 + p, q - p, 0, a, b, amount);
+          mOsc2.Render<false>(o2 + p, q - p, 0, a, b, amount);
+        }
+      } else if (sync) {
         mOsc2.Render<true>(o2 + p, q - p, mOsc1.Render<true>(o1 + p, q - p, 0, a, b, amount), a, b, amount);
       } else {
         mOsc1.Render<false>(o1 + p, q - p, 0, a, b, amount);
         mOsc2.Render<false>(o2 + p, q - p, 0, a, b, amount);
       }
-      if (q - 1 == nextMod) {  // the envelope ticks after sample nextMod
-        mModEnv->Calculate();
-        nextMod += kModEnvTickPeriod;
-      }
-      p = q;
     }
+    for (; nextMod < n; nextMod += kModEnvTickPeriod) mModEnv->Calculate();
     const float level1 = mOsc1Level.Get();
     const float level2 = mOsc2Level.Get();
-    for (int i = 0; i < n; ++i) piece.mix[i] = o1[i] * level1 + o2[i] * level2;
+    piece.level1 = level1;
+    piece.level2 = level2;
+    piece.planned = planned && mix == nullptr;
+    if (planned && mix != nullptr) {
+      OSCILLATOR::MixPlans(mOsc1, plan1, level1, mOsc2, plan2, level2, mix, stride);
+    } else if (planned) {
+      mOsc1.FinishPlan(plan1);
+      mOsc2.FinishPlan(plan2);
+    } else {
+      if (mix == nullptr) {
+        mix = piece.mix;
+        stride = 1;
+      }
+      for (int i = 0; i < n; ++i) mix[i * stride] = o1[i] * level1 + o2[i] * level2;
+    }
     // The amplitude envelope's tick reads nothing the samples change: its output before and
     // after are known before the loop.
     ENVELOPE& env = *mAmpEnv;
@@ -175,16 +214,26 @@ class VOICE : public LIST_ITEM {
   DSP_INLINE void FinishPiece(const PIECE& piece, float* out) {
     ENVELOPE& env = *mAmpEnv;
     float s = env.GetSmoothedOutput();
-    mFilter.ProcessRun(piece.mix, piece.n, [&](int i, float y) {
+    const auto sink = [&](int i, float y) {
       s = ENVELOPE::SmoothStep(s, i <= piece.ampTick ? piece.before : piece.after);
       out[i] += y * s;  // the glide stands at 0: its step would change nothing
-    });
+    };
+    if (piece.planned) {
+      // The oscillators' readings and their mix inside the filter loop, where they fill the
+      // time the filter's recurrence leaves free.
+      const OSCILLATOR::READER r1(piece.osc1), r2(piece.osc2);
+      const float level1 = piece.level1, level2 = piece.level2;
+      mFilter.ProcessRunFrom(
+          piece.n, [&](int i) { return r1(i) * level1 + r2(i) * level2; }, sink);
+    } else {
+      mFilter.ProcessRun(piece.mix, piece.n, sink);
+    }
     env.SetSmoothedOutput(s);
   }
-  DSP_INLINE void RenderPiece(float* out, int n, const int32* lfo1, const int32* lfo2, int modTick,
-                              int ampTick) {
+  DSP_INLINE void RenderPiece(float* out, int n, const int32* lfo1, const int32* lfo2, uint64 changes,
+                              int modTick, int ampTick) {
     PIECE piece;
-    PreparePiece(piece, n, lfo1, lfo2, modTick, ampTick);
+    PreparePiece(piece, n, lfo1, lfo2, changes, modTick, ampTick);
     FinishPiece(piece, out);
   }
 
@@ -370,12 +419,12 @@ class VOICE_MANAGER {
   // later turns in the chunk are taken too).
   struct LANES;
   // Voice k's samples [from, to) of a chunk (no cutoff update inside) added into out, with its
-  // envelope turns; lfo1[i] and lfo2[i] are its LFO slots' outputs at sample i, and the chunk
-  // started at the given counters. `on` is false once the voice fell silent (its later turns are
+  // envelope turns; lfo1[i] and lfo2[i] are its LFO slots' outputs at sample i (bit i of
+  // `changes` set where one of them changes), and the chunk started at the given counters. `on` is false once the voice fell silent (its later turns are
   // taken too). A whole piece whose filter loop can go into a lane is prepared and left to the
   // lanes (when given).
   void _RenderVoice(int k, float* out, int from, int to, uint8 filterCounter, uint8 envStep,
-                    const int32* lfo1, const int32* lfo2, bool& on, LANES* lanes);
+                    const int32* lfo1, const int32* lfo2, uint64 changes, bool& on, LANES* lanes);
   void _MarkSounding(const VOICE* voice) {
     mMaybeSounding = static_cast<uint8>(mMaybeSounding | (1u << IndexOf(voice)));
   }

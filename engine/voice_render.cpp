@@ -19,12 +19,14 @@ float VOICE_MANAGER::CalculateOutput() {
   return sample;
 }
 
-// The filter loops of up to eight prepared pieces of one length, four voices to a vector: each
-// lane computes exactly what FinishPiece computes for its voice, operation by operation.
+// The filter loops of up to eight prepared pieces of one length, side by side in vectors of
+// four: each lane computes exactly what FinishPiece computes for its voice, operation by
+// operation. The pieces' oscillator mixes are kept lane by lane, sample i of lane l at mix[i][l].
 struct VOICE_MANAGER::LANES {
   int count = 0;
   int voices[kVoiceCount];
   VOICE::PIECE pieces[kVoiceCount];
+  alignas(16) float mix[VOICE::kMaxRun][kVoiceCount];
   VOICE_MANAGER* owner = nullptr;
 
   void Run(float (*rows)[kMaxChunk], int from);
@@ -33,15 +35,22 @@ struct VOICE_MANAGER::LANES {
 namespace {
 
 #if defined(__SSE2__)
-template <bool kFourPole>
-void RunFourLanes(VOICE* const* voices, const VOICE::PIECE* const* pieces, int lanes, float** rows) {
-  alignas(16) float f[4] = {}, q[4] = {}, g[4] = {}, lo[4] = {}, ba[4] = {}, hi[4] = {}, lo2[4] = {},
-                    ba2[4] = {}, hi2[4] = {}, sm[4] = {}, before[4] = {}, after[4] = {};
-  alignas(16) int32 tick[4] = {};
-  bool four[4] = {};
+// kHalves vectors of four lanes (lanes at and above `lanes` compute on zeros and are dropped).
+// Every lane runs the 24 dB filter's steps: its first stage is the 12 dB filter, operation for
+// operation, so a 12 dB lane takes the negated low output of the first stage and drops the second.
+template <int kHalves>
+void RunLanes(VOICE* const* voices, const VOICE::PIECE* pieces, int lanes, const float (*mix)[8],
+              float* const* rows) {
+  constexpr int kWidth = 4 * kHalves;
+  alignas(16) float f[kWidth] = {}, q[kWidth] = {}, g[kWidth] = {}, lo[kWidth] = {}, ba[kWidth] = {},
+                    hi[kWidth] = {}, lo2[kWidth] = {}, ba2[kWidth] = {}, hi2[kWidth] = {}, sm[kWidth] = {},
+                    before[kWidth] = {}, after[kWidth] = {};
+  alignas(16) int32 tick[kWidth] = {}, fourPole[kWidth] = {};
+  bool four[kWidth] = {};
   for (int l = 0; l < lanes; ++l) {
     FILTER_RUN r;
     four[l] = voices[l]->GetFilterSection().LoadRun(r);
+    fourPole[l] = four[l] ? -1 : 0;
     f[l] = r.f;
     q[l] = r.q;
     g[l] = r.gain;
@@ -52,68 +61,78 @@ void RunFourLanes(VOICE* const* voices, const VOICE::PIECE* const* pieces, int l
     ba2[l] = r.band2;
     hi2[l] = r.high2;
     sm[l] = voices[l]->GetAmpEnvelope().GetSmoothedOutput();
-    before[l] = pieces[l]->before;
-    after[l] = pieces[l]->after;
-    tick[l] = pieces[l]->ampTick;
+    before[l] = pieces[l].before;
+    after[l] = pieces[l].after;
+    tick[l] = pieces[l].ampTick;
   }
-  const __m128 vf = _mm_load_ps(f), vq = _mm_load_ps(q), vg = _mm_load_ps(g);
-  const __m128 vBefore = _mm_load_ps(before), vAfter = _mm_load_ps(after);
-  const __m128i vTick = _mm_load_si128(reinterpret_cast<const __m128i*>(tick));
-  __m128 low = _mm_load_ps(lo), band = _mm_load_ps(ba), high = _mm_load_ps(hi);
-  __m128 low2 = _mm_load_ps(lo2), band2 = _mm_load_ps(ba2), high2 = _mm_load_ps(hi2);
-  __m128 s = _mm_load_ps(sm);
-  const __m128 minusOne = _mm_set1_ps(-1.0f), one = _mm_set1_ps(1.0f);
+  __m128 vf[kHalves], vq[kHalves], vg[kHalves], vBefore[kHalves], vAfter[kHalves], vFour[kHalves];
+  __m128i vTick[kHalves];
+  __m128 low[kHalves], band[kHalves], high[kHalves], low2[kHalves], band2[kHalves], high2[kHalves],
+      s[kHalves];
+  for (int h = 0; h < kHalves; ++h) {
+    vf[h] = _mm_load_ps(f + 4 * h);
+    vq[h] = _mm_load_ps(q + 4 * h);
+    vg[h] = _mm_load_ps(g + 4 * h);
+    vBefore[h] = _mm_load_ps(before + 4 * h);
+    vAfter[h] = _mm_load_ps(after + 4 * h);
+    vFour[h] = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(fourPole + 4 * h)));
+    vTick[h] = _mm_load_si128(reinterpret_cast<const __m128i*>(tick + 4 * h));
+    low[h] = _mm_load_ps(lo + 4 * h);
+    band[h] = _mm_load_ps(ba + 4 * h);
+    high[h] = _mm_load_ps(hi + 4 * h);
+    low2[h] = _mm_load_ps(lo2 + 4 * h);
+    band2[h] = _mm_load_ps(ba2 + 4 * h);
+    high2[h] = _mm_load_ps(hi2 + 4 * h);
+    s[h] = _mm_load_ps(sm + 4 * h);
+  }
+  const __m128 minusOne = _mm_set1_ps(-1.0f), one = _mm_set1_ps(1.0f), signBit = _mm_set1_ps(-0.0f);
   const __m128 minusHalf = _mm_set1_ps(-0.5f), oneAndHalf = _mm_set1_ps(1.5f);
   const __m128 keep = _mm_set1_ps(0.99f), take = _mm_set1_ps(0.01f);
   const __m128i exponent = _mm_set1_epi32(0x7F800000), mantissa = _mm_set1_epi32(0x007FFFFF);
   const __m128i zero = _mm_setzero_si128();
-  const int n = pieces[0]->n;
+  const int n = pieces[0].n;
+  alignas(16) float product[VOICE::kMaxRun][kWidth];
   for (int i = 0; i < n; ++i) {
-    alignas(16) float in[4] = {};
-    for (int l = 0; l < lanes; ++l) in[l] = pieces[l]->mix[i];
-    __m128 x = _mm_load_ps(in);
-    x = _mm_min_ps(_mm_max_ps(x, minusOne), one);
-    x = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(minusHalf, x), x), x), _mm_mul_ps(oneAndHalf, x));
-    x = _mm_mul_ps(x, vg);
-    __m128 y;
-    if (kFourPole) {
+    const __m128i sample = _mm_set1_epi32(i);
+    // The halves' steps written side by side: their recurrences are independent.
+    for (int h = 0; h < kHalves; ++h) {
+      __m128 x = _mm_load_ps(mix[i] + 4 * h);
+      x = _mm_min_ps(_mm_max_ps(x, minusOne), one);
+      x = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(minusHalf, x), x), x), _mm_mul_ps(oneAndHalf, x));
+      x = _mm_mul_ps(x, vg[h]);
       for (int run = 0; run < 2; ++run) {
-        low = _mm_add_ps(low, _mm_mul_ps(vf, band));
-        low2 = _mm_add_ps(low2, _mm_mul_ps(vf, band2));
-        high2 = _mm_sub_ps(_mm_sub_ps(low, low2), _mm_mul_ps(vq, band2));
-        band2 = _mm_add_ps(band2, _mm_mul_ps(vf, high2));
-        high = _mm_sub_ps(_mm_sub_ps(x, low), _mm_mul_ps(vq, band));
-        band = _mm_add_ps(band, _mm_mul_ps(vf, high));
+        low[h] = _mm_add_ps(low[h], _mm_mul_ps(vf[h], band[h]));
+        low2[h] = _mm_add_ps(low2[h], _mm_mul_ps(vf[h], band2[h]));
+        high2[h] = _mm_sub_ps(_mm_sub_ps(low[h], low2[h]), _mm_mul_ps(vq[h], band2[h]));
+        band2[h] = _mm_add_ps(band2[h], _mm_mul_ps(vf[h], high2[h]));
+        high[h] = _mm_sub_ps(_mm_sub_ps(x, low[h]), _mm_mul_ps(vq[h], band[h]));
+        band[h] = _mm_add_ps(band[h], _mm_mul_ps(vf[h], high[h]));
       }
-      y = low2;
-    } else {
-      for (int run = 0; run < 2; ++run) {
-        low = _mm_add_ps(low, _mm_mul_ps(vf, band));
-        high = _mm_sub_ps(_mm_sub_ps(x, low), _mm_mul_ps(vq, band));
-        band = _mm_add_ps(band, _mm_mul_ps(vf, high));
-      }
-      y = _mm_xor_ps(low, _mm_set1_ps(-0.0f));
+      const __m128 y =
+          _mm_or_ps(_mm_and_ps(vFour[h], low2[h]), _mm_andnot_ps(vFour[h], _mm_xor_ps(low[h], signBit)));
+      // The envelope's output before its tick up to the tick's sample, after it from then on.
+      const __m128 later = _mm_castsi128_ps(_mm_cmplt_epi32(vTick[h], sample));
+      const __m128 e = _mm_or_ps(_mm_and_ps(later, vAfter[h]), _mm_andnot_ps(later, vBefore[h]));
+      __m128 t = _mm_add_ps(_mm_mul_ps(keep, s[h]), _mm_mul_ps(take, e));
+      const __m128i bits = _mm_castps_si128(t);
+      const __m128i noExponent = _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), zero);
+      const __m128i noMantissa = _mm_cmpeq_epi32(_mm_and_si128(bits, mantissa), zero);
+      s[h] = _mm_andnot_ps(_mm_castsi128_ps(_mm_andnot_si128(noMantissa, noExponent)), t);  // denormal: +0
+      _mm_store_ps(product[i] + 4 * h, _mm_mul_ps(y, s[h]));
     }
-    // The envelope's output before its tick up to the tick's sample, after it from then on.
-    const __m128 later = _mm_castsi128_ps(_mm_cmplt_epi32(vTick, _mm_set1_epi32(i)));
-    const __m128 e = _mm_or_ps(_mm_and_ps(later, vAfter), _mm_andnot_ps(later, vBefore));
-    s = _mm_add_ps(_mm_mul_ps(keep, s), _mm_mul_ps(take, e));
-    const __m128i bits = _mm_castps_si128(s);
-    const __m128i noExponent = _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), zero);
-    const __m128i noMantissa = _mm_cmpeq_epi32(_mm_and_si128(bits, mantissa), zero);
-    s = _mm_andnot_ps(_mm_castsi128_ps(_mm_andnot_si128(noMantissa, noExponent)), s);  // denormal: +0
-    alignas(16) float product[4];
-    _mm_store_ps(product, _mm_mul_ps(y, s));
-    for (int l = 0; l < lanes; ++l) rows[l][i] += product[l];
   }
-  _mm_store_ps(lo, low);
-  _mm_store_ps(ba, band);
-  _mm_store_ps(hi, high);
-  _mm_store_ps(lo2, low2);
-  _mm_store_ps(ba2, band2);
-  _mm_store_ps(hi2, high2);
-  _mm_store_ps(sm, s);
+  for (int h = 0; h < kHalves; ++h) {
+    _mm_store_ps(lo + 4 * h, low[h]);
+    _mm_store_ps(ba + 4 * h, band[h]);
+    _mm_store_ps(hi + 4 * h, high[h]);
+    _mm_store_ps(lo2 + 4 * h, low2[h]);
+    _mm_store_ps(ba2 + 4 * h, band2[h]);
+    _mm_store_ps(hi2 + 4 * h, high2[h]);
+    _mm_store_ps(sm + 4 * h, s[h]);
+  }
   for (int l = 0; l < lanes; ++l) {
+    float* row = rows[l];
+    for (int i = 0; i < n; ++i) row[i] += product[i][l];
     FILTER_RUN r{f[l], q[l], g[l], lo[l], ba[l], hi[l], lo2[l], ba2[l], hi2[l]};
     voices[l]->GetFilterSection().StoreRun(r, four[l]);
     voices[l]->GetAmpEnvelope().SetSmoothedOutput(sm[l]);
@@ -125,37 +144,28 @@ void RunFourLanes(VOICE* const* voices, const VOICE::PIECE* const* pieces, int l
 
 void VOICE_MANAGER::LANES::Run(float (*rows)[kMaxChunk], int from) {
   if (count == 0) return;
+  const auto alone = [&](int l) {
+    VOICE::PIECE& piece = pieces[l];
+    for (int i = 0; i < piece.n; ++i) piece.mix[i] = mix[i][l];
+    owner->mVoices[voices[l]].FinishPiece(piece, rows[voices[l]] + from);
+  };
 #if defined(__SSE2__)
-  // Lanes of one filter type, four at a time; a lone piece goes the scalar way.
-  for (int type = 0; type < 2; ++type) {
-    VOICE* group[4];
-    const VOICE::PIECE* groupPieces[4];
-    float* groupRows[4];
-    int size = 0;
-    const auto flush = [&] {
-      if (size == 1) {
-        group[0]->FinishPiece(*groupPieces[0], groupRows[0]);
-      } else if (size > 1) {
-        if (type == 1)
-          RunFourLanes<true>(group, groupPieces, size, groupRows);
-        else
-          RunFourLanes<false>(group, groupPieces, size, groupRows);
-      }
-      size = 0;
-    };
-    for (int l = 0; l < count; ++l) {
-      VOICE& voice = owner->mVoices[voices[l]];
-      FILTER_RUN probe;
-      if (voice.GetFilterSection().LoadRun(probe) != (type == 1)) continue;
-      group[size] = &voice;
-      groupPieces[size] = &pieces[l];
-      groupRows[size] = rows[voices[l]] + from;
-      if (++size == 4) flush();
-    }
-    flush();
+  if (count == 1) {
+    alone(0);
+    return;
   }
+  VOICE* group[kVoiceCount];
+  float* groupRows[kVoiceCount];
+  for (int l = 0; l < count; ++l) {
+    group[l] = &owner->mVoices[voices[l]];
+    groupRows[l] = rows[voices[l]] + from;
+  }
+  if (count <= 4)
+    RunLanes<1>(group, pieces, count, mix, groupRows);
+  else
+    RunLanes<2>(group, pieces, count, mix, groupRows);
 #else
-  for (int l = 0; l < count; ++l) owner->mVoices[voices[l]].FinishPiece(pieces[l], rows[voices[l]] + from);
+  for (int l = 0; l < count; ++l) alone(l);
 #endif
 }
 
@@ -183,12 +193,19 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   int32 lfoOutput[2][kMaxChunk];
   const uint8 firstLfoStep = mLfoStep;
   const uint8 lfoStep = static_cast<uint8>((firstLfoStep + frames) & kStepMask);
+  // Bit i of lfoChanges[x]: LFO x's output at sample i differs from sample i - 1.
+  uint64 lfoChanges[2] = {0, 0};
   if (rendered != 0) {
     uint8 step = firstLfoStep;
     for (int i = 0; i < frames; ++i) {
       lfoOutput[0][i] = mLfos[0].GetOutput();
       lfoOutput[1][i] = mLfos[1].GetOutput();
-      if (step < 2) mLfos[step].Calculate();
+      if (step < 2) {
+        const int32 before = mLfos[step].GetOutput();
+        mLfos[step].Calculate();
+        if (i + 1 < frames)
+          lfoChanges[step] |= static_cast<uint64>(mLfos[step].GetOutput() != before) << (i + 1);
+      }
       step = static_cast<uint8>((step + 1) & kStepMask);
     }
   } else {
@@ -197,9 +214,15 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
     for (int j = (1 - firstLfoStep) & kStepMask; j < frames; j += kControlTickPeriod) mLfos[1].Calculate();
   }
   // A slot wired to another LFO reads a value that holds still (those LFOs never tick here).
-  const auto valuesOf = [&](const INT_LFO* lfo, int32* held) -> const int32* {
-    if (lfo == &mLfos[0]) return lfoOutput[0];
-    if (lfo == &mLfos[1]) return lfoOutput[1];
+  const auto valuesOf = [&](const INT_LFO* lfo, int32* held, uint64& changes) -> const int32* {
+    if (lfo == &mLfos[0]) {
+      changes |= lfoChanges[0];
+      return lfoOutput[0];
+    }
+    if (lfo == &mLfos[1]) {
+      changes |= lfoChanges[1];
+      return lfoOutput[1];
+    }
     const int32 v = lfo->GetOutput();
     for (int i = 0; i < frames; ++i) held[i] = v;
     return held;
@@ -215,14 +238,16 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   const int32* lfo1[kVoiceCount];
   const int32* lfo2[kVoiceCount];
   int32 held[kVoiceCount][2][kMaxChunk];
+  uint64 changes[kVoiceCount];  // bit i: one of the voice's LFO slots changes at sample i
   bool on[kVoiceCount];
   for (uint8 bits = rendered; bits != 0; bits = static_cast<uint8>(bits & (bits - 1))) {
     const int k = std::countr_zero(bits);
     row[k] = alone ? out : contribution[k];
     if (!alone)
       for (int i = 0; i < frames; ++i) contribution[k][i] = 0.0f;
-    lfo1[k] = valuesOf(mVoices[k].mLfo1, held[k][0]);
-    lfo2[k] = valuesOf(mVoices[k].mLfo2, held[k][1]);
+    changes[k] = 0;
+    lfo1[k] = valuesOf(mVoices[k].mLfo1, held[k][0], changes[k]);
+    lfo2[k] = valuesOf(mVoices[k].mLfo2, held[k][1], changes[k]);
     on[k] = true;
   }
   // Piece by piece between cutoff updates, which every voice shares: within a piece the voices
@@ -233,7 +258,7 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
     lanes.owner = this;
     for (uint8 bits = rendered; bits != 0; bits = static_cast<uint8>(bits & (bits - 1))) {
       const int k = std::countr_zero(bits);
-      _RenderVoice(k, row[k], from, to, filterCounter, envStep, lfo1[k], lfo2[k], on[k],
+      _RenderVoice(k, row[k], from, to, filterCounter, envStep, lfo1[k], lfo2[k], changes[k], on[k],
                    alone ? nullptr : &lanes);
     }
     lanes.Run(contribution, from);
@@ -271,7 +296,8 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
 }
 
 void VOICE_MANAGER::_RenderVoice(int k, float* out, int from, int to, uint8 filterCounter, uint8 envStep,
-                                 const int32* lfo1, const int32* lfo2, bool& on, LANES* lanes) {
+                                 const int32* lfo1, const int32* lfo2, uint64 changes, bool& on,
+                                 LANES* lanes) {
   VOICE& voice = mVoices[k];
   ENVELOPE& amp = mAmpEnvs[2 * k];
   filterCounter = static_cast<uint8>((filterCounter + from) & kStepMask);
@@ -310,11 +336,12 @@ void VOICE_MANAGER::_RenderVoice(int k, float* out, int from, int to, uint8 filt
     if (toAmp < n && amp.FinishesOnNextTick()) n = toAmp;
     if (lanes != nullptr && i == from && n == to - from && lanes->count < kVoiceCount) {
       VOICE::PIECE& piece = lanes->pieces[lanes->count];
-      voice.PreparePiece(piece, n, lfo1 + i, lfo2 + i, toMod - 1, toAmp - 1);
+      voice.PreparePiece(piece, n, lfo1 + i, lfo2 + i, changes >> i, toMod - 1, toAmp - 1,
+                         lanes->mix[0] + lanes->count, kVoiceCount);
       lanes->voices[lanes->count] = k;
       ++lanes->count;
     } else {
-      voice.RenderPiece(out + i, n, lfo1 + i, lfo2 + i, toMod - 1, toAmp - 1);
+      voice.RenderPiece(out + i, n, lfo1 + i, lfo2 + i, changes >> i, toMod - 1, toAmp - 1);
     }
     envStep = static_cast<uint8>((envStep + n) & kStepMask);
     filterCounter = static_cast<uint8>((filterCounter + n) & kStepMask);
