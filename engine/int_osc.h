@@ -21,7 +21,6 @@
 // loaded once per Calculate(). SetRateTables() only while nothing renders this oscillator.
 
 #include <cstdint>
-#include <type_traits>
 
 #include "engine/dsp_inline.h"
 #include "engine/fixed_point.h"
@@ -79,13 +78,13 @@ class OSCILLATOR {
   // The same with the sources' values given, as for Calculate(lfo1, lfo2, amount).
   template <bool kSync>
   uint64_t Render(float* out, int n, uint64_t restarts, int32_t lfo1, int32_t lfo2, uint32_t amount);
-  // A piece's table readings taken now and read later (READER), so that the readings can go
-  // into the loop that consumes them. Run by run, Plan() does the pitch work as Render<false>
-  // does and keeps each sample's increment (and the square's offset); Accumulate() then advances
-  // the phase through every planned sample in one loop and keeps each sample's table indices
-  // instead of its output. Every run of a piece must read the same tables (the same note and
-  // wave type); a run that would not is refused (false) before anything is kept, and the caller
-  // renders the rest the usual way after Materialise().
+  // A piece's samples planned now and taken later, inside the loop that consumes them. Run by
+  // run, Plan() does the pitch work as Render<false> does and keeps each sample's increment (and
+  // the square's offset); StepPlan() then hands the consumer a stepper that advances the phase
+  // and reads the tables sample by sample, with the same integer and float operations as Render.
+  // Every run of a piece must read the same tables (the same note and wave type); a run that
+  // would not is refused (false) before anything is kept, and the caller renders the rest the
+  // usual way after Materialise().
   static constexpr int kMaxPlanned = 16;
   // No initialisers: plans live in per-piece scratch that the caller starts with count = 0.
   struct PLAN {
@@ -100,70 +99,61 @@ class OSCILLATOR {
     // depends on its length (the next run overwrites the excess).
     uint32_t increment[2 * kMaxPlanned];
     uint32_t offset[2 * kMaxPlanned];
-    uint32_t i1[kMaxPlanned];
-    uint32_t i2[kMaxPlanned];  // the square's second reading
   };
   bool Plan(PLAN& plan, int n, int32_t lfo1, int32_t lfo2, uint32_t amount);
-  // The phase through the planned samples: p1 = phase, p2 = p1 + offset, phase = p1 + increment,
-  // as in Render; the readings' indices are kept.
-  void Accumulate(PLAN& plan) {
-    uint32_t phase = mPhase;
-    const int n = plan.count;
-    if (plan.wave == kSquare) {
-      for (int i = 0; i < n; ++i) {
-        plan.i1[i] = phase >> 21;
-        plan.i2[i] = (phase + plan.offset[i]) >> 21;
-        phase += plan.increment[i];
-      }
-    } else {
-      for (int i = 0; i < n; ++i) {
-        plan.i1[i] = phase >> 21;
-        phase += plan.increment[i];
-      }
-    }
-    mPhase = phase;
-  }
-  // A plan read back sample by sample with the same float operations as Render's; its fields are
-  // copied into locals, so a loop that also stores floats need not reload them.
-  struct READER {
-    explicit READER(const PLAN& plan)
-        : wave(plan.wave),
+  // A plan's samples with the wave type fixed (kWave: kSawtooth, kSquare, or any other value for
+  // a held output): step(i) gives sample i, called for i = 0, 1, ... in turn.
+  template <int kWave>
+  struct STEPPER {
+    STEPPER(const PLAN& plan, uint32_t startPhase)
+        : phase(startPhase),
           saw(plan.saw),
           saw2(plan.saw2),
           remainder(plan.remainder),
-          held(plan.held),
-          i1(plan.i1),
-          i2(plan.i2) {}
-    DSP_INLINE float operator()(int i) const {
-      if (wave == kSquare) {
-        const float a = saw[i1[i]] - saw[i2[i]];
-        const float b = saw2[i1[i]] - saw2[i2[i]];
-        return (b - a) * remainder + a;
+          output(plan.held),
+          increment(plan.increment),
+          offset(plan.offset) {}
+    DSP_INLINE float operator()(int i) {
+      const uint32_t p1 = phase;
+      phase = p1 + increment[i];  // after both readings' phases are taken
+      if constexpr (kWave == kSquare) {
+        const uint32_t i1 = p1 >> 21;
+        const uint32_t i2 = (p1 + offset[i]) >> 21;
+        const float a = saw[i1] - saw[i2];
+        const float b = saw2[i1] - saw2[i2];
+        output = (b - a) * remainder + a;
+      } else if constexpr (kWave == kSawtooth) {
+        output = saw[p1 >> 21];
       }
-      if (wave == kSawtooth) return saw[i1[i]];
-      return held;
+      return output;
     }
-    uint8_t wave;
+    uint32_t phase;
     const float *saw, *saw2;
-    float remainder, held;
-    const uint32_t* i1;
-    const uint32_t* i2;
+    float remainder, output;
+    const uint32_t* increment;
+    const uint32_t* offset;
   };
-  // After the last run of a plan: the phase advanced, the output standing at the last sample, as
-  // after Render.
-  void FinishPlan(PLAN& plan) {
-    Accumulate(plan);
-    if (plan.count > 0) mOutput = READER(plan)(plan.count - 1);
+  // Calls consume(stepper) with this oscillator's stepper for `plan`; the consumer steps it
+  // through all plan.count samples. Then the phase and the output stand where Render leaves them.
+  template <typename CONSUMER>
+  DSP_INLINE void StepPlan(const PLAN& plan, CONSUMER&& consume) {
+    const auto with = [&](auto stepper) [[gnu::always_inline]] {
+      consume(stepper);
+      mPhase = stepper.phase;
+      mOutput = stepper.output;
+    };
+    if (plan.wave == kSawtooth)
+      with(STEPPER<kSawtooth>(plan, mPhase));
+    else if (plan.wave == kSquare)
+      with(STEPPER<kSquare>(plan, mPhase));
+    else
+      with(STEPPER<-1>(plan, mPhase));
   }
-  // Two oscillators' plans of one length finished and mixed: out[i * stride] = o1 * level1 + o2 *
-  // level2 for every planned sample, each oscillator's sample as READER gives it.
-  static void MixPlans(OSCILLATOR& osc1, PLAN& plan1, float level1, OSCILLATOR& osc2, PLAN& plan2,
-                       float level2, float* out, int stride);
-  // The planned samples into out[0..count), and the plan finished.
-  void Materialise(PLAN& plan, float* out) {
-    FinishPlan(plan);
-    const READER read(plan);
-    for (int i = 0; i < plan.count; ++i) out[i] = read(i);
+  // The planned samples into out[0..count).
+  void Materialise(const PLAN& plan, float* out) {
+    StepPlan(plan, [&](auto& step) {
+      for (int i = 0; i < plan.count; ++i) out[i] = step(i);
+    });
   }
   // Voice start on a silent voice. The phase keeps running (see above), so nothing changes.
   void Reset() {}
@@ -343,102 +333,6 @@ DSP_INLINE bool OSCILLATOR::Plan(PLAN& plan, int n, int32_t lfo1, int32_t lfo2, 
   }
   plan.count += n;
   return true;
-}
-
-namespace osc_detail {
-// One oscillator's planned samples with the wave type fixed (kWave: kSawtooth, kSquare, or any
-// other value for a held output): the phase and the readings as Accumulate() and READER have
-// them, step by step.
-template <int kWave>
-struct PLANNED_STEPPER {
-  PLANNED_STEPPER(const OSCILLATOR::PLAN& plan, uint32_t startPhase)
-      : phase(startPhase),
-        saw(plan.saw),
-        saw2(plan.saw2),
-        remainder(plan.remainder),
-        output(plan.held),
-        increment(plan.increment),
-        offset(plan.offset) {}
-  DSP_INLINE float operator()(int i) {
-    const uint32_t p1 = phase;
-    phase = p1 + increment[i];
-    if constexpr (kWave == OSCILLATOR::kSquare) {
-      const uint32_t i1 = p1 >> 21;
-      const uint32_t i2 = (p1 + offset[i]) >> 21;
-      const float a = saw[i1] - saw[i2];
-      const float b = saw2[i1] - saw2[i2];
-      output = (b - a) * remainder + a;
-    } else if constexpr (kWave == OSCILLATOR::kSawtooth) {
-      output = saw[p1 >> 21];
-    }
-    return output;
-  }
-  uint32_t phase;
-  const float *saw, *saw2;
-  float remainder, output;
-  const uint32_t* increment;
-  const uint32_t* offset;
-};
-
-template <int kWave1, int kWave2>
-DSP_INLINE void MixPlans(uint32_t& phase1, float& output1, const OSCILLATOR::PLAN& plan1, float level1,
-                         uint32_t& phase2, float& output2, const OSCILLATOR::PLAN& plan2, float level2,
-                         float* out, int stride) {
-  PLANNED_STEPPER<kWave1> osc1(plan1, phase1);
-  PLANNED_STEPPER<kWave2> osc2(plan2, phase2);
-  const int n = plan1.count;
-  for (int i = 0; i < n; ++i) {
-    const float o1 = osc1(i);
-    const float o2 = osc2(i);
-    out[i * stride] = o1 * level1 + o2 * level2;
-  }
-  phase1 = osc1.phase;
-  output1 = osc1.output;
-  phase2 = osc2.phase;
-  output2 = osc2.output;
-}
-}  // namespace osc_detail
-
-inline void OSCILLATOR::MixPlans(OSCILLATOR& osc1, PLAN& plan1, float level1, OSCILLATOR& osc2, PLAN& plan2,
-                                 float level2, float* out, int stride) {
-  // One loop per pair of wave types, so that none of them branches on the type per sample.
-  const auto kind = [](uint8_t wave) { return wave == kSawtooth ? 0 : wave == kSquare ? 1 : 2; };
-  const auto run = [&](auto wave1, auto wave2) {
-    osc_detail::MixPlans<decltype(wave1)::value, decltype(wave2)::value>(
-        osc1.mPhase, osc1.mOutput, plan1, level1, osc2.mPhase, osc2.mOutput, plan2, level2, out, stride);
-  };
-  using Saw = std::integral_constant<int, kSawtooth>;
-  using Square = std::integral_constant<int, kSquare>;
-  using Held = std::integral_constant<int, 255>;
-  switch (kind(plan1.wave) * 3 + kind(plan2.wave)) {
-    case 0:
-      run(Saw{}, Saw{});
-      break;
-    case 1:
-      run(Saw{}, Square{});
-      break;
-    case 2:
-      run(Saw{}, Held{});
-      break;
-    case 3:
-      run(Square{}, Saw{});
-      break;
-    case 4:
-      run(Square{}, Square{});
-      break;
-    case 5:
-      run(Square{}, Held{});
-      break;
-    case 6:
-      run(Held{}, Saw{});
-      break;
-    case 7:
-      run(Held{}, Square{});
-      break;
-    default:
-      run(Held{}, Held{});
-      break;
-  }
 }
 
 template <bool kSync>

@@ -191,11 +191,16 @@ class VOICE : public LIST_ITEM {
     piece.level2 = level2;
     piece.planned = planned && mix == nullptr;
     if (planned && mix != nullptr) {
-      OSCILLATOR::MixPlans(mOsc1, plan1, level1, mOsc2, plan2, level2, mix, stride);
-    } else if (planned) {
-      mOsc1.FinishPlan(plan1);
-      mOsc2.FinishPlan(plan2);
-    } else {
+      mOsc1.StepPlan(plan1, [&](auto& step1) [[gnu::always_inline]] {
+        mOsc2.StepPlan(plan2, [&](auto& step2) [[gnu::always_inline]] {
+          for (int i = 0; i < n; ++i) {
+            const float s1 = step1(i);
+            const float s2 = step2(i);
+            mix[i * stride] = s1 * level1 + s2 * level2;
+          }
+        });
+      });
+    } else if (!planned) {
       if (mix == nullptr) {
         mix = piece.mix;
         stride = 1;
@@ -219,12 +224,22 @@ class VOICE : public LIST_ITEM {
       out[i] += y * s;  // the glide stands at 0: its step would change nothing
     };
     if (piece.planned) {
-      // The oscillators' readings and their mix inside the filter loop, where they fill the
-      // time the filter's recurrence leaves free.
-      const OSCILLATOR::READER r1(piece.osc1), r2(piece.osc2);
+      // The oscillators' samples and their mix inside the filter loop, where they fill the time
+      // the filter's recurrence leaves free. Nothing reads the oscillators' phases between
+      // PreparePiece and here, so they may advance here.
       const float level1 = piece.level1, level2 = piece.level2;
-      mFilter.ProcessRunFrom(
-          piece.n, [&](int i) { return r1(i) * level1 + r2(i) * level2; }, sink);
+      mOsc1.StepPlan(piece.osc1, [&](auto& step1) [[gnu::always_inline]] {
+        mOsc2.StepPlan(piece.osc2, [&](auto& step2) [[gnu::always_inline]] {
+          mFilter.ProcessRunFrom(
+              piece.n,
+              [&](int i) {
+                const float s1 = step1(i);  // oscillator 1 first, as in Render's order
+                const float s2 = step2(i);
+                return s1 * level1 + s2 * level2;
+              },
+              sink);
+        });
+      });
     } else {
       mFilter.ProcessRun(piece.mix, piece.n, sink);
     }
