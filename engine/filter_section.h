@@ -88,20 +88,14 @@ class FILTER_SECTION {
   // sink(i, y): the filter's state stays in locals for the whole run.
   template <typename SINK>
   DSP_INLINE void ProcessRun(const float* in, int n, SINK&& sink) {
-    ProcessRunFrom(
-        n, [in](int i) { return in[i]; }, sink);
-  }
-  // The same with sample i's input given by source(i), computed inside the loop.
-  template <typename SOURCE, typename SINK>
-  DSP_INLINE void ProcessRunFrom(int n, SOURCE&& source, SINK&& sink) {
     FILTER_RUN r;
     if (mRunning.Get() == &mFourPole) {
       mFourPole.Load(r);
-      for (int i = 0; i < n; ++i) sink(i, FOUR_POLE_FILTER::Step(r, source(i)));
+      for (int i = 0; i < n; ++i) sink(i, FOUR_POLE_FILTER::Step(r, in[i]));
       mFourPole.Store(r);
     } else {
       mTwoPole.Load(r);
-      for (int i = 0; i < n; ++i) sink(i, TWO_POLE_FILTER::Step(r, source(i)));
+      for (int i = 0; i < n; ++i) sink(i, TWO_POLE_FILTER::Step(r, in[i]));
       mTwoPole.Store(r);
     }
   }

@@ -78,83 +78,6 @@ class OSCILLATOR {
   // The same with the sources' values given, as for Calculate(lfo1, lfo2, amount).
   template <bool kSync>
   uint64_t Render(float* out, int n, uint64_t restarts, int32_t lfo1, int32_t lfo2, uint32_t amount);
-  // A piece's samples planned now and taken later, inside the loop that consumes them. Run by
-  // run, Plan() does the pitch work as Render<false> does and keeps each sample's increment (and
-  // the square's offset); StepPlan() then hands the consumer a stepper that advances the phase
-  // and reads the tables sample by sample, with the same integer and float operations as Render.
-  // Every run of a piece must read the same tables (the same note and wave type); a run that
-  // would not is refused (false) before anything is kept, and the caller renders the rest the
-  // usual way after Materialise().
-  static constexpr int kMaxPlanned = 16;
-  // No initialisers: plans live in per-piece scratch that the caller starts with count = 0.
-  struct PLAN {
-    int count;  // samples planned
-    uint8_t wave;
-    int32_t note;
-    const float* saw;
-    const float* saw2;
-    float remainder;
-    float held;  // the output of an unknown wave type
-    // Per sample; a run fills kMaxPlanned entries from its first sample on, without a loop that
-    // depends on its length (the next run overwrites the excess).
-    uint32_t increment[2 * kMaxPlanned];
-    uint32_t offset[2 * kMaxPlanned];
-  };
-  bool Plan(PLAN& plan, int n, int32_t lfo1, int32_t lfo2, uint32_t amount);
-  // A plan's samples with the wave type fixed (kWave: kSawtooth, kSquare, or any other value for
-  // a held output): step(i) gives sample i, called for i = 0, 1, ... in turn.
-  template <int kWave>
-  struct STEPPER {
-    STEPPER(const PLAN& plan, uint32_t startPhase)
-        : phase(startPhase),
-          saw(plan.saw),
-          saw2(plan.saw2),
-          remainder(plan.remainder),
-          output(plan.held),
-          increment(plan.increment),
-          offset(plan.offset) {}
-    DSP_INLINE float operator()(int i) {
-      const uint32_t p1 = phase;
-      phase = p1 + increment[i];  // after both readings' phases are taken
-      if constexpr (kWave == kSquare) {
-        const uint32_t i1 = p1 >> 21;
-        const uint32_t i2 = (p1 + offset[i]) >> 21;
-        const float a = saw[i1] - saw[i2];
-        const float b = saw2[i1] - saw2[i2];
-        output = (b - a) * remainder + a;
-      } else if constexpr (kWave == kSawtooth) {
-        output = saw[p1 >> 21];
-      }
-      return output;
-    }
-    uint32_t phase;
-    const float *saw, *saw2;
-    float remainder, output;
-    const uint32_t* increment;
-    const uint32_t* offset;
-  };
-  // Calls consume(stepper) with this oscillator's stepper for `plan`; the consumer steps it
-  // through all plan.count samples. Then the phase and the output stand where Render leaves them.
-  template <typename CONSUMER>
-  DSP_INLINE void StepPlan(const PLAN& plan, CONSUMER&& consume) {
-    const auto with = [&](auto stepper) [[gnu::always_inline]] {
-      consume(stepper);
-      mPhase = stepper.phase;
-      mOutput = stepper.output;
-    };
-    if (plan.wave == kSawtooth)
-      with(STEPPER<kSawtooth>(plan, mPhase));
-    else if (plan.wave == kSquare)
-      with(STEPPER<kSquare>(plan, mPhase));
-    else
-      with(STEPPER<-1>(plan, mPhase));
-  }
-  // The planned samples into out[0..count).
-  void Materialise(const PLAN& plan, float* out) {
-    StepPlan(plan, [&](auto& step) {
-      for (int i = 0; i < plan.count; ++i) out[i] = step(i);
-    });
-  }
   // Voice start on a silent voice. The phase keeps running (see above), so nothing changes.
   void Reset() {}
 
@@ -306,33 +229,6 @@ DSP_INLINE float OSCILLATOR::Calculate(int32_t lfo1, int32_t lfo2, uint32_t amou
     if (slave != nullptr) slave->mPhase = 0;
   }
   return mOutput;
-}
-
-DSP_INLINE bool OSCILLATOR::Plan(PLAN& plan, int n, int32_t lfo1, int32_t lfo2, uint32_t amount) {
-  // The pitch work changes only what Render recomputes from the same inputs.
-  const int64_t pitch = _UpdatePitch(lfo1, amount);
-  const int32_t note = static_cast<int32_t>(pitch) >> 7;
-  const uint8_t wave = mWaveType.Get();
-  if (plan.count == 0) {
-    plan.wave = wave;
-    plan.note = note;
-    plan.saw = mWaves->NoteToSaw[note];
-    plan.saw2 = mWaves->NoteToSaw2[note];
-    plan.remainder = mWaves->RemainderTable[note];
-    plan.held = mOutput;
-  } else if (note != plan.note || wave != plan.wave) {
-    return false;
-  }
-  const uint32_t increment = mIncrement;
-  uint32_t* increments = plan.increment + plan.count;
-  for (int i = 0; i < kMaxPlanned; ++i) increments[i] = increment;
-  if (wave == kSquare) {
-    const uint32_t offset = _PulseOffset(lfo2, amount);
-    uint32_t* offsets = plan.offset + plan.count;
-    for (int i = 0; i < kMaxPlanned; ++i) offsets[i] = offset;
-  }
-  plan.count += n;
-  return true;
 }
 
 template <bool kSync>

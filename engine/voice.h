@@ -121,16 +121,12 @@ class VOICE : public LIST_ITEM {
   }
 
   // A piece of samples between two cutoff updates, prepared for its filter loop: the oscillator
-  // mix (or, when `planned`, both oscillators' table readings, to be read and mixed inside the
-  // filter loop), and the amplitude envelope's output before and after its tick.
+  // mix, and the amplitude envelope's output before and after its tick.
   struct PIECE {
     int n;
     int ampTick;  // the tick comes after this sample (n or more: none in the piece)
     float before, after;
-    bool planned;  // mix is not filled in: the samples come from the plans (FinishPiece)
-    float level1, level2;
     float mix[kCutoffUpdatePeriod];
-    OSCILLATOR::PLAN osc1, osc2;
   };
 
   // A piece of `n` samples (1 .. kMaxRun), each the same as Calculate() would give, when the
@@ -138,22 +134,17 @@ class VOICE : public LIST_ITEM {
   // are the LFO slots' outputs at sample i; bit i of `changes` is set where one of them differs
   // from sample i - 1 (bit 0 need not be). The modulation envelope ticks after sample modTick
   // and every kModEnvTickPeriod samples after it, the amplitude envelope after sample ampTick.
-  // PreparePiece renders the oscillators in runs between the changes of their inputs (or plans
-  // their table readings when both read one table throughout and run free) and takes the
-  // envelope ticks; given `mix`, the oscillator mix of sample i goes to mix[i * stride] (for the
-  // voice manager's lanes), else into the piece or its plans. FinishPiece (or the voice
-  // manager's lanes) runs filter, smoothing and sum through the whole piece in one loop with
-  // their state in registers, adding into out[0..n).
+  // PreparePiece renders the oscillators in runs between the changes of their inputs, puts the
+  // oscillator mix of sample i at mix[i * stride] (the piece's own mix, or the voice manager's
+  // lanes) and takes the envelope ticks; FinishPiece (or the lanes) runs filter, smoothing and
+  // sum through the whole piece in one loop with their state in registers, adding into
+  // out[0..n).
   DSP_INLINE void PreparePiece(PIECE& piece, int n, const int32* lfo1, const int32* lfo2, uint64 changes,
-                               int modTick, int ampTick, float* mix = nullptr, int stride = 1) {
+                               int modTick, int ampTick, float* mix, int stride) {
     if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
     float o1[kMaxRun];
     float o2[kMaxRun];
     const bool sync = mOsc1.GetSyncSlave() != nullptr;
-    bool planned = !sync;
-    OSCILLATOR::PLAN& plan1 = piece.osc1;
-    OSCILLATOR::PLAN& plan2 = piece.osc2;
-    plan1.count = plan2.count = 0;
     // Runs start where an input changes: an LFO slot's output, or the modulation envelope's
     // amount after its tick (after sample modTick and every kModEnvTickPeriod samples on).
     uint32 starts = (static_cast<uint32>(changes) & ((2u << (n - 1)) - 1)) | 1u;
@@ -167,17 +158,7 @@ class VOICE : public LIST_ITEM {
       const int32 a = lfo1[p];
       const int32 b = lfo2[p];
       const uint32 amount = mModEnv->Amount();
-      if (planned) {
-        const bool planned1 = mOsc1.Plan(plan1, q - p, a, b, amount);
-        if (!planned1 || !mOsc2.Plan(plan2, q - p, a, b, amount)) {
-          // Another table from here on: the readings so far become samples, the rest renders.
-          planned = false;
-          mOsc1.Materialise(plan1, o1);
-          mOsc2.Materialise(plan2, o2);
-          if (!planned1) mOsc1.Render<false>(o1 + p, q - p, 0, a, b, amount);
-          mOsc2.Render<false>(o2 + p, q - p, 0, a, b, amount);
-        }
-      } else if (sync) {
+      if (sync) {
         mOsc2.Render<true>(o2 + p, q - p, mOsc1.Render<true>(o1 + p, q - p, 0, a, b, amount), a, b, amount);
       } else {
         mOsc1.Render<false>(o1 + p, q - p, 0, a, b, amount);
@@ -187,26 +168,7 @@ class VOICE : public LIST_ITEM {
     for (; nextMod < n; nextMod += kModEnvTickPeriod) mModEnv->Calculate();
     const float level1 = mOsc1Level.Get();
     const float level2 = mOsc2Level.Get();
-    piece.level1 = level1;
-    piece.level2 = level2;
-    piece.planned = planned && mix == nullptr;
-    if (planned && mix != nullptr) {
-      mOsc1.StepPlan(plan1, [&](auto& step1) [[gnu::always_inline]] {
-        mOsc2.StepPlan(plan2, [&](auto& step2) [[gnu::always_inline]] {
-          for (int i = 0; i < n; ++i) {
-            const float s1 = step1(i);
-            const float s2 = step2(i);
-            mix[i * stride] = s1 * level1 + s2 * level2;
-          }
-        });
-      });
-    } else if (!planned) {
-      if (mix == nullptr) {
-        mix = piece.mix;
-        stride = 1;
-      }
-      for (int i = 0; i < n; ++i) mix[i * stride] = o1[i] * level1 + o2[i] * level2;
-    }
+    for (int i = 0; i < n; ++i) mix[i * stride] = o1[i] * level1 + o2[i] * level2;
     // The amplitude envelope's tick reads nothing the samples change: its output before and
     // after are known before the loop.
     ENVELOPE& env = *mAmpEnv;
@@ -219,36 +181,16 @@ class VOICE : public LIST_ITEM {
   DSP_INLINE void FinishPiece(const PIECE& piece, float* out) {
     ENVELOPE& env = *mAmpEnv;
     float s = env.GetSmoothedOutput();
-    const auto sink = [&](int i, float y) {
+    mFilter.ProcessRun(piece.mix, piece.n, [&](int i, float y) {
       s = ENVELOPE::SmoothStep(s, i <= piece.ampTick ? piece.before : piece.after);
       out[i] += y * s;  // the glide stands at 0: its step would change nothing
-    };
-    if (piece.planned) {
-      // The oscillators' samples and their mix inside the filter loop, where they fill the time
-      // the filter's recurrence leaves free. Nothing reads the oscillators' phases between
-      // PreparePiece and here, so they may advance here.
-      const float level1 = piece.level1, level2 = piece.level2;
-      mOsc1.StepPlan(piece.osc1, [&](auto& step1) [[gnu::always_inline]] {
-        mOsc2.StepPlan(piece.osc2, [&](auto& step2) [[gnu::always_inline]] {
-          mFilter.ProcessRunFrom(
-              piece.n,
-              [&](int i) {
-                const float s1 = step1(i);  // oscillator 1 first, as in Render's order
-                const float s2 = step2(i);
-                return s1 * level1 + s2 * level2;
-              },
-              sink);
-        });
-      });
-    } else {
-      mFilter.ProcessRun(piece.mix, piece.n, sink);
-    }
+    });
     env.SetSmoothedOutput(s);
   }
   DSP_INLINE void RenderPiece(float* out, int n, const int32* lfo1, const int32* lfo2, uint64 changes,
                               int modTick, int ampTick) {
     PIECE piece;
-    PreparePiece(piece, n, lfo1, lfo2, changes, modTick, ampTick);
+    PreparePiece(piece, n, lfo1, lfo2, changes, modTick, ampTick, piece.mix, 1);
     FinishPiece(piece, out);
   }
 

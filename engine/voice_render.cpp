@@ -232,7 +232,7 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   // Each voice adds into its own row, +0 where it does not sound; the rows are summed in voice
   // order at the end. A partial sum from +0 is never -0, so adding a +0 changes nothing. A lone
   // voice adds straight into the output.
-  const bool alone = std::popcount(rendered) == 1;
+  const bool alone = rendered != 0 && (rendered & (rendered - 1)) == 0;  // exactly one
   alignas(16) float contribution[kVoiceCount][kMaxChunk];
   float* row[kVoiceCount];
   const int32* lfo1[kVoiceCount];
@@ -251,8 +251,9 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
     on[k] = true;
   }
   // Piece by piece between cutoff updates, which every voice shares: within a piece the voices
-  // that render it whole have their filter loops run side by side in lanes.
-  for (int from = 0; from < frames;) {
+  // that render it whole have their filter loops run side by side in lanes. (Nothing to do
+  // when no voice renders.)
+  for (int from = 0; rendered != 0 && from < frames;) {
     const int to = std::min(frames, from + kCutoffUpdatePeriod - ((filterCounter + from) & kStepMask));
     LANES lanes;
     lanes.owner = this;
