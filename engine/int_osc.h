@@ -78,6 +78,18 @@ class OSCILLATOR {
   // The same with the sources' values given, as for Calculate(lfo1, lfo2, amount).
   template <bool kSync>
   uint64_t Render(float* out, int n, uint64_t restarts, int32_t lfo1, int32_t lfo2, uint32_t amount);
+  // The modulation sources this oscillator's samples depend on: with a depth of 0 a source's
+  // term is 0 whatever its value, and the square's offset is read by the square only. (The
+  // glide is the caller's.) A depth changed meanwhile on another thread counts from the next call.
+  enum : uint8_t { kUsesLfo1 = 1, kUsesLfo2 = 2, kUsesAmount = 4 };
+  uint8_t InputsUsed() const {
+    const bool square = mWaveType.Get() == kSquare;
+    uint8_t used = 0;
+    if (mPitchLfoDepth.Get() != 0) used |= kUsesLfo1;
+    if (square && mPwmLfoDepth.Get() != 0) used |= kUsesLfo2;
+    if (mPitchEnvDepth.Get() != 0 || (square && mPwmEnvDepth.Get() != 0)) used |= kUsesAmount;
+    return used;
+  }
   // Voice start on a silent voice. The phase keeps running (see above), so nothing changes.
   void Reset() {}
 

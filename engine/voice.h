@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <bit>
+#include <type_traits>
 
 #include "engine/dsp_inline.h"
 #include "engine/envelope.h"
@@ -131,41 +132,61 @@ class VOICE : public LIST_ITEM {
 
   // A piece of `n` samples (1 .. kMaxRun), each the same as Calculate() would give, when the
   // voice may render runs (CanRenderRun) and no cutoff update falls inside. lfo1[i] and lfo2[i]
-  // are the LFO slots' outputs at sample i; bit i of `changes` is set where one of them differs
-  // from sample i - 1 (bit 0 need not be). The modulation envelope ticks after sample modTick
-  // and every kModEnvTickPeriod samples after it, the amplitude envelope after sample ampTick.
-  // PreparePiece renders the oscillators in runs between the changes of their inputs, puts the
-  // oscillator mix of sample i at mix[i * stride] (the piece's own mix, or the voice manager's
-  // lanes) and takes the envelope ticks; FinishPiece (or the lanes) runs filter, smoothing and
-  // sum through the whole piece in one loop with their state in registers, adding into
-  // out[0..n).
-  DSP_INLINE void PreparePiece(PIECE& piece, int n, const int32* lfo1, const int32* lfo2, uint64 changes,
-                               int modTick, int ampTick, float* mix, int stride) {
+  // are the LFO slots' outputs at sample i; bit i of changes1 (changes2) is set where lfo1[i]
+  // (lfo2[i]) differs from sample i - 1 (bit 0 need not be). The modulation envelope ticks after
+  // sample modTick and every kModEnvTickPeriod samples after it, the amplitude envelope after
+  // sample ampTick. PreparePiece renders each oscillator in runs between the changes of the
+  // inputs it uses, puts the oscillator mix of sample i at mix[i * stride] (the piece's own mix,
+  // or the voice manager's lanes) and takes the envelope ticks; FinishPiece (or the lanes) runs
+  // filter, smoothing and sum through the whole piece in one loop with their state in
+  // registers, adding into out[0..n).
+  DSP_INLINE void PreparePiece(PIECE& piece, int n, const int32* lfo1, const int32* lfo2, uint64 changes1,
+                               uint64 changes2, int modTick, int ampTick, float* mix, int stride) {
     if (mRecalculate.load(std::memory_order_relaxed) != 0) _Recalculate();
+    // The modulation envelope's amount before its first tick in the piece and after each tick.
+    // Nothing in the piece reads the envelope but the oscillators, which are given the amount,
+    // so its ticks may all come first.
+    static_assert(kMaxRun <= 2 * kModEnvTickPeriod, "at most two ticks a piece");
+    uint32 amounts[3];
+    amounts[0] = mModEnv->Amount();
+    uint32 afterTicks = 0;  // bit i: sample i is the first after a tick that changed the amount
+    for (int t = modTick, j = 1; t < n; t += kModEnvTickPeriod, ++j) {
+      mModEnv->Calculate();
+      amounts[j] = mModEnv->Amount();
+      if (amounts[j] != amounts[j - 1]) afterTicks |= 1u << (t + 1);
+    }
+    const uint32 inPiece = (2u << (n - 1)) - 1;
+    const auto startsOf = [&](const OSCILLATOR& osc) {
+      const uint8 used = osc.InputsUsed();
+      uint32 starts = 1u;
+      if ((used & OSCILLATOR::kUsesLfo1) != 0) starts |= static_cast<uint32>(changes1);
+      if ((used & OSCILLATOR::kUsesLfo2) != 0) starts |= static_cast<uint32>(changes2);
+      if ((used & OSCILLATOR::kUsesAmount) != 0) starts |= afterTicks;
+      return starts & inPiece;
+    };
+    // One oscillator in runs from each start to the next; the amount of a run is the one after
+    // the ticks before its first sample.
+    const auto render = [&](auto sync, OSCILLATOR& osc, float* out, uint64 restarts) {
+      uint64 wraps = 0;
+      for (uint32 rest = startsOf(osc); rest != 0;) {
+        const int p = std::countr_zero(rest);
+        rest &= rest - 1;
+        const int q = rest != 0 ? std::countr_zero(rest) : n;
+        const uint32 amount = amounts[(p > modTick ? 1 : 0) + (p > modTick + kModEnvTickPeriod ? 1 : 0)];
+        wraps |= osc.Render<decltype(sync)::value>(out + p, q - p, restarts >> p, lfo1[p], lfo2[p], amount)
+                 << p;
+      }
+      return wraps;
+    };
     float o1[kMaxRun];
     float o2[kMaxRun];
-    const bool sync = mOsc1.GetSyncSlave() != nullptr;
-    // Runs start where an input changes: an LFO slot's output, or the modulation envelope's
-    // amount after its tick (after sample modTick and every kModEnvTickPeriod samples on).
-    uint32 starts = (static_cast<uint32>(changes) & ((2u << (n - 1)) - 1)) | 1u;
-    for (int t = modTick + 1; t < n; t += kModEnvTickPeriod) starts |= 1u << t;
-    int nextMod = modTick;
-    for (uint32 rest = starts; rest != 0;) {
-      const int p = std::countr_zero(rest);
-      rest &= rest - 1;
-      const int q = rest != 0 ? std::countr_zero(rest) : n;
-      for (; nextMod < p; nextMod += kModEnvTickPeriod) mModEnv->Calculate();
-      const int32 a = lfo1[p];
-      const int32 b = lfo2[p];
-      const uint32 amount = mModEnv->Amount();
-      if (sync) {
-        mOsc2.Render<true>(o2 + p, q - p, mOsc1.Render<true>(o1 + p, q - p, 0, a, b, amount), a, b, amount);
-      } else {
-        mOsc1.Render<false>(o1 + p, q - p, 0, a, b, amount);
-        mOsc2.Render<false>(o2 + p, q - p, 0, a, b, amount);
-      }
+    if (mOsc1.GetSyncSlave() != nullptr) {
+      // Oscillator 1's wraps restart oscillator 2 (CanRenderRun) at the same samples.
+      render(std::true_type{}, mOsc2, o2, render(std::true_type{}, mOsc1, o1, 0));
+    } else {
+      render(std::false_type{}, mOsc1, o1, 0);
+      render(std::false_type{}, mOsc2, o2, 0);
     }
-    for (; nextMod < n; nextMod += kModEnvTickPeriod) mModEnv->Calculate();
     const float level1 = mOsc1Level.Get();
     const float level2 = mOsc2Level.Get();
     for (int i = 0; i < n; ++i) mix[i * stride] = o1[i] * level1 + o2[i] * level2;
@@ -187,10 +208,10 @@ class VOICE : public LIST_ITEM {
     });
     env.SetSmoothedOutput(s);
   }
-  DSP_INLINE void RenderPiece(float* out, int n, const int32* lfo1, const int32* lfo2, uint64 changes,
-                              int modTick, int ampTick) {
+  DSP_INLINE void RenderPiece(float* out, int n, const int32* lfo1, const int32* lfo2, uint64 changes1,
+                              uint64 changes2, int modTick, int ampTick) {
     PIECE piece;
-    PreparePiece(piece, n, lfo1, lfo2, changes, modTick, ampTick, piece.mix, 1);
+    PreparePiece(piece, n, lfo1, lfo2, changes1, changes2, modTick, ampTick, piece.mix, 1);
     FinishPiece(piece, out);
   }
 
@@ -377,11 +398,11 @@ class VOICE_MANAGER {
   struct LANES;
   // Voice k's samples [from, to) of a chunk (no cutoff update inside) added into out, with its
   // envelope turns; lfo1[i] and lfo2[i] are its LFO slots' outputs at sample i (bit i of
-  // `changes` set where one of them changes), and the chunk started at the given counters. `on` is false once the voice fell silent (its later turns are
+  // changes[0] and changes[1] set where they change), and the chunk started at the given counters. `on` is false once the voice fell silent (its later turns are
   // taken too). A whole piece whose filter loop can go into a lane is prepared and left to the
   // lanes (when given).
   void _RenderVoice(int k, float* out, int from, int to, uint8 filterCounter, uint8 envStep,
-                    const int32* lfo1, const int32* lfo2, uint64 changes, bool& on, LANES* lanes);
+                    const int32* lfo1, const int32* lfo2, const uint64* changes, bool& on, LANES* lanes);
   void _MarkSounding(const VOICE* voice) {
     mMaybeSounding = static_cast<uint8>(mMaybeSounding | (1u << IndexOf(voice)));
   }

@@ -216,13 +216,14 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   // A slot wired to another LFO reads a value that holds still (those LFOs never tick here).
   const auto valuesOf = [&](const INT_LFO* lfo, int32* held, uint64& changes) -> const int32* {
     if (lfo == &mLfos[0]) {
-      changes |= lfoChanges[0];
+      changes = lfoChanges[0];
       return lfoOutput[0];
     }
     if (lfo == &mLfos[1]) {
-      changes |= lfoChanges[1];
+      changes = lfoChanges[1];
       return lfoOutput[1];
     }
+    changes = 0;
     const int32 v = lfo->GetOutput();
     for (int i = 0; i < frames; ++i) held[i] = v;
     return held;
@@ -238,16 +239,15 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   const int32* lfo1[kVoiceCount];
   const int32* lfo2[kVoiceCount];
   int32 held[kVoiceCount][2][kMaxChunk];
-  uint64 changes[kVoiceCount];  // bit i: one of the voice's LFO slots changes at sample i
+  uint64 changes[kVoiceCount][2];  // bit i: the voice's LFO slot changes at sample i
   bool on[kVoiceCount];
   for (uint8 bits = rendered; bits != 0; bits = static_cast<uint8>(bits & (bits - 1))) {
     const int k = std::countr_zero(bits);
     row[k] = alone ? out : contribution[k];
     if (!alone)
       for (int i = 0; i < frames; ++i) contribution[k][i] = 0.0f;
-    changes[k] = 0;
-    lfo1[k] = valuesOf(mVoices[k].mLfo1, held[k][0], changes[k]);
-    lfo2[k] = valuesOf(mVoices[k].mLfo2, held[k][1], changes[k]);
+    lfo1[k] = valuesOf(mVoices[k].mLfo1, held[k][0], changes[k][0]);
+    lfo2[k] = valuesOf(mVoices[k].mLfo2, held[k][1], changes[k][1]);
     on[k] = true;
   }
   // Piece by piece between cutoff updates, which every voice shares: within a piece the voices
@@ -297,7 +297,7 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
 }
 
 void VOICE_MANAGER::_RenderVoice(int k, float* out, int from, int to, uint8 filterCounter, uint8 envStep,
-                                 const int32* lfo1, const int32* lfo2, uint64 changes, bool& on,
+                                 const int32* lfo1, const int32* lfo2, const uint64* changes, bool& on,
                                  LANES* lanes) {
   VOICE& voice = mVoices[k];
   ENVELOPE& amp = mAmpEnvs[2 * k];
@@ -337,12 +337,13 @@ void VOICE_MANAGER::_RenderVoice(int k, float* out, int from, int to, uint8 filt
     if (toAmp < n && amp.FinishesOnNextTick()) n = toAmp;
     if (lanes != nullptr && i == from && n == to - from && lanes->count < kVoiceCount) {
       VOICE::PIECE& piece = lanes->pieces[lanes->count];
-      voice.PreparePiece(piece, n, lfo1 + i, lfo2 + i, changes >> i, toMod - 1, toAmp - 1,
+      voice.PreparePiece(piece, n, lfo1 + i, lfo2 + i, changes[0] >> i, changes[1] >> i, toMod - 1, toAmp - 1,
                          lanes->mix[0] + lanes->count, kVoiceCount);
       lanes->voices[lanes->count] = k;
       ++lanes->count;
     } else {
-      voice.RenderPiece(out + i, n, lfo1 + i, lfo2 + i, changes >> i, toMod - 1, toAmp - 1);
+      voice.RenderPiece(out + i, n, lfo1 + i, lfo2 + i, changes[0] >> i, changes[1] >> i, toMod - 1,
+                        toAmp - 1);
     }
     envStep = static_cast<uint8>((envStep + n) & kStepMask);
     filterCounter = static_cast<uint8>((filterCounter + n) & kStepMask);
