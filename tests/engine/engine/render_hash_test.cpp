@@ -37,17 +37,25 @@ constexpr float kPatch[48] = {
 };
 
 // Variants: with `sync` false oscillator 2 runs free, with `fourPole` false the 12 dB filter
-// runs; the voices render each by other roads.
-void SetUpPatch(TestEngine& e, bool sync, bool fourPole) {
+// runs, with `sparse` neither oscillator follows the modulation envelope and oscillator 2's
+// pulse width stands still; the voices render each by other roads.
+void SetUpPatch(TestEngine& e, bool sync, bool fourPole, bool sparse) {
   for (int id = 0; id < 48; ++id) e.SetParameter(id, kPatch[id]);
-  e.GetVoiceManager().SetOscillatorResync(sync);
-  e.GetVoiceManager().SetFilterSlope(fourPole ? 1.0f : 0.0f);
+  VOICE_MANAGER& vm = e.GetVoiceManager();
+  vm.SetOscillatorResync(sync);
+  vm.SetFilterSlope(fourPole ? 1.0f : 0.0f);
+  if (sparse) {
+    vm.SetOscillatorModEnvDepth(0, 0.0f);
+    vm.SetOscillatorModEnvDepth(1, 0.0f);
+    vm.SetOscillatorPwmModSource(1, 1);  // manual
+    vm.SetOscillatorPulseWidth(1, 0.0f);
+  }
 }
 
-std::vector<float> RenderPhrase(float rate, bool sync = true, bool fourPole = true) {
+std::vector<float> RenderPhrase(float rate, bool sync = true, bool fourPole = true, bool sparse = false) {
   TestEngine e;
   e.SetSampleRate(rate);
-  SetUpPatch(e, sync, fourPole);
+  SetUpPatch(e, sync, fourPole, sparse);
   const MidiEvent events[] = {{0x90, 36, 110, 10}, {0x90, 43, 90, 900},   {0x80, 36, 0, 1300},
                               {0x80, 43, 0, 2100}, {0x90, 48, 127, 2300}, {0xE0, 0, 0x50, 2500},
                               {0xB0, 1, 90, 2600}, {0x80, 48, 0, 3500}};
@@ -80,10 +88,11 @@ TEST(RenderHashTest, PhraseRendersBitIdentically) {
 // Eight voices started and released directly, overlapping and falling silent inside chunks, all
 // reading LFO 0, oscillator 2 synced, blocks of uneven length: the voice loop's bookkeeping
 // (which voice sounds, whose LFO and envelope tick when) shows in every sample.
-std::vector<float> RenderTails(int& soundingAtEnd, bool sync = true, bool fourPole = true) {
+std::vector<float> RenderTails(int& soundingAtEnd, bool sync = true, bool fourPole = true,
+                               bool sparse = false) {
   TestEngine e;
   e.SetSampleRate(44100.0f);
-  SetUpPatch(e, sync, fourPole);
+  SetUpPatch(e, sync, fourPole, sparse);
   VOICE_MANAGER& vm = e.GetVoiceManager();
   vm.SetAmpEnvReleaseRate(0.05f);
   vm.SetOscillatorLfo1Depth(1, 0.05f);
@@ -122,23 +131,28 @@ TEST(RenderHashTest, OverlappingTailsRenderBitIdentically) {
 TEST(RenderHashTest, VariantsRenderBitIdentically) {
   struct CASE {
     const char* name;
-    bool sync, fourPole;
+    bool sync, fourPole, sparse;
     uint64 at44, at96, tails;
   };
   const CASE cases[] = {
-      {"free running, 24 dB", false, true, 0x1e1cc632bb0d62a1ull, 0x8d39c0041e3fc7c3ull,
+      {"free running, 24 dB", false, true, false, 0x1e1cc632bb0d62a1ull, 0x8d39c0041e3fc7c3ull,
        0xc24309424b41bd42ull},
-      {"free running, 12 dB", false, false, 0x4f5ea33c95013477ull, 0x9831151e7af17579ull,
+      {"free running, 12 dB", false, false, false, 0x4f5ea33c95013477ull, 0x9831151e7af17579ull,
        0x89a7353fe06b46ecull},
-      {"synced, 12 dB", true, false, 0x144ce2b1fc513d63ull, 0x0d435e2e4886b0e4ull, 0x2be54c478508bfaeull},
+      {"synced, 12 dB", true, false, false, 0x144ce2b1fc513d63ull, 0x0d435e2e4886b0e4ull,
+       0x2be54c478508bfaeull},
+      {"free running, sparse modulation", false, true, true, 0x99171fab11b834ffull, 0xee4df5f2a82843d3ull,
+       0x8743d30069854bddull},
+      {"synced, sparse modulation", true, true, true, 0x59212948afa13b92ull, 0x35f4e2c88a150868ull,
+       0x7ee21050907b5c4cull},
   };
   const std::vector<float> reference = RenderPhrase(44100.0f);
   for (const CASE& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<float> at44 = RenderPhrase(44100.0f, c.sync, c.fourPole);
-    const std::vector<float> at96 = RenderPhrase(96000.0f, c.sync, c.fourPole);
+    const std::vector<float> at44 = RenderPhrase(44100.0f, c.sync, c.fourPole, c.sparse);
+    const std::vector<float> at96 = RenderPhrase(96000.0f, c.sync, c.fourPole, c.sparse);
     int sounding = -1;
-    const std::vector<float> tails = RenderTails(sounding, c.sync, c.fourPole);
+    const std::vector<float> tails = RenderTails(sounding, c.sync, c.fourPole, c.sparse);
     std::printf("%s: 0x%016llx, 0x%016llx, 0x%016llx\n", c.name, static_cast<unsigned long long>(Hash(at44)),
                 static_cast<unsigned long long>(Hash(at96)), static_cast<unsigned long long>(Hash(tails)));
     EXPECT_GT(*std::max_element(at44.begin(), at44.end()), 0.05f);
