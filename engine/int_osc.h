@@ -80,7 +80,8 @@ class OSCILLATOR {
   uint64_t Render(float* out, int n, uint64_t restarts, int32_t lfo1, int32_t lfo2, uint32_t amount);
   // The modulation sources this oscillator's samples depend on: with a depth of 0 a source's
   // term is 0 whatever its value, and the square's offset is read by the square only. (The
-  // glide is the caller's.) A depth changed meanwhile on another thread counts from the next call.
+  // glide is the caller's.) A depth or wave type changed meanwhile on another thread may leave
+  // the rest of the caller's run reading a source's value from the run's first sample.
   enum : uint8_t { kUsesLfo1 = 1, kUsesLfo2 = 2, kUsesAmount = 4 };
   uint8_t InputsUsed() const {
     const bool square = mWaveType.Get() == kSquare;

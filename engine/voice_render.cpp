@@ -196,17 +196,20 @@ bool VOICE_MANAGER::_RenderChunk(float* out, int frames) {
   // Bit i of lfoChanges[x]: LFO x's output at sample i differs from sample i - 1.
   uint64 lfoChanges[2] = {0, 0};
   if (rendered != 0) {
-    uint8 step = firstLfoStep;
-    for (int i = 0; i < frames; ++i) {
-      lfoOutput[0][i] = mLfos[0].GetOutput();
-      lfoOutput[1][i] = mLfos[1].GetOutput();
-      if (step < 2) {
-        const int32 before = mLfos[step].GetOutput();
-        mLfos[step].Calculate();
-        if (i + 1 < frames)
-          lfoChanges[step] |= static_cast<uint64>(mLfos[step].GetOutput() != before) << (i + 1);
+    // Each holds its output between its turns (the two never read each other, so one may take
+    // all its turns of the chunk before the other).
+    for (int x = 0; x < 2; ++x) {
+      int32* values = lfoOutput[x];
+      int start = 0;
+      for (int t = (x - firstLfoStep) & kStepMask; t < frames; t += kControlTickPeriod) {
+        const int32 before = mLfos[x].GetOutput();
+        for (int i = start; i <= t; ++i) values[i] = before;
+        mLfos[x].Calculate();  // after sample t
+        if (t + 1 < frames) lfoChanges[x] |= static_cast<uint64>(mLfos[x].GetOutput() != before) << (t + 1);
+        start = t + 1;
       }
-      step = static_cast<uint8>((step + 1) & kStepMask);
+      const int32 last = mLfos[x].GetOutput();
+      for (int i = start; i < frames; ++i) values[i] = last;
     }
   } else {
     // Nobody reads them in this chunk: only their turns (the two never read each other).
