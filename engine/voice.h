@@ -398,9 +398,9 @@ class VOICE_MANAGER {
   struct LANES;
   // Voice k's samples [from, to) of a chunk (no cutoff update inside) added into out, with its
   // envelope turns; lfo1[i] and lfo2[i] are its LFO slots' outputs at sample i (bit i of
-  // changes[0] and changes[1] set where they change), and the chunk started at the given counters. `on` is false once the voice fell silent (its later turns are
-  // taken too). A whole piece whose filter loop can go into a lane is prepared and left to the
-  // lanes (when given).
+  // changes[0] and changes[1] set where they change), and the chunk started at the given
+  // counters. `on` is false once the voice fell silent (its later turns are taken too). A whole
+  // piece whose filter loop can go into a lane is prepared and left to the lanes (when given).
   void _RenderVoice(int k, float* out, int from, int to, uint8 filterCounter, uint8 envStep,
                     const int32* lfo1, const int32* lfo2, const uint64* changes, bool& on, LANES* lanes);
   void _MarkSounding(const VOICE* voice) {

@@ -39,8 +39,8 @@ namespace {
 // Every lane runs the 24 dB filter's steps: its first stage is the 12 dB filter, operation for
 // operation, so a 12 dB lane takes the negated low output of the first stage and drops the second.
 template <int kHalves>
-void RunLanes(VOICE* const* voices, const VOICE::PIECE* pieces, int lanes, const float (*mix)[8],
-              float* const* rows) {
+void RunLanes(VOICE* const* voices, const VOICE::PIECE* pieces, int lanes,
+              const float (*mix)[VOICE_MANAGER::kVoiceCount], float* const* rows) {
   constexpr int kWidth = 4 * kHalves;
   alignas(16) float f[kWidth] = {}, q[kWidth] = {}, g[kWidth] = {}, lo[kWidth] = {}, ba[kWidth] = {},
                     hi[kWidth] = {}, lo2[kWidth] = {}, ba2[kWidth] = {}, hi2[kWidth] = {}, sm[kWidth] = {},
