@@ -5,9 +5,9 @@
 # display). Prints where both are.
 # Usage: scripts/demo.sh [build-dir]   (default: build)
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 build=${1:-$top/build}
-bash "$top/scripts/setup.sh"
+thrummel_setup
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target ThrummelStereo thrummel_vsthost thrummel_riff
 
@@ -25,9 +25,6 @@ export XDG_CONFIG_HOME="$out/config"
 "$host" "$plugin" --save-state "$out/start.state" >/dev/null
 "$host" "$plugin" --load-state "$out/start.state" --midi "$out/riff.mid" --tail 1.5 --out "$out/demo.wav" >/dev/null
 
-run_x() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
-}
 screenshot=""
 if "$host" --help 2>&1 | grep -q -- '--screenshot'; then
   # The editor as it first opens, the first-use dialog over it; the restored state lets the

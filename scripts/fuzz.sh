@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang and runs each one for a while on a copy of its corpus.
 # Usage: scripts/fuzz.sh [seconds-per-target]   (default 60)
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 secs=${1:-60}
+thrummel_setup
 build=$top/build-fuzz
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTHRUMMEL_FUZZ=ON -DTHRUMMEL_SANITIZE=address -DTHRUMMEL_TESTS=OFF -DTHRUMMEL_BENCH=OFF \

@@ -4,16 +4,9 @@
 # from the date (printed in the report, so a failure can be replayed with --seed).
 # Usage: scripts/stress.sh [seconds]   (default 30)
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 secs=${1:-30}
 date_seed=$(date -u +%Y%m%d)
-run_x() {
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
-  else
-    "$@"
-  fi
-}
 status=0
 for build in build-asan build-tsan; do
   dir=$top/$build

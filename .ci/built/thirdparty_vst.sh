@@ -4,12 +4,12 @@
 # own saved state back. This proves our VST 2.4 declarations from the host side.
 # Uses the build from scripts/test.sh (build/); builds only the host when that is missing.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/../../scripts/lib.sh"
 build=$top/build
 host=$build/tools/vsthost/thrummel_vsthost
 plugin=/usr/lib/vst/amsynth_vst.so
 
-bash "$top/scripts/setup.sh"
+thrummel_setup
 if [ ! -x "$host" ]; then
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$build" --target thrummel_vsthost -j"$(nproc)"

@@ -1,0 +1,24 @@
+# Shared pieces of the build, test and CI scripts. Sourced, never run:
+#   . "$(dirname "$0")/lib.sh"        (from scripts/)
+# Sets $top (the source tree) and offers thrummel_setup and run_x.
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Installs the Debian packages the build and tests need, once per run: a script started from
+# another one (CI runs several) finds the mark its parent exported and skips the package check.
+thrummel_setup() {
+  if [ -z "${THRUMMEL_SETUP_DONE:-}" ]; then
+    bash "$top/scripts/setup.sh"
+    export THRUMMEL_SETUP_DONE=1
+  fi
+}
+
+# Runs a command with an X server: the one in $DISPLAY, or a virtual one when there is none
+# (editor tests and the stress mode open windows).
+run_x() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    "$@"
+  fi
+}
