@@ -392,9 +392,7 @@ class VOICE_MANAGER {
   // The longest chunk rendered in one pass (longer calls go in passes).
   static constexpr int kMaxChunk = 64;
   bool _RenderChunk(float* out, int frames);
-  // Voice k's samples [0, frames) of a chunk added into out, with its envelope turns; lfo1[i]
-  // and lfo2[i] are its LFO slots' outputs at sample i. False when the voice fell silent (its
-  // later turns in the chunk are taken too).
+  // The voices' pieces whose filter loops run side by side in one chunk (voice_render.cpp).
   struct LANES;
   // Voice k's samples [from, to) of a chunk (no cutoff update inside) added into out, with its
   // envelope turns; lfo1[i] and lfo2[i] are its LFO slots' outputs at sample i (bit i of

@@ -43,6 +43,7 @@
 #include <tinyxml.h>
 
 #include "instrument/DisplayCallback.h"
+#include "instrument/Version.h"
 #include "wdl/IPlug/IPlugXML.h"
 
 class IControl;
@@ -57,7 +58,7 @@ class ModWheel;
 class ControlFactory : public IPlugXML::IControlFactory {
  public:
   // The version the version label shows.
-  static constexpr const char* kVersionText = "2.3.1";
+  static constexpr const char* kVersionText = kThrummelVersionText;
 
   // The callback and its data go to every Switch, Fader and StupidKnob built (the plug-in gives
   // its display callback and itself). Nothing is remembered yet.

@@ -151,7 +151,7 @@ void Thrumplug::OnParamChange(int id) {
   if (!p) return;
   switch (id) {
     case kLFOSyncRate:
-      if (mGraphics) mGraphics->GrayOutControl(32, p->GetNormalized() != 0.0);
+      if (mGraphics) mGraphics->GrayOutControl(kLFOSpeed, p->GetNormalized() != 0.0);
       break;
     case kRestore: {
       const int what = p->Int();

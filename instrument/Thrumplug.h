@@ -36,6 +36,7 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   // Parameter identifiers of the instrument's own parameters and of the engine's that it acts on
   // under names of its own (the keyboard octave and the MIDI indicator keep the engine's names).
   enum : int {
+    kLFOSpeed = 32,
     kLFOSyncRate = 34,
     kLFOIndicator = 50,
     kRestore = 52,

@@ -3,6 +3,8 @@
 // plug-in file's entry point hands its own set to the factory, which hands it to every instance.
 #include <cstdint>
 
+#include "instrument/Version.h"
+
 struct ThrumplugBuild {
   uint32_t mUniqueID;          // four characters, big-endian
   const char* mEffectName;     // also the plug-in file's name without ".so"
@@ -17,7 +19,8 @@ struct ThrumplugBuild {
 inline constexpr uint32_t kThrummelMfrID = 0x514c4d52;  // 'QLMR'
 inline constexpr char kThrummelMfrName[] = "Quillmar";
 inline constexpr char kThrummelXMLFile[] = "Thrummel.xml";
-inline constexpr int kThrummelVendorVersion = 515;
+// The version as the host reads it: major and minor number in the high and low byte (515 is 2.3).
+inline constexpr int kThrummelVendorVersion = (kThrummelVersionMajor << 8) | kThrummelVersionMinor;
 inline constexpr int kThrummelPresets = 100;
 inline constexpr uint32_t kThrummelGUIDWord0 = 0xf2aee70d;
 inline constexpr uint32_t kThrummelGUIDWord1 = 0x00de4f4e;

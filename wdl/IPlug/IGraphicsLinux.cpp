@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "platform/Dialogs.h"
+#include "platform/ModuleLoader.h"
 #include "platform/TextField.h"
+#include "wdl/IPlug/Hosts.h"
 #include "wdl/IPlug/IControl.h"
 #include "wdl/IPlug/IParam.h"
 #include "wdl/IPlug/IPlugBase.h"
@@ -68,7 +70,8 @@ void TextFieldRect(const IRECT& r, int* x, int* y, int* w, int* h) {
 
 bool EntryCommits(int endCode, int host) {
   if (endCode == TextFieldModel::kEndReturn) return true;
-  if (endCode == TextFieldModel::kEndFocusLost) return host == 1;
+  // In Reaper a field that loses its focus keeps what was typed.
+  if (endCode == TextFieldModel::kEndFocusLost) return host == kHostReaper;
   return false;
 }
 
@@ -137,13 +140,14 @@ LICE_Font FontOf(const IText* text) {
   return f;
 }
 
-// The path of the file this code was loaded from (the plug-in file, or a test program).
+// The path of the file this code was loaded from (the plug-in file, or a test program), with
+// links resolved.
 std::string ThisFile() {
-  Dl_info info;
-  if (!dladdr(reinterpret_cast<void*>(&ThisFile), &info) || !info.dli_fname || !*info.dli_fname) return "";
+  const std::string file = ModuleLoader::ThisFile();
+  if (file.empty()) return file;
   char resolved[PATH_MAX];
-  if (realpath(info.dli_fname, resolved)) return resolved;
-  return info.dli_fname;
+  if (realpath(file.c_str(), resolved)) return resolved;
+  return file;
 }
 
 constexpr int kTooltipDelayMs = 500;

@@ -610,6 +610,8 @@ VstIntPtr IPlugVST::GetChunk(VstInt32 idx, void* ptr) {
   const bool bank = idx == 0;
   ByteChunk* chunk = bank ? &mBankState : &mState;
   InitializeVSTChunk(chunk);
+  // The base's preset store takes the current parameters; its presets are not part of the chunk
+  // (SerializeState writes what a plug-in stores: for the instrument, the engine's state block).
   if (bank) ModifyCurrentPreset(nullptr);
   if (!SerializeState(chunk, true) || chunk->GetSize() == 0) return 0;
   *static_cast<void**>(ptr) = chunk->GetData();

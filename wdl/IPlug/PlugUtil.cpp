@@ -1,12 +1,7 @@
 #include "wdl/IPlug/PlugUtil.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstring>
-
-double bm_sqrt(double x) { return std::sqrt(x); }
-double bm_pow(double x, double y) { return std::pow(x, y); }
-double bm_log(double x) { return std::log(x); }
 
 void ToLower(char* dest, const char* src) {
   while (*src) {

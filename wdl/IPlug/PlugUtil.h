@@ -1,9 +1,11 @@
 #pragma once
 // Small maths and text helpers of the plug-in framework.
+#include <cmath>
 
-double bm_sqrt(double x);
-double bm_pow(double x, double y);
-double bm_log(double x);
+// The maths the parameter laws use, under the framework's names.
+inline double bm_sqrt(double x) { return std::sqrt(x); }
+inline double bm_pow(double x, double y) { return std::pow(x, y); }
+inline double bm_log(double x) { return std::log(x); }
 
 // Copies src into dest with every character lower-cased and terminates it. dest must hold
 // strlen(src) + 1 bytes; callers bound src first (the host lookup cuts it to 255 characters).
