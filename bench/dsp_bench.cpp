@@ -2,33 +2,21 @@
 // chain (two oscillators, a filter and the amplitude smoothing) without the voice manager.
 #include <benchmark/benchmark.h>
 
-#include "engine/envelope.h"
-#include "engine/filter_section.h"
-#include "engine/int_env.h"
-#include "engine/int_lfo.h"
-#include "engine/int_osc.h"
+#include "tests/support/DspChain.h"
 
 namespace {
 constexpr int kBlock = 64;
 
-struct DspChain {
-  INT_LFO lfo1, lfo2;
-  INT_ENV modEnv;
-  ENVELOPE ampEnv;
-  int32_t glide = 0;
-  OSCILLATOR osc1, osc2;
-  FILTER_SECTION filter;
-
-  explicit DspChain(uint8_t wave, FILTER_SECTION::FILTER_TYPE type) {
+// A bass note at 44.1 kHz: both oscillators on one wave, oscillator 2 detuned.
+struct BassChain : DspChain {
+  explicit BassChain(uint8_t wave, FILTER_SECTION::FILTER_TYPE type) {
     for (OSCILLATOR* o : {&osc1, &osc2}) {
-      o->SetModulationSources(&lfo1, &lfo2, &modEnv, &glide);
       o->SetWaveType(wave);
       o->SetNote(45);
       o->_CalculateStaticTuning();
     }
     osc2.SetDetune(7);
     osc2._CalculateStaticTuning();
-    filter.SetModulationSources(&lfo1, &modEnv);
     filter.SetFilterType(type);
     filter.SetCutoff(0.6f);
     filter.SetResonance(0.5f);
@@ -40,7 +28,7 @@ struct DspChain {
 };
 
 void BM_Oscillator(benchmark::State& state) {
-  DspChain c(static_cast<uint8_t>(state.range(0)), FILTER_SECTION::k12dB);
+  BassChain c(static_cast<uint8_t>(state.range(0)), FILTER_SECTION::k12dB);
   for (auto _ : state) {
     float sum = 0.0f;
     for (int i = 0; i < kBlock; ++i) sum += c.osc1.Calculate();
@@ -53,7 +41,7 @@ void BM_Oscillator(benchmark::State& state) {
 BENCHMARK(BM_Oscillator)->Arg(OSCILLATOR::kSawtooth)->Arg(OSCILLATOR::kSquare);
 
 void BM_Filter(benchmark::State& state) {
-  DspChain c(OSCILLATOR::kSawtooth, static_cast<FILTER_SECTION::FILTER_TYPE>(state.range(0)));
+  BassChain c(OSCILLATOR::kSawtooth, static_cast<FILTER_SECTION::FILTER_TYPE>(state.range(0)));
   float x = 0.3f;
   for (auto _ : state) {
     for (int i = 0; i < kBlock; ++i) {
@@ -69,7 +57,7 @@ BENCHMARK(BM_Filter)->Arg(FILTER_SECTION::k12dB)->Arg(FILTER_SECTION::k24dB);
 
 // One voice's per-sample work in the order the voice loop runs it.
 void BM_VoiceChain(benchmark::State& state) {
-  DspChain c(static_cast<uint8_t>(state.range(0)), static_cast<FILTER_SECTION::FILTER_TYPE>(state.range(1)));
+  BassChain c(static_cast<uint8_t>(state.range(0)), static_cast<FILTER_SECTION::FILTER_TYPE>(state.range(1)));
   int counter = 0;
   for (auto _ : state) {
     float sum = 0.0f;

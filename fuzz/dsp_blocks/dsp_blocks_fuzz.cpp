@@ -6,12 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/envelope.h"
-#include "engine/filter_section.h"
-#include "engine/int_env.h"
-#include "engine/int_lfo.h"
-#include "engine/int_osc.h"
-#include "engine/rate_tables.h"
+#include "tests/support/DspChain.h"
 
 namespace {
 
@@ -42,18 +37,8 @@ float SampleRateFrom(uint8_t b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   std::unique_ptr<const RATE_TABLES> tables = RATE_TABLES::Create(SampleRateFrom(in.Byte()));
-  INT_LFO lfo1, lfo2;
-  INT_ENV modEnv;
-  ENVELOPE ampEnv;
-  int32_t glide = 0;
-  OSCILLATOR osc1, osc2;
-  FILTER_SECTION filter;
-  for (OSCILLATOR* o : {&osc1, &osc2}) {
-    o->SetRateTables(tables.get());
-    o->SetModulationSources(&lfo1, &lfo2, &modEnv, &glide);
-  }
-  filter.SetRateTables(tables.get());
-  filter.SetModulationSources(&lfo1, &modEnv);
+  DspChain chain(tables.get());
+  auto& [lfo1, lfo2, modEnv, ampEnv, glide, osc1, osc2, filter] = chain;
 
   int budget = 1 << 14;  // samples rendered per input
   while (!in.Empty() && budget > 0) {

@@ -6,28 +6,14 @@
 #include <cmath>
 #include <thread>
 
-#include "engine/envelope.h"
-#include "engine/filter_section.h"
-#include "engine/int_env.h"
-#include "engine/int_lfo.h"
-#include "engine/int_osc.h"
+#include "tests/support/DspChain.h"
 
 namespace {
 
 TEST(DspThreads, SettersRaceTheRenderLoopSafely) {
   auto tables = RATE_TABLES::Create(48000.0f);
-  INT_LFO lfo1, lfo2;
-  INT_ENV modEnv;
-  ENVELOPE ampEnv;
-  int32_t glide = 0;
-  OSCILLATOR osc1, osc2;
-  FILTER_SECTION filter;
-  for (OSCILLATOR* o : {&osc1, &osc2}) {
-    o->SetRateTables(tables.get());
-    o->SetModulationSources(&lfo1, &lfo2, &modEnv, &glide);
-  }
-  filter.SetRateTables(tables.get());
-  filter.SetModulationSources(&lfo1, &modEnv);
+  DspChain chain(tables.get());
+  auto& [lfo1, lfo2, modEnv, ampEnv, glide, osc1, osc2, filter] = chain;
   lfo1.SetSampleRate(3000.0f);
   lfo2.SetSampleRate(3000.0f);
   ampEnv.SetSampleRate(3000.0f);
