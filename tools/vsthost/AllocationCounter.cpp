@@ -33,7 +33,7 @@ uint64_t Total() { return gTotal.load(std::memory_order_relaxed); }
 Pause::Pause() : mWas(tWatching) { tWatching = false; }
 Pause::~Pause() { tWatching = mWas; }
 
-#if defined(THRUMMEL_COUNT_ALLOCATIONS)
+#if defined(THRUMMEL_COUNT_ALLOCATIONS) || defined(THRUMMEL_COUNT_NEW_ONLY)
 bool Available() { return true; }
 #else
 bool Available() { return false; }
@@ -117,4 +117,48 @@ void operator delete(void* p, std::align_val_t) noexcept { __libc_free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { __libc_free(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { __libc_free(p); }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { __libc_free(p); }
+#endif
+
+#if defined(THRUMMEL_COUNT_NEW_ONLY)
+// Under a sanitizer, which owns malloc and friends: only C++ allocations are counted, through
+// operator new and delete forwarding to the (sanitizer's) C allocator.
+namespace {
+void* NewOrNull(size_t size) {
+  Count();
+  return std::malloc(size ? size : 1);
+}
+void* NewAlignedOrNull(size_t size, std::align_val_t alignment) {
+  Count();
+  const size_t a = static_cast<size_t>(alignment);
+  // aligned_alloc wants a size that is a multiple of the alignment.
+  return std::aligned_alloc(a, ((size ? size : 1) + a - 1) / a * a);
+}
+void* NewOrThrow(size_t size) {
+  if (void* p = NewOrNull(size)) return p;
+  throw std::bad_alloc();
+}
+void* NewAligned(size_t size, std::align_val_t alignment) {
+  if (void* p = NewAlignedOrNull(size, alignment)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+// The replacements pair malloc with free on purpose.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(size_t size) { return NewOrThrow(size); }
+void* operator new[](size_t size) { return NewOrThrow(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return NewOrNull(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return NewOrNull(size); }
+void* operator new(size_t size, std::align_val_t alignment) { return NewAligned(size, alignment); }
+void* operator new[](size_t size, std::align_val_t alignment) { return NewAligned(size, alignment); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 #endif

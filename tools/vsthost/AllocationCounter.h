@@ -3,6 +3,9 @@
 // normal build replaces the process's allocator entry points (operator new and delete, malloc and
 // friends) with counting ones that forward to the C library; sanitizer builds bring their own
 // allocator, so there the counter reports that it is not available and counts nothing.
+// The no-allocation tests link the same counter as a library (thrummel_allocation_counter); under
+// a sanitizer that one counts C++ allocations only (operator new), forwarding to the sanitizer's
+// malloc.
 //
 // Threads: Watch and the counts are per thread (the stress mode's audio thread watches itself);
 // Total may be read from any thread.
@@ -21,6 +24,20 @@ bool Watching();
 
 // Allocations counted on every thread since the process started.
 uint64_t Total();
+
+// Counts this thread's allocations for the guard's life.
+class Scope {
+ public:
+  Scope() : mStart(Total()) { Watch(true); }
+  ~Scope() { Watch(false); }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+  // Allocations counted since the guard began (on any watching thread).
+  uint64_t Count() const { return Total() - mStart; }
+
+ private:
+  uint64_t mStart;
+};
 
 // Pauses this thread's watch for the guard's life (host code called back from the plug-in).
 class Pause {

@@ -1,36 +1,16 @@
 // The audio thread allocates nothing: Process, with every kind of MIDI event it dispatches
 // (including a program change, which selects and applies a stored program), makes no call to
 // the global allocation functions.
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
 #include "tests/support/TestEngine.h"
+#include "tools/vsthost/AllocationCounter.h"
 
-// The replacements below pair malloc with free on purpose.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-thread_local bool tCounting = false;
-std::atomic<int> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (tCounting) gAllocations.fetch_add(1);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using vsthost::allocation::Scope;
 
 namespace {
 TEST(RealtimeTest, ProcessAllocatesNothing) {
@@ -46,17 +26,19 @@ TEST(RealtimeTest, ProcessAllocatesNothing) {
   std::vector<float> left(512), right(512);
   float* out[2] = {left.data(), right.data()};
   // The counter sees an allocation on this thread.
-  gAllocations = 0;
-  tCounting = true;
-  int* volatile probe = new int(1);
-  tCounting = false;
-  delete probe;
-  ASSERT_EQ(gAllocations.load(), 1);
-  gAllocations = 0;
-  tCounting = true;
-  for (int block = 0; block < 8; ++block) engine.Process(nullptr, out, 512);
-  tCounting = false;
-  EXPECT_EQ(gAllocations.load(), 0);
+  {
+    Scope probeScope;
+    int* volatile probe = new int(1);
+    delete probe;
+    ASSERT_EQ(probeScope.Count(), 1u);
+  }
+  uint64_t allocations = 0;
+  {
+    Scope scope;
+    for (int block = 0; block < 8; ++block) engine.Process(nullptr, out, 512);
+    allocations = scope.Count();
+  }
+  EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(engine.QueuedEventCount(), 0u);
   EXPECT_EQ(engine.GetCurrentPreset(), 99);  // the last program change below 100 was selected
 }

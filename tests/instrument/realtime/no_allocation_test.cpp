@@ -1,9 +1,7 @@
 // What the host's and the audio thread call on the instrument's controls allocates nothing: the
 // keyboard's host notes, octave and note queue, and temporary texts on the display.
-#include <atomic>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,36 +10,9 @@
 #include "instrument/LCDText.h"
 #include "platform/UILoop.h"
 #include "tests/support/graphics_fakes.h"
+#include "tools/vsthost/AllocationCounter.h"
 
-// The replacements below pair malloc with free on purpose.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-thread_local bool tCounting = false;
-std::atomic<int> gAllocations{0};
-
-// Counts the allocations of one scope on this thread.
-struct Counting {
-  Counting() {
-    gAllocations = 0;
-    tCounting = true;
-  }
-  ~Counting() { tCounting = false; }
-};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (tCounting) gAllocations.fetch_add(1);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using vsthost::allocation::Scope;
 
 TEST(NoAllocation, KeyboardOnTheHostAndAudioThreads) {
   RecordingPlug plug;
@@ -51,15 +22,17 @@ TEST(NoAllocation, KeyboardOnTheHostAndAudioThreads) {
   kb.PressKey(0, false, 100, true);
   kb.PressKey(0, false, 100, false);
   IMidiMsg m;
+  uint64_t allocations = 0;
   {
-    Counting c;
+    Scope c;
     for (int note = 30; note < 70; ++note) kb.PressKeyFromHost(note, note % 2 == 0);
     kb.SetValueFromPlug(0.75, 0);
     kb.SetValueFromPlug(0.5, 0);
     while (kb.TakeNote(m)) {}
     EXPECT_FALSE(kb.TakeNote(m));
+    allocations = c.Count();
   }
-  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(allocations, 0u);
 }
 
 TEST(NoAllocation, TemporaryTextsOnTheDisplay) {
@@ -71,13 +44,15 @@ TEST(NoAllocation, TemporaryTextsOnTheDisplay) {
                                         ParamBinding(&plug, -1), IText::kAlignCenter, &loop);
   line->SetText("Brax Bass", true);
   const std::string texts[] = {"cutoff", "A text longer than sixteen cells", "", "cutoff"};
+  uint64_t allocations = 0;
   {
-    Counting c;
+    Scope c;
     for (const std::string& t : texts) line->SetText(t, false);
     line->SetText("Brax Bass", true);  // the same persistent text again
     line->RevertText();
+    allocations = c.Count();
   }
-  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(line->GetShownText(), std::string("   Brax Bass\0\0\0\0\0\0\0   ", 22));
 }
 
@@ -91,10 +66,12 @@ TEST(NoAllocation, PersistentProgramNamesOnTheDisplay) {
   auto line = std::make_unique<LCDText>(&plug, &r, IBitmap(nullptr, 9, 96 * 12, 96, false), 1, 20,
                                         ParamBinding(&plug, -1), IText::kAlignNear, &loop);
   const char* names[] = {"Early Bass", "Nineteen chars long", "Overwrite ?   07", "A", "Nineteen chars long"};
+  uint64_t allocations = 0;
   {
-    Counting c;
+    Scope c;
     for (const char* name : names) line->SetText(name, true);
+    allocations = c.Count();
   }
-  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(allocations, 0u);
   EXPECT_STREQ(line->GetBinding().GetStringValue(0).Get(), "Nineteen chars long");
 }
