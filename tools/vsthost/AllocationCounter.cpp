@@ -30,6 +30,16 @@ void Watch(bool on) { tWatching = on; }
 bool Watching() { return tWatching; }
 uint64_t Total() { return gTotal.load(std::memory_order_relaxed); }
 
+bool CountsThisThread() {
+  const uint64_t before = Total();
+  const bool was = tWatching;
+  tWatching = true;
+  int* volatile probe = new int(1);
+  tWatching = was;
+  delete probe;
+  return Total() - before == 1;
+}
+
 Pause::Pause() : mWas(tWatching) { tWatching = false; }
 Pause::~Pause() { tWatching = mWas; }
 

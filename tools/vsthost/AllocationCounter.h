@@ -25,6 +25,10 @@ bool Watching();
 // Allocations counted on every thread since the process started.
 uint64_t Total();
 
+// True when an allocation this thread makes while it watches is counted: a self-check for the
+// tests that expect a count of 0.
+bool CountsThisThread();
+
 // Counts this thread's allocations for the guard's life.
 class Scope {
  public:

@@ -19,13 +19,7 @@ TEST(AudioThread, ProgramChangeAndControllersDoNotAllocate) {
   ASSERT_TRUE(e.AddMidiEvent(MidiEvent{0xC0, 33, 0, 10}));
   ASSERT_TRUE(e.AddMidiEvent(MidiEvent{0xB0, 105, 20, 20}));
   ASSERT_TRUE(e.AddMidiEvent(MidiEvent{0xB0, 29, 90, 30}));
-  // The counter sees allocations made while it counts.
-  {
-    Scope probeScope;
-    int* volatile probe = new int(3);
-    delete probe;
-    ASSERT_EQ(probeScope.Count(), 1u);
-  }
+  ASSERT_TRUE(vsthost::allocation::CountsThisThread());
   uint64_t allocations = 0;
   {
     Scope scope;

@@ -25,13 +25,7 @@ TEST(RealtimeTest, ProcessAllocatesNothing) {
   for (const MidiEvent& ev : events) ASSERT_TRUE(engine.AddMidiEvent(ev));
   std::vector<float> left(512), right(512);
   float* out[2] = {left.data(), right.data()};
-  // The counter sees an allocation on this thread.
-  {
-    Scope probeScope;
-    int* volatile probe = new int(1);
-    delete probe;
-    ASSERT_EQ(probeScope.Count(), 1u);
-  }
+  ASSERT_TRUE(vsthost::allocation::CountsThisThread());
   uint64_t allocations = 0;
   {
     Scope scope;

@@ -22,6 +22,7 @@ TEST(NoAllocation, KeyboardOnTheHostAndAudioThreads) {
   kb.PressKey(0, false, 100, true);
   kb.PressKey(0, false, 100, false);
   IMidiMsg m;
+  ASSERT_TRUE(vsthost::allocation::CountsThisThread());
   uint64_t allocations = 0;
   {
     Scope c;
