@@ -107,7 +107,7 @@ Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resou
   } catch (const std::runtime_error& e) {
     const std::string caption = std::string(kThrummelMfrName) + build.mErrorSuffix;
     editor->ShowMessageBox(WDL_String(caption.c_str()), WDL_String(e.what()), WDL_String(""), 0);
-    throw std::runtime_error(e.what());
+    throw;  // the error itself, of its own type
   }
 
   AttachGraphics(editor.release());
@@ -154,10 +154,13 @@ void Thrumplug::OnParamChange(int id) {
       if (mGraphics) mGraphics->GrayOutControl(kLFOSpeed, p->GetNormalized() != 0.0);
       break;
     case kRestore: {
+      // Only the editor's restore button, which asked first, restores. A host write (a generic
+      // panel, a randomiser, an automation lane, a host's stored values) or the mapping server
+      // only gets the trigger reset.
       const int what = p->Int();
-      if (what == 2)
+      if (mRestoreFromEditor && what == 2)
         GetPresetManager()->RestoreFactoryPresets();
-      else if (what == 1)
+      else if (mRestoreFromEditor && what == 1)
         GetPresetManager()->RestoreCurrentPreset();
       if (what != 0) {
         // A trigger, not a setting: a host that sends its stored values again (after a state
@@ -216,6 +219,15 @@ void Thrumplug::OnParamChange(int id) {
     default:
       break;
   }
+}
+
+void Thrumplug::SetParameterFromGUI(int paramIdx, double normalizedValue, const WDL_String& text) {
+  IMutexLock lock(this);
+  // Nested calls (a store press ends write mode through here) keep the outer call's mark.
+  const bool outer = mRestoreFromEditor;
+  mRestoreFromEditor = paramIdx == kRestore;
+  IPlugVST::SetParameterFromGUI(paramIdx, normalizedValue, text);
+  mRestoreFromEditor = outer;
 }
 
 void Thrumplug::PreferenceFromParam(int id) {
@@ -396,11 +408,28 @@ int Thrumplug::GetCurrentPresetIdx() { return GetPresetManager()->GetCurrentInde
 bool Thrumplug::RestorePreset(int idx) {
   // No such program: the engine would wrap it round onto 0 or 99.
   if (idx < 0 || idx >= GetPresetCount()) return false;
+  // The host chose this program: the deferred start-up keeps it, as it keeps a restored state's.
+  mStateRestored.store(true, std::memory_order_release);
   if (idx != GetCurrentPresetIdx()) {
     SetPreset(idx, true, true, false);
     UpdatePresetDisplay(-1);
   }
   return true;
+}
+
+void Thrumplug::ModifyCurrentPreset(const char* name) {
+  if (!name || !*name) {
+    IPlugVST::ModifyCurrentPreset(name);
+    return;
+  }
+  // A host's rename: every program name is the engine's, so the engine's current program takes
+  // it (at most 19 characters) in its store too, where the host's program list, the state block
+  // and the next selection of the program read it.
+  IMutexLock lock(this);
+  PRESET_MANAGER* presets = GetPresetManager();
+  if (Thrummel::GetCurrentPreset() != presets->GetCurrentIndex()) return;
+  presets->SetCurrentName(name, true);
+  UpdatePresetDisplay(-1);
 }
 
 const char* Thrumplug::GetPresetName(int idx) {
@@ -425,7 +454,11 @@ bool Thrumplug::OnKeyDown(char key, IMouseMod*) {
 
 // --- engine callbacks ---
 
-void Thrumplug::OnImportPreset(const char* text) { UpdateLCDText(0, text ? text : "", false); }
+void Thrumplug::OnImportPreset(const char* text) {
+  // The program texts first, so that the status gives way to the program the engine now plays.
+  UpdatePresetDisplay(-1);
+  UpdateLCDText(0, text ? text : "", false);
+}
 
 void Thrumplug::OnExportPreset(bool) {}
 

@@ -74,6 +74,8 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   using IPlugBase::ProcessDoubleReplacing;
   void ProcessDoubleReplacing(double** inputs, double** outputs, int nFrames) override;
   void ProcessMidiMsg(IMidiMsg* msg) override;
+  // The editor's road: only through here does the restore trigger (52) restore.
+  void SetParameterFromGUI(int paramIdx, double normalizedValue, const WDL_String& text) override;
   bool SerializeState(ByteChunk* chunk, bool withParams) override;
   int UnserializeState(ByteChunk* chunk, int startPos, bool withParams) override;
   void OnSampleRateChanged() override;
@@ -83,6 +85,9 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   int GetCurrentPresetIdx() override;
   using IPlugBase::RestorePreset;
   bool RestorePreset(int idx) override;
+  // A host's rename (effSetProgramName) renames the engine's current program; without a name the
+  // framework's own behaviour.
+  void ModifyCurrentPreset(const char* name = nullptr) override;
   const char* GetPresetName(int idx) override;
 
   // --- engine callbacks (and preference broadcasts) ---
@@ -167,6 +172,7 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   std::atomic<bool> mComparing{false};  // the compare state last applied to the engine
   std::atomic<bool> mClosing{false};    // the destructor has begun: timer callbacks do nothing
   std::string mKeyedPatchNumber;        // under the instance mutex
+  bool mRestoreFromEditor = false;      // SetParameterFromGUI of 52 in progress; instance mutex
   // Touch countdowns by parameter identifier (0: no open edit gesture); under the instance mutex.
   std::array<int, 256> mTouchTimers{};
   // Audio thread scratch, sized to the block size outside the audio thread.

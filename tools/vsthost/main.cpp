@@ -3,8 +3,9 @@
 //   thrummel_vsthost PLUGIN.so [options]
 //
 // Loads the plug-in, opens it, sets the sample rate and block size, then (in this order) restores
-// a state chunk, selects a program, sets parameters, prints the report, renders MIDI to a WAV
-// file, writes the events the plug-in sent back, saves a state chunk, and closes the plug-in.
+// a state chunk, selects a program, renames it, sets parameters, prints the report, renders MIDI
+// to a WAV file, writes the events the plug-in sent back, saves a state chunk, and closes the
+// plug-in.
 // Every failure prints one line starting with "thrummel_vsthost: " on stderr and exits non-zero.
 
 #include <sndfile.h>
@@ -36,6 +37,8 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
+// Longest program name a host may hand to effSetProgramName (without its terminating NUL).
+constexpr size_t kMaxProgramName = kVstMaxProgNameLen;
 
 const char kUsage[] =
     "usage: thrummel_vsthost PLUGIN.so [options]\n"
@@ -51,6 +54,7 @@ const char kUsage[] =
     "  --midi-out FILE      write the events the plug-in sent back, one per line:\n"
     "                       FRAME midi|sysex|typeN HEX-BYTES (FRAME from the render's start)\n"
     "  --program N          select program N before rendering\n"
+    "  --program-name NAME  rename the current program (effSetProgramName, after --program)\n"
     "  --param I=V          set parameter I to the normalised value V (repeatable)\n"
     "  --load-state FILE    restore a state chunk from FILE (effSetChunk; its answer is printed)\n"
     "  --save-state FILE    save the state chunk to FILE (effGetChunk) before closing\n"
@@ -190,7 +194,7 @@ int main(int argc, char** argv) {
   std::string screenshot;
   double rate = 44100, tail = 1.0, length = -1;
   long block = 512, program = -1;
-  std::string midiPath, notes, outPath, midiOutPath, loadState, saveState;
+  std::string midiPath, notes, outPath, midiOutPath, loadState, saveState, programName;
   std::vector<std::pair<long, double>> params;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
@@ -226,6 +230,11 @@ int main(int argc, char** argv) {
     } else if (a == "--program") {
       if (!value(v) || !ToInt(v, program) || program < 0)
         return Fail("--program wants a program number", kUsageError);
+    } else if (a == "--program-name") {
+      if (!value(v) || !*v || std::strlen(v) > kMaxProgramName)
+        return Fail("--program-name wants a name of 1 to " + std::to_string(kMaxProgramName) + " characters",
+                    kUsageError);
+      programName = v;
     } else if (a == "--param") {
       long index;
       double pv;
@@ -287,6 +296,11 @@ int main(int argc, char** argv) {
   if (!loadState.empty())
     std::printf("effSetChunk answered %lld\n", static_cast<long long>(host.SetChunk(programChunk, stateIn)));
   if (program >= 0 && !host.SetProgram(int(program), error)) return Fail(error);
+  if (!programName.empty()) {
+    char name[kMaxProgramName + 1] = {};
+    std::memcpy(name, programName.data(), programName.size());
+    host.Dispatch(effSetProgramName, 0, 0, name);
+  }
   for (const auto& [index, pv] : params)
     if (!host.SetParameter(int(index), float(pv), error)) return Fail(error);
   if (info) std::fputs(host.Report().c_str(), stdout);

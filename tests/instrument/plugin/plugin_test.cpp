@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,41 @@ TEST_F(ConstructionTest, AMissingImageFailsConstructionWithTheLoadError) {
             std::string::npos);
 }
 
+// A resource folder that fails with an error of its own type, as a caller's resources may.
+struct ResourceFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+class FaultyResources : public IPlugResources {
+ public:
+  using IPlugResources::IPlugResources;
+  void GetResourcesLocation(char*) const override { throw ResourceFault("no resource folder"); }
+};
+
+TEST_F(ConstructionTest, AnErrorDuringConstructionLeavesWithItsOwnType) {
+  // An image no earlier instance loaded: its load asks the resources for their folder.
+  ComponentOptions options;
+  options.extraControls =
+      "<control class=\"PresetName\" x=\"1\" y=\"1\" num_chars=\"4\" spacing=\"0\" align=\"Left\">"
+      "<resource fn=\"fault_probe_font.png\" stacks=\"96\"/></control>";
+  component::Write(tmp.Path(), "ThrummelStereo", options);
+  IPlugInstanceInfo info;
+  info.mVSTHostCallback = RecordingHost::Callback;
+  testing::internal::CaptureStderr();
+  std::string what;
+  try {
+    new Thrumplug(info, new FaultyResources(tmp.Path().c_str(), "ThrummelStereo.component", "Thrummel.xml"),
+                  kStereoBuild);
+    ADD_FAILURE() << "constructed";
+  } catch (const ResourceFault& e) {
+    what = e.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "a sliced copy: " << e.what();
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(what, "no resource folder");
+  EXPECT_NE(err.find("Quillmar - ThrummelStereo: no resource folder"), std::string::npos) << err;
+}
+
 using GateTest = PlugFixture;
 
 TEST_F(GateTest, HostChangesReachTheControlsButNotTheEngineBeforeStartUp) {
@@ -137,6 +175,23 @@ TEST_F(GateTest, HostChangesReachTheControlsButNotTheEngineBeforeStartUp) {
   EXPECT_FALSE(Presets().IsEdited());  // start-up played program 0 as stored
   SetParam(16, 0.2f);
   EXPECT_TRUE(Presets().IsEdited());
+}
+
+TEST_F(GateTest, AProgramTheHostSelectsBeforeStartUpIsKept) {
+  for (int program : {5, 0, 99}) {
+    SCOPED_TRACE(program);
+    Make();
+    effect->dispatcher(effect, effSetProgram, 0, program, nullptr, 0.0f);
+    Initialise();
+    EXPECT_EQ(effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0.0f), program);
+    EXPECT_EQ(plug->Thrummel::GetCurrentPreset(), program);
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", program);
+    EXPECT_EQ(Shown(plug->PresetNumberLCD()), number);
+    EXPECT_EQ(Shown(plug->PresetNameLCD()), Presets().GetName(static_cast<unsigned short>(program)));
+    EXPECT_FALSE(Presets().IsEdited());
+    Close();
+  }
 }
 
 TEST_F(GateTest, CompareHoldsTheEngineOnTheStoredProgram) {
@@ -157,31 +212,57 @@ TEST_F(GateTest, CompareHoldsTheEngineOnTheStoredProgram) {
 
 using OwnParamTest = PlugFixture;
 
-TEST_F(OwnParamTest, RestoreActsOnceAndReturnsToZero) {
+TEST_F(OwnParamTest, OnlyTheEditorsRestoreRestoresAndTheTriggerReturnsToZero) {
   Make();
   Initialise();
-  // Slot 5 gets the edited sound; program 0 is edited too.
+  // Slot 5 gets the edited sound and the name "Kept"; program 0 is edited too.
   SetParam(16, 0.95f);
+  Presets().SetCurrentName("Kept", false);
   Presets().SaveCurrentPreset(5);
   SetParam(16, 0.05f);
   const unsigned char* factory5 = &PRESET_MANAGER::FactoryPreset[5 * 34];
   ASSERT_NE(std::memcmp(Presets().GetStoredPreset(5), factory5, 34), 0);
 
+  // What a host, a restored host state or the mapping server writes: never a restore.
+  struct HostCase {
+    const char* name;
+    std::function<void(float)> write;
+  } hostCases[] = {
+      {"setParameter", [&](float v) { SetParam(Thrumplug::kRestore, v); }},
+      {"mapping server", [&](float v) { plug->SetParamValue(Thrumplug::kRestore, v); }},
+  };
+  for (const HostCase& h : hostCases) {
+    for (float value : {0.5f, 1.0f, 0.75f}) {
+      SCOPED_TRACE(std::string(h.name) + " " + std::to_string(value));
+      h.write(value);
+      EXPECT_TRUE(Presets().IsEdited());
+      EXPECT_NE(std::memcmp(Presets().GetStoredPreset(5), factory5, 34), 0);
+      EXPECT_STREQ(Presets().GetName(5), "Kept");
+      EXPECT_FLOAT_EQ(GetParam(Thrumplug::kRestore), 0.0f);
+      EXPECT_EQ(Shown(plug->PresetNumberLCD()), "*00");
+    }
+  }
+
+  // The editor's road (the restore button pushes its confirmed choice through it).
   struct Case {
-    float value;
+    double value;
     const char* name;
     bool currentRestored;
     bool allRestored;
-  } cases[] = {{0.0f, "nothing", false, false}, {0.5f, "current", true, false}, {1.0f, "all", true, true}};
+  } cases[] = {{0.0, "nothing", false, false}, {0.5, "current", true, false}, {1.0, "all", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetParam(16, 0.05f);
-    SetParam(Thrumplug::kRestore, c.value);
+    plug->SetParameterFromGUI(Thrumplug::kRestore, c.value, WDL_String(""));
     EXPECT_EQ(!Presets().IsEdited(), c.currentRestored);
     EXPECT_EQ(std::memcmp(Presets().GetStoredPreset(5), factory5, 34) == 0, c.allRestored);
     // A trigger: the host reads it back as 0, so re-sending stored values does nothing.
     EXPECT_FLOAT_EQ(GetParam(Thrumplug::kRestore), 0.0f);
     EXPECT_EQ(Shown(plug->PresetNumberLCD()), c.currentRestored ? "00" : "*00");
+    // The editor's mark ends with its call: the next host write restores nothing.
+    SetParam(16, 0.05f);
+    SetParam(Thrumplug::kRestore, 1.0f);
+    EXPECT_TRUE(Presets().IsEdited());
   }
 }
 
@@ -417,6 +498,63 @@ TEST_F(StateTest, AStateRestoredBeforeStartUpKeepsItsProgram) {
   EXPECT_EQ(Shown(plug->PresetNumberLCD()), "07");
 }
 
+TEST_F(StateTest, AHostRenameNamesTheEnginesProgramInTheListTheDisplayAndTheState) {
+  Make();
+  Initialise();
+  auto dispatch = [](AEffect* e, VstInt32 op, VstInt32 idx, VstIntPtr value, void* ptr) {
+    return e->dispatcher(e, op, idx, value, ptr, 0.0f);
+  };
+  auto currentName = [&](AEffect* e) {
+    char name[kVstMaxProgNameLen + 1] = {};
+    dispatch(e, effGetProgramName, 0, 0, name);
+    return std::string(name);
+  };
+  auto listedName = [&](AEffect* e, int idx) {
+    char name[kVstMaxProgNameLen + 1] = {};
+    dispatch(e, effGetProgramNameIndexed, idx, 0, name);
+    return std::string(name);
+  };
+  dispatch(effect, effSetProgram, 0, 3, nullptr);
+  const std::string before = currentName(effect);
+  struct Case {
+    const char* name;
+    const char* given;
+    std::string expected;
+  } cases[] = {{"a name", "Renamed", "Renamed"},
+               {"cut to 19 characters", "A name of twenty-six chars", "A name of twenty-si"},
+               {"an empty text renames nothing", "", "A name of twenty-si"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char given[kVstMaxProgNameLen + 8] = {};
+    std::snprintf(given, sizeof given, "%s", c.given);
+    EXPECT_EQ(dispatch(effect, effSetProgramName, 0, 0, given), 0);
+    EXPECT_EQ(currentName(effect), c.expected);
+    EXPECT_EQ(listedName(effect, 3), c.expected);
+    EXPECT_EQ(Shown(plug->PresetNameLCD()), c.expected);
+    EXPECT_NE(c.expected, before);
+  }
+  // The program keeps its name when the host leaves it and comes back; others keep theirs.
+  dispatch(effect, effSetProgram, 0, 4, nullptr);
+  EXPECT_EQ(listedName(effect, 4), Presets().GetName(4));
+  dispatch(effect, effSetProgram, 0, 3, nullptr);
+  EXPECT_EQ(currentName(effect), "A name of twenty-si");
+  EXPECT_EQ(Shown(plug->PresetNameLCD()), "A name of twenty-si");
+
+  // Saved and restored in another instance, as a host's project is.
+  void* data = nullptr;
+  const VstIntPtr size = dispatch(effect, effGetChunk, 0, 0, &data);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  Close();
+  Make();
+  dispatch(effect, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+  Initialise();
+  EXPECT_EQ(dispatch(effect, effGetProgram, 0, 0, nullptr), 3);
+  EXPECT_EQ(currentName(effect), "A name of twenty-si");
+  EXPECT_EQ(listedName(effect, 3), "A name of twenty-si");
+  EXPECT_EQ(Shown(plug->PresetNameLCD()), "A name of twenty-si");
+}
+
 TEST_F(StateTest, TheStateChunkRoundTripsByteForByte) {
   Make();
   Initialise();
@@ -446,6 +584,38 @@ TEST_F(DisplayTest, ShowsNothingBeforeStartUpThenTheProgramAndItsEditedMark) {
   SetParam(20, 0.1f);
   plug->UpdatePresetDisplay(-1);
   EXPECT_EQ(Shown(plug->PresetNumberLCD()), "*07");
+}
+
+TEST_F(DisplayTest, AfterAnImportTheNameLineReturnsToTheImportedProgram) {
+  Make();
+  Initialise();
+  const std::string patch = tmp / "patch.mid";
+  {
+    IPlugBase::IMutexLock lock(plug);
+    Presets().ExportPreset(patch.c_str(), DUMP_SINGLE, PRODUCT_RACK);
+  }
+  std::ofstream(tmp / "junk.mid") << "no patch";
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* status;
+    bool imported;
+  } cases[] = {{"a patch", patch, "Import ok", true}, {"no patch", tmp / "junk.mid", "Invalid File", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plug->RestorePreset(c.imported ? 7 : 8);
+    const std::string replaced = Presets().GetName(c.imported ? 7 : 8);
+    {
+      IPlugBase::IMutexLock lock(plug);
+      Presets().ImportPreset(c.path.c_str());
+    }
+    const std::string playing = Presets().GetCurrentNameRecord();
+    EXPECT_EQ(playing != replaced, c.imported) << playing;
+    EXPECT_EQ(Shown(plug->PresetNameLCD()), c.status);
+    EXPECT_EQ(std::string(plug->PresetNameLCD()->GetPersistentText().c_str()), playing);
+    At(clock->NowNs() / 1'000'000 + 2100);  // the status gives way
+    EXPECT_EQ(Shown(plug->PresetNameLCD()), playing);
+  }
 }
 
 TEST_F(DisplayTest, ProgramButtonsStepAndWrap) {
