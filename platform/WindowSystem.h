@@ -105,6 +105,9 @@ class WindowSystem {
   virtual int Fd() const = 0;
   // Delivers every pending event to the listener of its window.
   virtual void Dispatch() = 0;
+  // True when events have been read from the connection and wait in the window system's own
+  // queue: Fd() is then not readable for them. Never reads or waits.
+  virtual bool HasQueuedEvents() const { return false; }
   // parent 0 with kChild or kTopLevel: a top-level window. Null when the window cannot be made
   // (a parent that is gone, for example). The listener must outlive the window.
   virtual std::unique_ptr<PlatformWindow> CreateWindow(PlatformWindow::Kind kind, unsigned long parent, int x,

@@ -291,7 +291,9 @@ void IGraphicsLinux::OpenOnLoop(unsigned long parent, void** answer) {
   mWindow = mSystem->CreateWindow(parent ? PlatformWindow::kChild : PlatformWindow::kTopLevel, parent, 0, 0,
                                   mWidth, mHeight, title, mListener.get());
   if (!mWindow) return;
-  if (mSystem->Fd() >= 0) mWatch = mLoop->WatchFd(mSystem->Fd(), [this] { OnReadable(); });
+  if (mSystem->Fd() >= 0)
+    mWatch = mLoop->WatchFd(
+        mSystem->Fd(), [this] { OnReadable(); }, QueuedCheck());
   if (!mBackBuffer) PrepDraw();
   mWindow->Show();
   IRECT all(0, 0, mWidth, mHeight);
@@ -392,6 +394,12 @@ void IGraphicsLinux::OnReadable() {
   FinishClosing();
 }
 
+std::function<bool()> IGraphicsLinux::QueuedCheck() {
+  // Asked before the loop sleeps on the connection: events that a tick's upload or any other
+  // call read into the window system's queue are delivered without waiting for more input.
+  return [this] { return mSystem && mSystem->HasQueuedEvents(); };
+}
+
 bool IGraphicsLinux::Closing() const { return mCloseRequested || mWindowGone || !mWindow; }
 
 void IGraphicsLinux::BeginNested() {
@@ -399,7 +407,9 @@ void IGraphicsLinux::BeginNested() {
   // The editor's own watch may be the callback under way, and a running watch is not polled
   // again: a second watch on the same descriptor lets events in meanwhile.
   UILoop::WatchId watch = 0;
-  if (mLoop && mSystem && mSystem->Fd() >= 0) watch = mLoop->WatchFd(mSystem->Fd(), [this] { OnReadable(); });
+  if (mLoop && mSystem && mSystem->Fd() >= 0)
+    watch = mLoop->WatchFd(
+        mSystem->Fd(), [this] { OnReadable(); }, QueuedCheck());
   mNestedWatches.push_back(watch);
   // Events that Xlib has queued already make the descriptor no more readable.
   OnReadable();

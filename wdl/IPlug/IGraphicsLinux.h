@@ -199,6 +199,7 @@ class IGraphicsLinux : public IGraphicsLice {
   void BeginDialog(UILoop* loop);
   void EndDialog(UILoop* loop);
   void OnReadable();
+  std::function<bool()> QueuedCheck();
   static void TickCallback(void* data);
   bool HandleKey(const WindowEvent& event);
   void ShowTextField(IControl* control);

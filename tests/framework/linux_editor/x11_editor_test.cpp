@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -241,6 +242,50 @@ TEST_F(X11Editor, ClicksAndDragsChangeValuesWithBeginEndPairs) {
     EXPECT_NEAR(right->GetBinding().GetValue(0), 0.7, 1e-9);
     EXPECT_EQ(plug->calls, (std::vector<std::string>{"begin:1", "end:1"}));
   });
+}
+
+// A round trip on the editor's connection (the XSync of the MIT-SHM upload, a pointer query)
+// reads the events that arrived before its answer into Xlib's queue, and the socket has nothing
+// more for them: the loop must deliver them before it sleeps on the socket again.
+TEST_F(X11Editor, EventsThatARoundTripQueuedAreDeliveredWithoutFurtherInput) {
+  auto clock = std::make_shared<ManualUILoopClock>();
+  UILoop loop(clock);
+  UILoop::SetProcessLoopForTesting(&loop);
+  // This thread dispatches the loop; nothing runs on the editor's connection between passes.
+  loop.Post([&] { OpenTopLevel(); });
+  loop.RunOnce(0);
+  const Window id = editor->WindowId();
+  ASSERT_NE(id, 0u);
+  for (int i = 0; i < 10; ++i) {  // what opening brought (map, expose) is delivered first
+    editor->GetPlatformWindow()->ReadBack(0, 0, 1, 1);
+    loop.RunOnce(0);
+  }
+  const int downs = left->downs, ups = left->ups;
+  XEvent e;
+  std::memset(&e, 0, sizeof(e));
+  e.xbutton.type = ButtonPress;
+  e.xbutton.display = host.d;
+  e.xbutton.window = id;
+  e.xbutton.root = DefaultRootWindow(host.d);
+  e.xbutton.x = 50;
+  e.xbutton.y = 40;
+  e.xbutton.button = Button1;
+  e.xbutton.same_screen = True;
+  XSendEvent(host.d, id, False, ButtonPressMask, &e);
+  e.xbutton.type = ButtonRelease;
+  e.xbutton.state = Button1Mask;
+  XSendEvent(host.d, id, False, ButtonReleaseMask, &e);
+  XSync(host.d, False);
+  // The editor's round trip: its answer comes after both events, so both are in Xlib's queue now.
+  ASSERT_FALSE(editor->GetPlatformWindow()->ReadBack(0, 0, 1, 1).empty());
+  EXPECT_EQ(left->downs, downs);
+  loop.RunOnce(0);  // no further socket data: the press and its release come from the queue
+  EXPECT_EQ(left->downs, downs + 1);
+  EXPECT_EQ(left->ups, ups + 1);
+  loop.Post([&] { editor->CloseWindow(); });
+  loop.RunOnce(0);
+  EXPECT_FALSE(editor->WindowIsOpen());
+  UILoop::SetProcessLoopForTesting(nullptr);
 }
 
 TEST_F(X11Editor, DoubleClickArrivesAsDownUpDoubleUp) {
