@@ -671,6 +671,17 @@ UILoop* IGraphicsLinux::WaitLoop(std::unique_ptr<UILoopReference>* hold) {
   return nullptr;
 }
 
+std::function<bool()> IGraphicsLinux::DialogCancel(UILoop* loop) {
+  if (!loop || loop != mLoop) return nullptr;
+  // A close of the editor (effEditClose, the instance going, the window destroyed or closed by
+  // its user) must not wait for the user: the helper is ended and the dialog answers a cancel.
+  return [this] { return mCloseRequested || mWindowGone; };
+}
+
+bool IGraphicsLinux::DialogRefused(UILoop* loop) const {
+  return loop && loop == mLoop && (mCloseRequested || mWindowGone);
+}
+
 void IGraphicsLinux::BeginDialog(UILoop* loop) {
   ++mModalDepth;
   if (loop && loop == mLoop) BeginNested();
@@ -691,8 +702,9 @@ int IGraphicsLinux::ShowMessageBox(const WDL_String& caption, const WDL_String& 
   }
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
+  if (DialogRefused(loop)) return 0;  // closing: no new box
   BeginDialog(loop);
-  const int answer = dialogs::ShowMessageBox(caption.Get(), text.Get(), icon, type, loop);
+  const int answer = dialogs::ShowMessageBox(caption.Get(), text.Get(), icon, type, loop, DialogCancel(loop));
   EndDialog(loop);
   return answer;
 }
@@ -702,8 +714,9 @@ bool IGraphicsLinux::PromptForFile(WDL_String* result, const WDL_String& title, 
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
   std::string path;
+  if (DialogRefused(loop)) return false;
   BeginDialog(loop);
-  const bool ok = dialogs::ShowFilePanel(title.Get(), false, "", &path, loop);
+  const bool ok = dialogs::ShowFilePanel(title.Get(), false, "", &path, loop, DialogCancel(loop));
   EndDialog(loop);
   if (ok) result->Set(path.c_str());
   return ok;
@@ -715,8 +728,12 @@ void IGraphicsLinux::SaveFileAs(WDL_String* result, const WDL_String& title, EFi
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
   std::string path;
+  if (DialogRefused(loop)) {
+    result->Set("");
+    return;
+  }
   BeginDialog(loop);
-  const bool ok = dialogs::ShowFilePanel(title.Get(), true, result->Get(), &path, loop);
+  const bool ok = dialogs::ShowFilePanel(title.Get(), true, result->Get(), &path, loop, DialogCancel(loop));
   EndDialog(loop);
   result->Set(ok ? path.c_str() : "");
 }
@@ -725,8 +742,9 @@ bool IGraphicsLinux::OpenURL(const char* url, const char*, const char*, const ch
   if (!url) return false;
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
+  if (DialogRefused(loop)) return false;
   BeginDialog(loop);
-  const bool ok = dialogs::OpenUrl(url, loop);
+  const bool ok = dialogs::OpenUrl(url, loop, DialogCancel(loop));
   EndDialog(loop);
   return ok;
 }

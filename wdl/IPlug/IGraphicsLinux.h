@@ -196,6 +196,10 @@ class IGraphicsLinux : public IGraphicsLice {
   bool Closing() const;
   void BeginNested();
   void EndNested();
+  // The cancel check of a dialog waiting in loop: the editor closing ends it (null elsewhere).
+  std::function<bool()> DialogCancel(UILoop* loop);
+  // A dialog asked for while the editor closes answers a cancel without showing.
+  bool DialogRefused(UILoop* loop) const;
   void BeginDialog(UILoop* loop);
   void EndDialog(UILoop* loop);
   void OnReadable();

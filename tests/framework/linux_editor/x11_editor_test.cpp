@@ -2,10 +2,14 @@
 // its pixels as the server shows them, pointer and keys through XTest (xdotool), the host
 // destroying the parent, popup menus, value entry and a modal dialog while the editor ticks.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -644,5 +648,74 @@ TEST_F(X11Editor, EditorKeepsTickingWhileADialogIsOpen) {
   EXPECT_EQ(answer, -1);
   std::ofstream(flag).put('x');
   EXPECT_TRUE(Eventually([&] { return answer == 1; }));
+  dialogs::SetProgramsForTesting(nullptr);
+}
+
+// The host closing the editor (effEditClose, or the instance going) while one of its dialogs
+// waits for the user: the close does not wait; the helper is ended and the dialog answers a
+// cancel. The helper here never answers.
+TEST_F(X11Editor, ClosingTheEditorEndsAnOpenDialogAsACancel) {
+  TempFolder folder;
+  const std::string pidFile = folder.Path() + "/pid";
+  const std::string script = folder.Path() + "/helper";
+  {
+    std::ofstream s(script);
+    s << "#!/bin/sh\necho $$ > '" << pidFile << ".tmp'\nmv '" << pidFile << ".tmp' '" << pidFile
+      << "'\nexec sleep 1000\n";
+  }
+  chmod(script.c_str(), 0755);
+  dialogs::Programs programs{script, "", script};
+  dialogs::SetProgramsForTesting(&programs);
+  struct Case {
+    const char* name;
+    std::function<int(IGraphicsLinux*)> show;  // 0: the dialog's cancel answer
+  } cases[] = {
+      {"the restore warning (OK/Cancel)",
+       [](IGraphicsLinux* g) { return g->ShowMessageBox("Restore", "Restore?", "", 1); }},
+      {"the problem box (OK alone)",
+       [](IGraphicsLinux* g) { return g->ShowMessageBox("Maker", "Problem Launching Browser", "", 0); }},
+      {"the export panel",
+       [](IGraphicsLinux* g) {
+         WDL_String name("patch.mid");
+         g->SaveFileAs(&name, WDL_String("Export"), IGraphics::kFileSave, nullptr, nullptr);
+         return name.GetLength() > 0 ? 1 : 0;
+       }},
+      {"the import panel",
+       [](IGraphicsLinux* g) {
+         WDL_String path;
+         return g->PromptForFile(&path, WDL_String("Import"), IGraphics::kFileOpen, nullptr, nullptr) ? 1 : 0;
+       }},
+      {"a page opening",
+       [](IGraphicsLinux* g) { return g->OpenURL("http://localhost/", "", "", "") ? 1 : 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(pidFile.c_str());
+    OpenTopLevel();
+    std::atomic<int> answer{-1};
+    OnLoop([&] {
+      UILoopReference ref;
+      ref.Loop().Post([&] { answer = c.show(editor); });
+    });
+    int pid = 0;
+    ASSERT_TRUE(Eventually([&] {
+      std::ifstream in(pidFile);
+      return static_cast<bool>(in >> pid) && pid > 0;
+    }));
+    std::atomic<bool> closed{false};
+    std::thread hostThread([&] {
+      editor->CloseWindow();
+      closed = true;
+    });
+    const bool returned = Eventually([&] { return closed.load(); });
+    if (!returned) kill(pid, SIGKILL);  // let a close that waits for the user go on
+    hostThread.join();
+    EXPECT_TRUE(returned) << "the close waited for the dialog";
+    EXPECT_TRUE(Eventually([&] { return answer != -1; }));
+    EXPECT_EQ(answer, 0);
+    // The helper was ended and reaped: its pid is gone.
+    EXPECT_TRUE(Eventually([&] { return kill(pid, 0) != 0 && errno == ESRCH; }));
+    EXPECT_FALSE(editor->WindowIsOpen());
+  }
   dialogs::SetProgramsForTesting(nullptr);
 }
