@@ -90,6 +90,9 @@ class PlatformWindow {
   virtual void Hide() = 0;
   virtual void MoveResize(int x, int y, int w, int h) = 0;
   virtual void TakeFocus() = 0;
+  // Whether the window is shown now: mapped, and so are all its ancestors (a host may hide its
+  // own window, and ours with it, without a word to us). False for a dead window.
+  virtual bool Viewable() { return Alive(); }
   // Pointer and keyboard grabs for a popup; false when the server refuses them.
   virtual bool Grab() = 0;
   virtual void Ungrab() = 0;

@@ -222,6 +222,13 @@ class X11Window final : public PlatformWindow {
   void TakeFocus() override {
     if (Alive()) XSetInputFocus(mSystem.mDisplay, mId, RevertToParent, CurrentTime);
   }
+  bool Viewable() override {
+    if (!Alive()) return false;
+    XWindowAttributes attributes;
+    const unsigned long before = mSystem.mErrors;
+    const Status ok = XGetWindowAttributes(mSystem.mDisplay, mId, &attributes);
+    return ok && mSystem.mErrors == before && attributes.map_state == IsViewable;
+  }
   bool Grab() override {
     if (!Alive()) return false;
     Display* d = mSystem.mDisplay;

@@ -381,7 +381,13 @@ void IGraphicsLinux::OnTick() {
     IRECT r;
     if (IsDirty(&r)) Draw(&r);
   }
+  // One round trip per tick, only while a menu is open.
+  if (mMenuDepth > 0 && !mHiddenUnderMenu && mWindow && !mWindow->Viewable()) mHiddenUnderMenu = true;
   UpdateExternalParameterEvents();
+}
+
+void IGraphicsLinux::BeginMenu() {
+  if (mMenuDepth++ == 0) mHiddenUnderMenu = false;
 }
 
 void IGraphicsLinux::OnReadable() {

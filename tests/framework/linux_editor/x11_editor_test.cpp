@@ -476,6 +476,43 @@ TEST_F(X11Editor, MenusAnswerTheChosenItemOnly) {
   }
 }
 
+// A host that hides its window (unmaps it) without closing the editor: an open menu ends
+// unchosen and lets go of the pointer and the keyboard.
+TEST_F(X11Editor, HidingTheHostWindowEndsAnOpenMenuAndItsGrabs) {
+  const Window root = DefaultRootWindow(host.d);
+  const Window parent = host.MakeParent(kW, kH);
+  ASSERT_NE(editor->OpenWindow(reinterpret_cast<void*>(parent)), nullptr);
+  OnLoop([&] { left->menuItems = 2; });
+  const int windows = host.Children(root);
+  Xdo("mousemove --sync 50 40 click 1");
+  ASSERT_TRUE(Eventually([&] { return host.Children(root) == windows + 1; }));  // the menu's window
+  // The menu holds the pointer: another client cannot grab it.
+  EXPECT_EQ(XGrabPointer(host.d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime),
+            AlreadyGrabbed);
+  XUnmapWindow(host.d, parent);
+  XSync(host.d, False);
+  EXPECT_TRUE(Eventually([&] { return left->menuAnswer != -1; }));
+  EXPECT_EQ(left->menuAnswer, 0);
+  EXPECT_TRUE(Eventually([&] { return host.Children(root) == windows; }));
+  EXPECT_EQ(XGrabPointer(host.d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime),
+            GrabSuccess);
+  EXPECT_EQ(XGrabKeyboard(host.d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XUngrabPointer(host.d, CurrentTime);
+  XUngrabKeyboard(host.d, CurrentTime);
+  XSync(host.d, False);
+  // Shown again, the editor takes clicks as before.
+  XMapWindow(host.d, parent);
+  XSync(host.d, False);
+  OnLoop([&] { left->menuItems = 0; });
+  const int downs = left->downs;
+  Xdo("mousemove --sync 60 45 click 1");
+  EXPECT_TRUE(Eventually([&] { return left->downs == downs + 1; }));
+  editor->CloseWindow();
+  XDestroyWindow(host.d, parent);
+}
+
 TEST_F(X11Editor, MenuItemsTagsAndChecks) {
   OpenTopLevel();
   OnLoop([&] {
