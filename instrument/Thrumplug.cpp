@@ -252,7 +252,10 @@ void Thrumplug::OnParamChange(int id, float value) {
   if (p && (p->GetCanAutomate() || preference)) {
     if (static_cast<float>(p->GetNormalized()) != value) {
       p->SetNormalized(value);
-      if (mGraphics) mGraphics->SetParameterFromGUI(id, value);
+      // The controls take the value the host now reads, the engine's value after the
+      // parameter's rounding to its steps: a knob pushes what it holds on a mere click, and
+      // that must not differ from the host's value.
+      if (mGraphics) mGraphics->SetParameterFromGUI(id, p->GetNormalized());
     }
     if (id == kPotControl) StupidKnob::mRotary.store(value > 0.5f, std::memory_order_relaxed);
     if (id == kMappingSelect) mTapperlineMapping.store(value != 0.0f, std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -32,9 +33,25 @@ void ReadAvailable(int fd, std::string* out, bool* eof) {
     return;
   }
 }
+
+// Ends a helper we no longer wait for and reaps it. SIGTERM first (dialog programs close their
+// windows on it); one that outlives a second is killed.
+void EndHelper(pid_t pid) {
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    int status = 0;
+    const pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid || (w < 0 && errno != EINTR)) return;  // reaped, or not ours to reap (ECHILD)
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+}
 }  // namespace
 
-HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop) {
+HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop,
+                              const CancelCheck& cancelled) {
   HelperResult result;
   if (argv.empty() || argv[0].empty()) return result;
   int fds[2];
@@ -61,8 +78,19 @@ HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop
   bool eof = false;
   if (loop && loop->OnLoopThread()) {
     const UILoop::WatchId watch = loop->WatchFd(fds[0], [&] { ReadAvailable(fds[0], &result.output, &eof); });
-    while (!eof && !loop->Stopped()) loop->RunOnce(-1);
+    while (!eof && !loop->Stopped()) {
+      if (cancelled && cancelled()) {
+        result.cancelled = true;
+        break;
+      }
+      loop->RunOnce(-1);
+    }
     loop->UnwatchFd(watch);
+  }
+  if (result.cancelled) {
+    close(fds[0]);
+    EndHelper(pid);
+    return result;
   }
   while (!eof) {
     pollfd p{fds[0], POLLIN, 0};
@@ -191,7 +219,7 @@ std::vector<std::string> MessageBoxArgs(Tool tool, const std::string& program, c
 }
 
 int MessageBoxAnswer(Tool tool, unsigned type, const HelperResult& r) {
-  if (!r.started) return 0;
+  if (!r.started || r.cancelled) return 0;
   const bool question = type == 1 || type == 3 || type == 4;
   if (r.exitCode == 0) return 1;
   if (!question) return 0;
@@ -238,7 +266,7 @@ std::vector<std::string> FilePanelArgs(Tool tool, const std::string& program, co
 }
 
 bool FilePanelAnswer(const HelperResult& r, std::string* path) {
-  if (!r.started || r.exitCode != 0) return false;
+  if (!r.started || r.cancelled || r.exitCode != 0) return false;
   std::string out = r.output;
   if (!out.empty() && out.back() == '\n') out.pop_back();
   if (!out.empty() && out.back() == '\r') out.pop_back();
@@ -277,33 +305,34 @@ bool UrlTarget(const std::string& text, std::string* target) {
 }
 
 int ShowMessageBox(const std::string& caption, const std::string& text, const std::string& iconPath,
-                   unsigned type, UILoop* loop) {
+                   unsigned type, UILoop* loop, const CancelCheck& cancelled) {
   std::string program;
   const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
   if (tool == kNoTool) {
     ToStderr(caption, text);
     return 0;
   }
-  const HelperResult r = RunHelperProgram(MessageBoxArgs(tool, program, caption, text, iconPath, type), loop);
+  const HelperResult r =
+      RunHelperProgram(MessageBoxArgs(tool, program, caption, text, iconPath, type), loop, cancelled);
   if (!r.started) ToStderr(caption, text);
   return MessageBoxAnswer(tool, type, r);
 }
 
 bool ShowFilePanel(const std::string& title, bool save, const std::string& proposedName, std::string* path,
-                   UILoop* loop) {
+                   UILoop* loop, const CancelCheck& cancelled) {
   std::string program;
   const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
   if (tool == kNoTool) return false;
-  return FilePanelAnswer(RunHelperProgram(FilePanelArgs(tool, program, title, save, proposedName), loop),
-                         path);
+  return FilePanelAnswer(
+      RunHelperProgram(FilePanelArgs(tool, program, title, save, proposedName), loop, cancelled), path);
 }
 
-bool OpenUrl(const std::string& text, UILoop* loop) {
+bool OpenUrl(const std::string& text, UILoop* loop, const CancelCheck& cancelled) {
   std::string target;
   if (!UrlTarget(text, &target) || !HaveDisplay()) return false;
   const std::string program = FindPrograms().xdgOpen;
   if (program.empty()) return false;
-  const HelperResult r = RunHelperProgram({program, target}, loop);
-  return r.started && r.exitCode == 0;
+  const HelperResult r = RunHelperProgram({program, target}, loop, cancelled);
+  return r.started && !r.cancelled && r.exitCode == 0;
 }
 }  // namespace dialogs

@@ -7,20 +7,28 @@
 //
 // Threads: any thread but the audio thread. Called on the dispatching thread of the given loop,
 // the wait runs that loop (nested) so that its timers and windows keep going; elsewhere it
-// blocks the calling thread.
+// blocks the calling thread. A wait in the loop ends early when its cancel check (asked on the
+// loop's thread after every pass) answers true: the helper is ended by its pid and reaped, and
+// the dialog answers as if cancelled (a box 0, a panel false, a page false).
+#include <functional>
 #include <string>
 #include <vector>
 
 class UILoop;
 
 struct HelperResult {
-  bool started = false;  // the program ran
-  int exitCode = -1;     // its exit status; -1 when it died by a signal or could not be reaped
-  std::string output;    // everything it wrote to its standard output
+  bool started = false;    // the program ran
+  bool cancelled = false;  // ended by us when the cancel check answered true
+  int exitCode = -1;       // its exit status; -1 when it died by a signal or could not be reaped
+  std::string output;      // everything it wrote to its standard output
 };
 
+// True when the wait for a helper is to end without its answer.
+using CancelCheck = std::function<bool()>;
+
 // Runs argv (argv[0] looked up in PATH unless it holds a '/'); standard input is /dev/null.
-HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop);
+HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop,
+                              const CancelCheck& cancelled = nullptr);
 
 namespace dialogs {
 enum Tool { kNoTool, kZenity, kKdialog };
@@ -52,8 +60,8 @@ bool UrlTarget(const std::string& text, std::string* target);
 // The whole dialogs. Without a display or a helper the message goes to stderr and the box
 // answers 0; a panel answers false; OpenUrl answers false.
 int ShowMessageBox(const std::string& caption, const std::string& text, const std::string& iconPath,
-                   unsigned type, UILoop* loop);
+                   unsigned type, UILoop* loop, const CancelCheck& cancelled = nullptr);
 bool ShowFilePanel(const std::string& title, bool save, const std::string& proposedName, std::string* path,
-                   UILoop* loop);
-bool OpenUrl(const std::string& text, UILoop* loop);
+                   UILoop* loop, const CancelCheck& cancelled = nullptr);
+bool OpenUrl(const std::string& text, UILoop* loop, const CancelCheck& cancelled = nullptr);
 }  // namespace dialogs

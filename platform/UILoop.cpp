@@ -60,6 +60,7 @@ struct UILoop::WatchRecord {
   WatchId id = 0;
   int fd = -1;
   std::function<void()> onReadable;
+  std::function<bool()> queued;  // may be empty
   // Under UILoop::mMutex:
   bool running = false;
   std::thread::id runningThread;
@@ -127,6 +128,7 @@ void UILoop::RunOnce(int maxWaitMs) {
 
   std::vector<pollfd> fds;
   std::vector<WatchId> ids;
+  std::vector<WatchId> ready = QueuedWatches();
   int64_t next;
   bool postsPending;
   {
@@ -142,7 +144,7 @@ void UILoop::RunOnce(int maxWaitMs) {
   }
 
   int timeout = maxWaitMs < 0 ? -1 : maxWaitMs;
-  if (postsPending || Stopped()) timeout = 0;
+  if (postsPending || Stopped() || !ready.empty()) timeout = 0;
   if (next >= 0 && timeout != 0) {
     const int64_t now = mClock->NowNs();
     if (next <= now) {
@@ -155,7 +157,6 @@ void UILoop::RunOnce(int maxWaitMs) {
   }
 
   const int n = poll(fds.data(), fds.size(), timeout);
-  std::vector<WatchId> ready;
   if (n > 0) {
     if (fds[0].revents) DrainWake();
     std::lock_guard<std::mutex> lock(mMutex);
@@ -165,7 +166,7 @@ void UILoop::RunOnce(int maxWaitMs) {
         for (auto& w : mWatches)
           if (w->id == ids[i - 1]) w->invalid = true;
       } else if (ev & (POLLIN | POLLHUP | POLLERR)) {
-        ready.push_back(ids[i - 1]);
+        if (std::find(ready.begin(), ready.end(), ids[i - 1]) == ready.end()) ready.push_back(ids[i - 1]);
       }
     }
   }
@@ -183,6 +184,36 @@ void UILoop::RunOnce(int maxWaitMs) {
 
   --mDispatchDepth;
   if (outer) mDispatchThread.store(std::thread::id(), std::memory_order_release);
+}
+
+std::vector<UILoop::WatchId> UILoop::QueuedWatches() {
+  const auto me = std::this_thread::get_id();
+  std::vector<std::shared_ptr<WatchRecord>> asks;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const auto& w : mWatches) {
+      if (w->invalid || w->running || !w->queued) continue;
+      // Marked as running while asked: an UnwatchFd on another thread waits for the answer.
+      w->running = true;
+      w->runningThread = me;
+      asks.push_back(w);
+    }
+  }
+  std::vector<WatchId> queued;
+  for (const auto& w : asks) {
+    bool has = false;
+    try {
+      has = w->queued();
+    } catch (...) {}
+    if (has) queued.push_back(w->id);
+  }
+  if (asks.empty()) return queued;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (const auto& w : asks) w->running = false;
+  }
+  mChanged.notify_all();
+  return queued;
 }
 
 void UILoop::DispatchWatches(const std::vector<WatchId>& ready) {
@@ -311,10 +342,11 @@ bool UILoop::RunSync(const std::function<void()>& fn) {
   return job->done;
 }
 
-UILoop::WatchId UILoop::WatchFd(int fd, std::function<void()> onReadable) {
+UILoop::WatchId UILoop::WatchFd(int fd, std::function<void()> onReadable, std::function<bool()> queued) {
   auto w = std::make_shared<WatchRecord>();
   w->fd = fd;
   w->onReadable = std::move(onReadable);
+  w->queued = std::move(queued);
   WatchId id;
   {
     std::lock_guard<std::mutex> lock(mMutex);

@@ -77,7 +77,8 @@ class UILoop {
   void Run();
   // Dispatching thread (or a test's thread standing in for it): one pass. Waits at most
   // maxWaitMs for something to do (0: do not wait; negative: until woken or a timer is due), then
-  // handles readable watched descriptors, due timers and posted functions, in that order. A
+  // handles readable watched descriptors (and those whose reader holds queued data), due timers
+  // and posted functions, in that order. A
   // function posted after some clock time was reached runs after every timer due by then.
   void RunOnce(int maxWaitMs);
   // Any thread, the audio thread included: ends Run after its current pass. Never waits.
@@ -101,7 +102,11 @@ class UILoop {
   // Any thread but the audio thread: calls onReadable on the loop's thread whenever fd is
   // readable (or hung up, or in error). The descriptor stays the caller's; it must stay open
   // until UnwatchFd. A descriptor that turns out to be closed (POLLNVAL) is no longer polled.
-  WatchId WatchFd(int fd, std::function<void()> onReadable);
+  // For a reader that buffers what it read (Xlib's event queue), queued, when given, is asked on
+  // the loop's thread before every wait: while it answers true the loop does not sleep on fd and
+  // calls onReadable in that pass, since the data already taken from fd makes it no more
+  // readable. queued must not wait and must not call back into the loop.
+  WatchId WatchFd(int fd, std::function<void()> onReadable, std::function<bool()> queued = nullptr);
   // Any thread but the audio thread: after it returns the callback of this watch does not start
   // again. Waits while that callback is running on another thread (never when called from the
   // callback itself). Unknown ids are ignored.
@@ -131,6 +136,8 @@ class UILoop {
   void AddTimer(const std::shared_ptr<TimerRecord>& record);
   void RemoveTimer(const std::shared_ptr<TimerRecord>& record);
   int64_t NextDeadlineLocked() const;
+  // The watches whose reader holds data already read from their descriptor.
+  std::vector<WatchId> QueuedWatches();
   void DispatchWatches(const std::vector<WatchId>& ready);
   void DispatchTimers();
   void DispatchPosts(std::deque<std::function<void()>>& jobs);

@@ -90,6 +90,9 @@ class PlatformWindow {
   virtual void Hide() = 0;
   virtual void MoveResize(int x, int y, int w, int h) = 0;
   virtual void TakeFocus() = 0;
+  // Whether the window is shown now: mapped, and so are all its ancestors (a host may hide its
+  // own window, and ours with it, without a word to us). False for a dead window.
+  virtual bool Viewable() { return Alive(); }
   // Pointer and keyboard grabs for a popup; false when the server refuses them.
   virtual bool Grab() = 0;
   virtual void Ungrab() = 0;
@@ -105,6 +108,9 @@ class WindowSystem {
   virtual int Fd() const = 0;
   // Delivers every pending event to the listener of its window.
   virtual void Dispatch() = 0;
+  // True when events have been read from the connection and wait in the window system's own
+  // queue: Fd() is then not readable for them. Never reads or waits.
+  virtual bool HasQueuedEvents() const { return false; }
   // parent 0 with kChild or kTopLevel: a top-level window. Null when the window cannot be made
   // (a parent that is gone, for example). The listener must outlive the window.
   virtual std::unique_ptr<PlatformWindow> CreateWindow(PlatformWindow::Kind kind, unsigned long parent, int x,

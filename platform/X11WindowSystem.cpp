@@ -87,6 +87,9 @@ class X11System final : public WindowSystem {
 
   int Fd() const override { return ConnectionNumber(mDisplay); }
   void Dispatch() override;
+  // Any round trip (an XSync of the MIT-SHM upload, a pointer query, a grab) reads the events
+  // that arrived before its answer into Xlib's queue.
+  bool HasQueuedEvents() const override { return XEventsQueued(mDisplay, QueuedAlready) > 0; }
   std::unique_ptr<PlatformWindow> CreateWindow(PlatformWindow::Kind kind, unsigned long parent, int x, int y,
                                                int w, int h, const std::string& title,
                                                WindowListener* listener) override;
@@ -218,6 +221,13 @@ class X11Window final : public PlatformWindow {
   }
   void TakeFocus() override {
     if (Alive()) XSetInputFocus(mSystem.mDisplay, mId, RevertToParent, CurrentTime);
+  }
+  bool Viewable() override {
+    if (!Alive()) return false;
+    XWindowAttributes attributes;
+    const unsigned long before = mSystem.mErrors;
+    const Status ok = XGetWindowAttributes(mSystem.mDisplay, mId, &attributes);
+    return ok && mSystem.mErrors == before && attributes.map_state == IsViewable;
   }
   bool Grab() override {
     if (!Alive()) return false;

@@ -295,7 +295,9 @@ void IGraphicsLinux::OpenOnLoop(unsigned long parent, void** answer) {
   mWindow = mSystem->CreateWindow(parent ? PlatformWindow::kChild : PlatformWindow::kTopLevel, parent, 0, 0,
                                   mWidth, mHeight, title, mListener.get());
   if (!mWindow) return;
-  if (mSystem->Fd() >= 0) mWatch = mLoop->WatchFd(mSystem->Fd(), [this] { OnReadable(); });
+  if (mSystem->Fd() >= 0)
+    mWatch = mLoop->WatchFd(
+        mSystem->Fd(), [this] { OnReadable(); }, QueuedCheck());
   if (!mBackBuffer) PrepDraw();
   mWindow->Show();
   IRECT all(0, 0, mWidth, mHeight);
@@ -383,7 +385,13 @@ void IGraphicsLinux::OnTick() {
     IRECT r;
     if (IsDirty(&r)) Draw(&r);
   }
+  // One round trip per tick, only while a menu is open.
+  if (mMenuDepth > 0 && !mHiddenUnderMenu && mWindow && !mWindow->Viewable()) mHiddenUnderMenu = true;
   UpdateExternalParameterEvents();
+}
+
+void IGraphicsLinux::BeginMenu() {
+  if (mMenuDepth++ == 0) mHiddenUnderMenu = false;
 }
 
 void IGraphicsLinux::OnReadable() {
@@ -396,6 +404,12 @@ void IGraphicsLinux::OnReadable() {
   FinishClosing();
 }
 
+std::function<bool()> IGraphicsLinux::QueuedCheck() {
+  // Asked before the loop sleeps on the connection: events that a tick's upload or any other
+  // call read into the window system's queue are delivered without waiting for more input.
+  return [this] { return mSystem && mSystem->HasQueuedEvents(); };
+}
+
 bool IGraphicsLinux::Closing() const { return mCloseRequested || mWindowGone || !mWindow; }
 
 void IGraphicsLinux::BeginNested() {
@@ -403,7 +417,9 @@ void IGraphicsLinux::BeginNested() {
   // The editor's own watch may be the callback under way, and a running watch is not polled
   // again: a second watch on the same descriptor lets events in meanwhile.
   UILoop::WatchId watch = 0;
-  if (mLoop && mSystem && mSystem->Fd() >= 0) watch = mLoop->WatchFd(mSystem->Fd(), [this] { OnReadable(); });
+  if (mLoop && mSystem && mSystem->Fd() >= 0)
+    watch = mLoop->WatchFd(
+        mSystem->Fd(), [this] { OnReadable(); }, QueuedCheck());
   mNestedWatches.push_back(watch);
   // Events that Xlib has queued already make the descriptor no more readable.
   OnReadable();
@@ -665,6 +681,17 @@ UILoop* IGraphicsLinux::WaitLoop(std::unique_ptr<UILoopReference>* hold) {
   return nullptr;
 }
 
+std::function<bool()> IGraphicsLinux::DialogCancel(UILoop* loop) {
+  if (!loop || loop != mLoop) return nullptr;
+  // A close of the editor (effEditClose, the instance going, the window destroyed or closed by
+  // its user) must not wait for the user: the helper is ended and the dialog answers a cancel.
+  return [this] { return mCloseRequested || mWindowGone; };
+}
+
+bool IGraphicsLinux::DialogRefused(UILoop* loop) const {
+  return loop && loop == mLoop && (mCloseRequested || mWindowGone);
+}
+
 void IGraphicsLinux::BeginDialog(UILoop* loop) {
   ++mModalDepth;
   if (loop && loop == mLoop) BeginNested();
@@ -685,8 +712,9 @@ int IGraphicsLinux::ShowMessageBox(const WDL_String& caption, const WDL_String& 
   }
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
+  if (DialogRefused(loop)) return 0;  // closing: no new box
   BeginDialog(loop);
-  const int answer = dialogs::ShowMessageBox(caption.Get(), text.Get(), icon, type, loop);
+  const int answer = dialogs::ShowMessageBox(caption.Get(), text.Get(), icon, type, loop, DialogCancel(loop));
   EndDialog(loop);
   return answer;
 }
@@ -696,8 +724,9 @@ bool IGraphicsLinux::PromptForFile(WDL_String* result, const WDL_String& title, 
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
   std::string path;
+  if (DialogRefused(loop)) return false;
   BeginDialog(loop);
-  const bool ok = dialogs::ShowFilePanel(title.Get(), false, "", &path, loop);
+  const bool ok = dialogs::ShowFilePanel(title.Get(), false, "", &path, loop, DialogCancel(loop));
   EndDialog(loop);
   if (ok) result->Set(path.c_str());
   return ok;
@@ -709,8 +738,12 @@ void IGraphicsLinux::SaveFileAs(WDL_String* result, const WDL_String& title, EFi
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
   std::string path;
+  if (DialogRefused(loop)) {
+    result->Set("");
+    return;
+  }
   BeginDialog(loop);
-  const bool ok = dialogs::ShowFilePanel(title.Get(), true, result->Get(), &path, loop);
+  const bool ok = dialogs::ShowFilePanel(title.Get(), true, result->Get(), &path, loop, DialogCancel(loop));
   EndDialog(loop);
   result->Set(ok ? path.c_str() : "");
 }
@@ -719,8 +752,9 @@ bool IGraphicsLinux::OpenURL(const char* url, const char*, const char*, const ch
   if (!url) return false;
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
+  if (DialogRefused(loop)) return false;
   BeginDialog(loop);
-  const bool ok = dialogs::OpenUrl(url, loop);
+  const bool ok = dialogs::OpenUrl(url, loop, DialogCancel(loop));
   EndDialog(loop);
   return ok;
 }

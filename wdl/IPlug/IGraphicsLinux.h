@@ -73,8 +73,9 @@ class IGraphicsLinux;
 
 // A menu in an override-redirect window at the pointer, drawn with the raster kit. Show grabs
 // the pointer and keyboard and waits in a nested UI loop that keeps the editors ticking; it
-// answers the tag of the item chosen by a click or Return, 0 for Escape, a click outside or a
-// menu that cannot be shown, and always leaves the menu empty. A press-drag-release and a
+// answers the tag of the item chosen by a click or Return, 0 for Escape, a click outside, the
+// editor's window closed or hidden, or a menu that cannot be shown, and always leaves the menu
+// empty. A press-drag-release and a
 // click-then-click both choose. Made by its editor; must not outlive it.
 class X11PopupMenu : public PopupMenu {
  public:
@@ -178,6 +179,12 @@ class IGraphicsLinux : public IGraphicsLice {
   // While a menu or dialog is open the editor's own window takes no input.
   void BeginModal() { ++mModalDepth; }
   void EndModal() { --mModalDepth; }
+  // While a menu is open each tick checks that the editor's window is still shown: a host may
+  // hide its window without closing the editor, and the menu must not keep its grabs over the
+  // host. MenuMustEnd answers true once the window was found hidden.
+  void BeginMenu();
+  void EndMenu() { --mMenuDepth; }
+  bool MenuMustEnd() const { return mHiddenUnderMenu; }
 
   const IText& DefaultText() const { return mDefaultText; }
 
@@ -196,9 +203,14 @@ class IGraphicsLinux : public IGraphicsLice {
   bool Closing() const;
   void BeginNested();
   void EndNested();
+  // The cancel check of a dialog waiting in loop: the editor closing ends it (null elsewhere).
+  std::function<bool()> DialogCancel(UILoop* loop);
+  // A dialog asked for while the editor closes answers a cancel without showing.
+  bool DialogRefused(UILoop* loop) const;
   void BeginDialog(UILoop* loop);
   void EndDialog(UILoop* loop);
   void OnReadable();
+  std::function<bool()> QueuedCheck();
   static void TickCallback(void* data);
   bool HandleKey(const WindowEvent& event);
   void ShowTextField(IControl* control);
@@ -222,10 +234,12 @@ class IGraphicsLinux : public IGraphicsLice {
   bool mReleaseLoopWhenClosed = false;      // closed from the loop thread while events were under way
   std::atomic<unsigned long> mWindowId{0};  // the open window, for other threads
   std::vector<UILoop::WatchId> mNestedWatches;
-  int mDispatchDepth = 0;  // event dispatches under way (nested by menus)
-  int mNestedDepth = 0;    // nested loops under way
-  int mModalDepth = 0;     // dialogs under way: input is ignored meanwhile
-  bool mLeftDown = false;  // a left press reached the editor and its release did not yet
+  int mDispatchDepth = 0;         // event dispatches under way (nested by menus)
+  int mNestedDepth = 0;           // nested loops under way
+  int mModalDepth = 0;            // dialogs under way: input is ignored meanwhile
+  int mMenuDepth = 0;             // menus under way
+  bool mHiddenUnderMenu = false;  // the window stopped being viewable while a menu was open
+  bool mLeftDown = false;         // a left press reached the editor and its release did not yet
   bool mRightDown = false;
   bool mReleasePending = false;  // a menu swallowed a release; delivered after the press handler
   unsigned mPendingState = 0;

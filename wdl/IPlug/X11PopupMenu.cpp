@@ -200,11 +200,15 @@ int X11PopupMenu::Show(void*) {
   if (window.Open(*system, px, py)) {
     int tries = 0;
     mEditor->BeginModal();
+    mEditor->BeginMenu();
     mEditor->RunNestedLoop([&] {
       // The server may refuse the grab for a moment (another client's grab ending): retry.
       if (!window.Grabbed() && tries++ < 20) window.Retry();
+      // The host hid the editor's window: the menu ends unchosen and lets go of its grabs.
+      if (mEditor->MenuMustEnd()) window.Finish(0);
       return window.Done();
     });
+    mEditor->EndMenu();
     mEditor->EndModal();
     answer = window.Answer();
     window.Close();

@@ -2,11 +2,16 @@
 // its pixels as the server shows them, pointer and keys through XTest (xdotool), the host
 // destroying the parent, popup menus, value entry and a modal dialog while the editor ticks.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -243,6 +248,50 @@ TEST_F(X11Editor, ClicksAndDragsChangeValuesWithBeginEndPairs) {
   });
 }
 
+// A round trip on the editor's connection (the XSync of the MIT-SHM upload, a pointer query)
+// reads the events that arrived before its answer into Xlib's queue, and the socket has nothing
+// more for them: the loop must deliver them before it sleeps on the socket again.
+TEST_F(X11Editor, EventsThatARoundTripQueuedAreDeliveredWithoutFurtherInput) {
+  auto clock = std::make_shared<ManualUILoopClock>();
+  UILoop loop(clock);
+  UILoop::SetProcessLoopForTesting(&loop);
+  // This thread dispatches the loop; nothing runs on the editor's connection between passes.
+  loop.Post([&] { OpenTopLevel(); });
+  loop.RunOnce(0);
+  const Window id = editor->WindowId();
+  ASSERT_NE(id, 0u);
+  for (int i = 0; i < 10; ++i) {  // what opening brought (map, expose) is delivered first
+    editor->GetPlatformWindow()->ReadBack(0, 0, 1, 1);
+    loop.RunOnce(0);
+  }
+  const int downs = left->downs, ups = left->ups;
+  XEvent e;
+  std::memset(&e, 0, sizeof(e));
+  e.xbutton.type = ButtonPress;
+  e.xbutton.display = host.d;
+  e.xbutton.window = id;
+  e.xbutton.root = DefaultRootWindow(host.d);
+  e.xbutton.x = 50;
+  e.xbutton.y = 40;
+  e.xbutton.button = Button1;
+  e.xbutton.same_screen = True;
+  XSendEvent(host.d, id, False, ButtonPressMask, &e);
+  e.xbutton.type = ButtonRelease;
+  e.xbutton.state = Button1Mask;
+  XSendEvent(host.d, id, False, ButtonReleaseMask, &e);
+  XSync(host.d, False);
+  // The editor's round trip: its answer comes after both events, so both are in Xlib's queue now.
+  ASSERT_FALSE(editor->GetPlatformWindow()->ReadBack(0, 0, 1, 1).empty());
+  EXPECT_EQ(left->downs, downs);
+  loop.RunOnce(0);  // no further socket data: the press and its release come from the queue
+  EXPECT_EQ(left->downs, downs + 1);
+  EXPECT_EQ(left->ups, ups + 1);
+  loop.Post([&] { editor->CloseWindow(); });
+  loop.RunOnce(0);
+  EXPECT_FALSE(editor->WindowIsOpen());
+  UILoop::SetProcessLoopForTesting(nullptr);
+}
+
 TEST_F(X11Editor, DoubleClickArrivesAsDownUpDoubleUp) {
   OpenTopLevel();
   Xdo("mousemove --sync 50 40 click --repeat 2 --delay 60 1");
@@ -427,6 +476,43 @@ TEST_F(X11Editor, MenusAnswerTheChosenItemOnly) {
   }
 }
 
+// A host that hides its window (unmaps it) without closing the editor: an open menu ends
+// unchosen and lets go of the pointer and the keyboard.
+TEST_F(X11Editor, HidingTheHostWindowEndsAnOpenMenuAndItsGrabs) {
+  const Window root = DefaultRootWindow(host.d);
+  const Window parent = host.MakeParent(kW, kH);
+  ASSERT_NE(editor->OpenWindow(reinterpret_cast<void*>(parent)), nullptr);
+  OnLoop([&] { left->menuItems = 2; });
+  const int windows = host.Children(root);
+  Xdo("mousemove --sync 50 40 click 1");
+  ASSERT_TRUE(Eventually([&] { return host.Children(root) == windows + 1; }));  // the menu's window
+  // The menu holds the pointer: another client cannot grab it.
+  EXPECT_EQ(XGrabPointer(host.d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime),
+            AlreadyGrabbed);
+  XUnmapWindow(host.d, parent);
+  XSync(host.d, False);
+  EXPECT_TRUE(Eventually([&] { return left->menuAnswer != -1; }));
+  EXPECT_EQ(left->menuAnswer, 0);
+  EXPECT_TRUE(Eventually([&] { return host.Children(root) == windows; }));
+  EXPECT_EQ(XGrabPointer(host.d, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime),
+            GrabSuccess);
+  EXPECT_EQ(XGrabKeyboard(host.d, root, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XUngrabPointer(host.d, CurrentTime);
+  XUngrabKeyboard(host.d, CurrentTime);
+  XSync(host.d, False);
+  // Shown again, the editor takes clicks as before.
+  XMapWindow(host.d, parent);
+  XSync(host.d, False);
+  OnLoop([&] { left->menuItems = 0; });
+  const int downs = left->downs;
+  Xdo("mousemove --sync 60 45 click 1");
+  EXPECT_TRUE(Eventually([&] { return left->downs == downs + 1; }));
+  editor->CloseWindow();
+  XDestroyWindow(host.d, parent);
+}
+
 TEST_F(X11Editor, MenuItemsTagsAndChecks) {
   OpenTopLevel();
   OnLoop([&] {
@@ -599,5 +685,74 @@ TEST_F(X11Editor, EditorKeepsTickingWhileADialogIsOpen) {
   EXPECT_EQ(answer, -1);
   std::ofstream(flag).put('x');
   EXPECT_TRUE(Eventually([&] { return answer == 1; }));
+  dialogs::SetProgramsForTesting(nullptr);
+}
+
+// The host closing the editor (effEditClose, or the instance going) while one of its dialogs
+// waits for the user: the close does not wait; the helper is ended and the dialog answers a
+// cancel. The helper here never answers.
+TEST_F(X11Editor, ClosingTheEditorEndsAnOpenDialogAsACancel) {
+  TempFolder folder;
+  const std::string pidFile = folder.Path() + "/pid";
+  const std::string script = folder.Path() + "/helper";
+  {
+    std::ofstream s(script);
+    s << "#!/bin/sh\necho $$ > '" << pidFile << ".tmp'\nmv '" << pidFile << ".tmp' '" << pidFile
+      << "'\nexec sleep 1000\n";
+  }
+  chmod(script.c_str(), 0755);
+  dialogs::Programs programs{script, "", script};
+  dialogs::SetProgramsForTesting(&programs);
+  struct Case {
+    const char* name;
+    std::function<int(IGraphicsLinux*)> show;  // 0: the dialog's cancel answer
+  } cases[] = {
+      {"the restore warning (OK/Cancel)",
+       [](IGraphicsLinux* g) { return g->ShowMessageBox("Restore", "Restore?", "", 1); }},
+      {"the problem box (OK alone)",
+       [](IGraphicsLinux* g) { return g->ShowMessageBox("Maker", "Problem Launching Browser", "", 0); }},
+      {"the export panel",
+       [](IGraphicsLinux* g) {
+         WDL_String name("patch.mid");
+         g->SaveFileAs(&name, WDL_String("Export"), IGraphics::kFileSave, nullptr, nullptr);
+         return name.GetLength() > 0 ? 1 : 0;
+       }},
+      {"the import panel",
+       [](IGraphicsLinux* g) {
+         WDL_String path;
+         return g->PromptForFile(&path, WDL_String("Import"), IGraphics::kFileOpen, nullptr, nullptr) ? 1 : 0;
+       }},
+      {"a page opening",
+       [](IGraphicsLinux* g) { return g->OpenURL("http://localhost/", "", "", "") ? 1 : 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(pidFile.c_str());
+    OpenTopLevel();
+    std::atomic<int> answer{-1};
+    OnLoop([&] {
+      UILoopReference ref;
+      ref.Loop().Post([&] { answer = c.show(editor); });
+    });
+    int pid = 0;
+    ASSERT_TRUE(Eventually([&] {
+      std::ifstream in(pidFile);
+      return static_cast<bool>(in >> pid) && pid > 0;
+    }));
+    std::atomic<bool> closed{false};
+    std::thread hostThread([&] {
+      editor->CloseWindow();
+      closed = true;
+    });
+    const bool returned = Eventually([&] { return closed.load(); });
+    if (!returned) kill(pid, SIGKILL);  // let a close that waits for the user go on
+    hostThread.join();
+    EXPECT_TRUE(returned) << "the close waited for the dialog";
+    EXPECT_TRUE(Eventually([&] { return answer != -1; }));
+    EXPECT_EQ(answer, 0);
+    // The helper was ended and reaped: its pid is gone.
+    EXPECT_TRUE(Eventually([&] { return kill(pid, 0) != 0 && errno == ESRCH; }));
+    EXPECT_FALSE(editor->WindowIsOpen());
+  }
   dialogs::SetProgramsForTesting(nullptr);
 }

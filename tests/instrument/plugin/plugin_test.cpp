@@ -740,6 +740,46 @@ TEST_F(DisplayTest, ATouchedParameterShowsItsNameAndValueWithItsLabel) {
   Thrumplug::UpdateDisplayCallback(nullptr, 16);  // null user data: nothing
 }
 
+using KnobClickTest = PlugFixture;
+
+// The engine reports a program's value in its own resolution (byte / 255); the host sees the
+// parameter's normalised value after its plain value was rounded to the parameter's steps. A
+// click without movement pushes the knob's value: that must be the host's value, not the
+// engine's, or a mere click writes automation.
+TEST_F(KnobClickTest, AClickWithoutMovementSendsTheHostItsOwnValue) {
+  auto store = PreferenceStore::ForDomain("com.quillmar.vst.ThrummelStereo");
+  store->SetBool("FirstUseDialogShow", true);  // no first-use dialog holding the mouse
+  store->Synchronize();
+  ComponentOptions options;
+  // Parameter 7 is an integer 0..127 in the stand-in description.
+  options.extraControls =
+      "<control class=\"IKnobMultiControl\" x=\"100\" y=\"100\" direction=\"Vertical\" gearing=\"3\">"
+      "<resource fn=\"wheel.png\" stacks=\"65\" stack_direction=\"Vertical\"/>"
+      "<param_binding id=\"7\"/></control>\n";
+  Make(options);
+  Initialise();
+  IGraphics* g = plug->GetGUI();
+  ASSERT_NE(g, nullptr);
+  ASSERT_FALSE(g->IsModal());
+  const float reports[] = {3.0f / 255.0f, 0.5f, 200.0f / 255.0f, 1.0f / 3.0f};
+  for (const float report : reports) {
+    SCOPED_TRACE(report);
+    plug->OnParamChange(7, report);  // as the engine reports a program's value
+    const float hostValue = GetParam(7);
+    RecordingHost::Get().Clear();
+    IMouseMod left(true);
+    g->OnMouseDown(112, 145, &left);
+    g->OnMouseUp(112, 145);
+    const std::vector<HostCall> sets = RecordingHost::Get().Calls(audioMasterAutomate, effect);
+    ASSERT_FALSE(sets.empty());  // the knob pushes on press and release
+    for (const HostCall& c : sets) {
+      EXPECT_EQ(c.index, 7);
+      EXPECT_EQ(c.opt, hostValue);
+    }
+    EXPECT_EQ(GetParam(7), hostValue);
+  }
+}
+
 using MappingTest = PlugFixture;
 
 TEST_F(MappingTest, ControllersPassUnchangedWhileTheModeIsOff) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -266,4 +267,46 @@ TEST(HelperPrograms, TheLoopKeepsRunningWhileAHelperRuns) {
   loop.RunOnce(0);
   EXPECT_EQ(r.output, "done\n");
   EXPECT_GT(fired, 0);  // timers fired during the wait, on this (the dispatching) thread
+}
+
+// A wait the caller gives up (the editor closing): the helper is ended by its pid and reaped,
+// also one that ignores SIGTERM, and the result says so; the loop ticked meanwhile.
+TEST(HelperPrograms, ACancelledWaitEndsTheHelper) {
+  TempFolder folder;
+  const std::string pidFile = folder.Path() + "/pid";
+  const std::string writePid =
+      "echo $$ > '" + pidFile + ".tmp'; mv '" + pidFile + ".tmp' '" + pidFile + "'; ";
+  const std::pair<const char*, std::string> helpers[] = {
+      {"ends on SIGTERM", writePid + "exec sleep 1000"},
+      {"ignores SIGTERM", "trap '' TERM; " + writePid + "while :; do sleep 0.05; done"},
+  };
+  for (const auto& [name, script] : helpers) {
+    SCOPED_TRACE(name);
+    std::remove(pidFile.c_str());
+    UILoop loop;
+    int fired = 0;
+    UILoopTimer timer(
+        loop, 5 * 1000 * 1000, true, [](void* d) { ++*static_cast<int*>(d); }, &fired);
+    timer.Start();
+    int pid = 0;
+    HelperResult r;
+    loop.Post([&] {
+      r = RunHelperProgram({"/bin/sh", "-c", script}, &loop, [&] {
+        std::ifstream in(pidFile);
+        return fired >= 3 && static_cast<bool>(in >> pid);
+      });
+    });
+    loop.RunOnce(0);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.exitCode, -1);
+    ASSERT_GT(pid, 0);
+    errno = 0;
+    EXPECT_NE(kill(pid, 0), 0);
+    EXPECT_EQ(errno, ESRCH);  // reaped: no zombie left behind
+    EXPECT_EQ(MessageBoxAnswer(kZenity, 1, r), 0);
+    std::string path = "unchanged";
+    EXPECT_FALSE(FilePanelAnswer(r, &path));
+    EXPECT_EQ(path, "unchanged");
+  }
 }

@@ -126,6 +126,37 @@ TEST_F(ManualLoop, WatchCallsBackOncePerReadableStateAndStopsAfterUnwatch) {
   loop.UnwatchFd(id);  // unknown by now: ignored
 }
 
+// A reader that buffers (Xlib) takes everything from the descriptor at once and hands it out
+// piece by piece: what it still holds is delivered before the loop sleeps on the descriptor.
+TEST_F(ManualLoop, WhatAWatchsReaderStillHoldsIsDeliveredWithoutTheDescriptorBeingReadable) {
+  Pipe p;
+  ASSERT_GE(p.read, 0);
+  std::string buffered, delivered;
+  const auto id = loop.WatchFd(
+      p.read,
+      [&] {
+        char bytes[16];
+        const ssize_t n = ::read(p.read, bytes, sizeof bytes);
+        if (n > 0) buffered.append(bytes, static_cast<size_t>(n));
+        if (!buffered.empty()) {  // one piece per call
+          delivered.push_back(buffered.front());
+          buffered.erase(0, 1);
+        }
+      },
+      [&] { return !buffered.empty(); });
+  ASSERT_EQ(::write(p.write, "abc", 3), 3);
+  loop.RunOnce(0);
+  EXPECT_EQ(delivered, "a");
+  // The pipe is empty now; the loop neither waits on it nor leaves the rest behind.
+  loop.RunOnce(0);
+  EXPECT_EQ(delivered, "ab");
+  loop.RunOnce(0);
+  EXPECT_EQ(delivered, "abc");
+  loop.RunOnce(0);
+  EXPECT_EQ(delivered, "abc");
+  loop.UnwatchFd(id);
+}
+
 TEST_F(ManualLoop, HangUpCountsAsReadableAndAClosedDescriptorIsDropped) {
   Pipe p;
   int calls = 0;
