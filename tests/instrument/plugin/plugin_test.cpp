@@ -126,6 +126,25 @@ TEST_F(ConstructionTest, AMissingImageFailsConstructionWithTheLoadError) {
             std::string::npos);
 }
 
+// A description nested 40,000 levels deep (about 280 KB; the parser would overflow the stack) is
+// not parsed: an empty description, whose missing background fails construction as a missing
+// image does.
+TEST_F(ConstructionTest, ADeeplyNestedDescriptionFailsConstructionWithTheLoadError) {
+  ComponentOptions deep;
+  for (int i = 0; i < 40000; ++i) deep.extraControls += "<g>";
+  for (int i = 0; i < 40000; ++i) deep.extraControls += "</g>";
+  component::Write(tmp.Path(), "ThrummelStereo", deep);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(MakeOnly(), std::runtime_error);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(
+      err.find("Quillmar - ThrummelStereo: There was an error loading a resource, please re-install this "
+               "software"),
+      std::string::npos)
+      << err;
+  EXPECT_EQ(plug, nullptr);
+}
+
 // The editor's back buffer (1067 x 600 pixels) is made only when its window opens: an instance
 // whose editor stays closed never has one, whatever it plays and shows. The panel's art is decoded
 // once per process: a second instance draws the first one's pixels.
