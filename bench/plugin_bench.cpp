@@ -1,7 +1,9 @@
 // The whole plug-in as a host runs it, through the stereo plug-in file loaded with dlopen:
 // - BM_PluginProcess/<frames>: one processReplacing call of a host block of 64, 512 or 4096
 //   frames with one held voice (wrapper, instance mutex, engine, conversion); ns_per_sample is
-//   the time per output frame.
+//   the time per output frame. The instance's deferred start-up (half a second after it is built,
+//   on the UI loop) selects program 0 and ends every note, so the set-up waits for it, then holds
+//   the note, and refuses to measure a block that renders silence.
 // - BM_PluginTimeToFirstBlock: VSTPluginMain, effOpen, sample rate, block size, resume and the
 //   first 512-frame block of a new instance.
 // The file is loaded from the build tree when its resources were built beside it, else from a
@@ -9,11 +11,15 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/Eventually.h"
 #include "tests/support/PluginFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ThrummelComponent.h"
@@ -43,6 +49,30 @@ LoadedPlugin& Plugin() {
   return plugin;
 }
 
+constexpr int kProbeParam = 16;  // filter cutoff: the host change that shows the start-up has run
+
+// Waits until the instance's deferred start-up has run: only from then on does a host change
+// reach the engine, which the state chunk then shows. The probed parameter is set back after.
+bool WaitForStartUp(AEffect* e) {
+  const float original = e->getParameter(e, kProbeParam);
+  float value = 0.1f;
+  const bool started = EventuallyTrue([&] {
+    e->setParameter(e, kProbeParam, value);
+    const std::vector<uint8_t> before = GetChunk(e);
+    value = value < 0.5f ? 0.9f : 0.1f;
+    e->setParameter(e, kProbeParam, value);
+    return GetChunk(e) != before;
+  });
+  e->setParameter(e, kProbeParam, original);
+  return started;
+}
+
+float Peak(const std::vector<float>& samples) {
+  float peak = 0.0f;
+  for (float x : samples) peak = std::max(peak, std::fabs(x));
+  return peak;
+}
+
 void BM_PluginProcess(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));
   AEffect* e = Plugin().main ? Plugin().main(RecordingHost::Callback) : nullptr;
@@ -51,16 +81,29 @@ void BM_PluginProcess(benchmark::State& state) {
     return;
   }
   OpenEffect(e, 44100.0f, frames);
-  SendMidi(e, {{0x90, 45, 100}}, {0});
   std::vector<float> l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames));
   float* outs[2] = {l.data(), r.data()};
+  if (!WaitForStartUp(e)) {
+    Dispatch(e, effClose);
+    state.SkipWithError("the instance's start-up did not run");
+    return;
+  }
+  SendMidi(e, {{0x90, 45, 100}}, {0});
   e->processReplacing(e, nullptr, outs, frames);
+  e->processReplacing(e, nullptr, outs, frames);
+  constexpr float kSilence = 1e-4f;  // -80 dB
+  if (Peak(l) < kSilence) {
+    Dispatch(e, effClose);
+    state.SkipWithError("the held note renders silence");
+    return;
+  }
   for (auto _ : state) {
     e->processReplacing(e, nullptr, outs, frames);
     benchmark::DoNotOptimize(l.data());
     benchmark::DoNotOptimize(r.data());
     benchmark::ClobberMemory();
   }
+  if (Peak(l) < kSilence) state.SkipWithError("the held note fell silent while measured");
   state.SetItemsProcessed(state.iterations() * frames);
   state.counters["ns_per_sample"] = benchmark::Counter(
       static_cast<double>(state.iterations() * frames),

@@ -1,7 +1,14 @@
 // The description loader on arbitrary bytes: it builds what it can or throws a runtime error,
-// never crashes, never leaks; whatever it built can be drawn and used with the mouse.
+// never crashes, never leaks; whatever it built can be drawn and used with the mouse, and what it
+// parsed is never nested deeper than its limit.
+//
+// An input that begins with a 0x01 byte is a recipe for a long one, so that short inputs reach
+// deep nesting and the size limit: 0x01, a repeat count n (two bytes, low first), then five parts
+// separated by 0x01 bytes, head, open, middle, close and tail; the description is head, n times
+// open, middle, n times close, tail (missing parts are empty), cut at kMaxRecipeText bytes.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +16,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/lice/png/png_writer.h"
 #include "tests/support/BarePlug.h"
@@ -18,6 +27,47 @@
 namespace {
 constexpr int kEditorSize = 96;  // whatever size the description asks for
 constexpr int kMaxParams = 256;  // more parameter elements than this are not worth building
+constexpr size_t kMaxRecipeText = IPlugXML::kMaxFileSize + 4096;  // beyond the loader's size limit
+
+// The description an input stands for: itself, or what its recipe makes.
+std::string Description(const uint8_t* data, size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  if (size < 3 || data[0] != 1) return input;
+  const size_t count = data[1] | (static_cast<size_t>(data[2]) << 8);
+  std::string parts[5];
+  size_t part = 0;
+  for (size_t i = 3; i < size; ++i) {
+    if (data[i] == 1 && part < 4)
+      ++part;
+    else
+      parts[part] += static_cast<char>(data[i]);
+  }
+  std::string text = parts[0];
+  auto repeat = [&](const std::string& unit) {
+    for (size_t i = 0; i < count && !unit.empty() && text.size() < kMaxRecipeText; ++i) text += unit;
+  };
+  repeat(parts[1]);
+  text += parts[2];
+  repeat(parts[3]);
+  text += parts[4];
+  if (text.size() > kMaxRecipeText) text.resize(kMaxRecipeText);
+  return text;
+}
+
+// The element depth of a parsed document, walked without recursion.
+int ParsedDepth(const TiXmlNode* document) {
+  int deepest = 0;
+  std::vector<std::pair<const TiXmlNode*, int>> pending{{document, 0}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    const int here = depth + (node->ToElement() ? 1 : 0);
+    deepest = std::max(deepest, here);
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
+      pending.emplace_back(child, here);
+  }
+  return deepest;
+}
 
 void WritePngFile(const std::string& path, int w, int h, bool alpha) {
   PngFixture s;
@@ -90,12 +140,17 @@ void Exercise(TestEditor* editor) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = Folder() + "/description.xml";
+  const std::string text = Description(data, size);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
   try {
     IPlugXML xml(path.c_str());
+    if (xml.Root() && ParsedDepth(xml.Root()->Parent()) > IPlugXML::kMaxNesting) {
+      std::fprintf(stderr, "a description nested deeper than the limit was parsed\n");
+      std::abort();
+    }
     if (xml.NParams() > kMaxParams) return 0;
     BarePlug plug(xml.NParams());
     auto editor = std::make_unique<TestEditor>(&plug, kEditorSize, kEditorSize, Folder());

@@ -120,18 +120,25 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 IGraphicsLice::IGraphicsLice(IPlugBase* plug, int width, int height, int fps)
     : IGraphics(plug, width, height, fps) {}
 
-IGraphicsLice::~IGraphicsLice() {
-  delete mBackBuffer;
-  mBackBuffer = nullptr;
-  delete mScratchBitmap;
-  mScratchBitmap = nullptr;
-}
+IGraphicsLice::~IGraphicsLice() { FreeBackBuffer(); }
 
 void IGraphicsLice::PrepDraw() {
   delete mBackBuffer;
   mBackBuffer = new LICE_SysBitmap(mWidth, mHeight);
   delete mScratchBitmap;
   mScratchBitmap = new LICE_MemBitmap(0, 0, 4);
+}
+
+LICE_SysBitmap* IGraphicsLice::BackBuffer() {
+  if (!mBackBuffer) IGraphicsLice::PrepDraw();
+  return mBackBuffer;
+}
+
+void IGraphicsLice::FreeBackBuffer() {
+  delete mBackBuffer;
+  mBackBuffer = nullptr;
+  delete mScratchBitmap;
+  mScratchBitmap = nullptr;
 }
 
 // --- drawing ------------------------------------------------------------------------------------
@@ -145,7 +152,7 @@ bool IGraphicsLice::DrawBitmap(IBitmap* bitmap, IRECT* dest, int srcX, int srcY,
   // Offsets in 64 bits: a frame offset plus a clip shift may not fit an int.
   const int64_t sx = int64_t(srcX) + c.L - dest->L, sy = int64_t(srcY) + c.T - dest->T;
   if (sx > INT32_MAX || sy > INT32_MAX) return true;  // wholly outside any bitmap
-  LICE_Blit(mBackBuffer, bitmap->mData, c.L, c.T, int(sx), int(sy), c.W(), c.H(), opacity, mode);
+  LICE_Blit(BackBuffer(), bitmap->mData, c.L, c.T, int(sx), int(sy), c.W(), c.H(), opacity, mode);
   return true;
 }
 
@@ -156,7 +163,7 @@ bool IGraphicsLice::DrawRotatedBitmap(IBitmap* bitmap, int centreX, int centreY,
   float opacity;
   KitBlend(blend, &mode, &opacity);
   const int W = bitmap->W, H = bitmap->H;
-  LICE_RotatedBlit(mBackBuffer, bitmap->mData, centreX - W / 2, centreY - H / 2, W, H, 0.0f, 0.0f, float(W),
+  LICE_RotatedBlit(BackBuffer(), bitmap->mData, centreX - W / 2, centreY - H / 2, W, H, 0.0f, 0.0f, float(W),
                    float(H), float(angle), false, opacity, mode | LICE_BLIT_FILTER_BILINEAR, 0.0f,
                    float(yOffsetZeroDeg));
   return true;
@@ -186,7 +193,7 @@ bool IGraphicsLice::DrawRotatedMask(IBitmap* base, IBitmap* mask, IBitmap* top, 
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
-  LICE_Blit(mBackBuffer, mScratchBitmap, c.L, c.T, c.L - x, c.T - y, c.W(), c.H(), opacity, mode);
+  LICE_Blit(BackBuffer(), mScratchBitmap, c.L, c.T, c.L - x, c.T - y, c.W(), c.H(), opacity, mode);
   return true;
 }
 
@@ -196,7 +203,7 @@ bool IGraphicsLice::DrawPoint(const IColor* color, float x, float y, const IChan
   KitBlend(blend, &mode, &opacity);
   const double px = std::trunc(double(x) + 0.5), py = std::trunc(double(y) + 0.5);
   if (!(std::fabs(px) < 1e9) || !(std::fabs(py) < 1e9)) return true;  // far outside (or NaN)
-  LICE_PutPixel(mBackBuffer, int(px), int(py), Pack(color), opacity, mode);
+  LICE_PutPixel(BackBuffer(), int(px), int(py), Pack(color), opacity, mode);
   return true;
 }
 
@@ -209,7 +216,7 @@ bool IGraphicsLice::ForcePixel(const IColor* color, int x, int y) {
 
 bool IGraphicsLice::DrawLine(const IColor* color, float x1, float y1, float x2, float y2,
                              const IChannelBlend*, bool antiAlias) {
-  LICE_Line(mBackBuffer, std::trunc(x1), std::trunc(y1), std::trunc(x2), std::trunc(y2), Pack(color), 1.0f,
+  LICE_Line(BackBuffer(), std::trunc(x1), std::trunc(y1), std::trunc(x2), std::trunc(y2), Pack(color), 1.0f,
             LICE_BLIT_USE_ALPHA, antiAlias);
   return true;
 }
@@ -233,7 +240,7 @@ bool IGraphicsLice::DrawArc(const IColor* color, float cx, float cy, float r, fl
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
-  LICE_Arc(mBackBuffer, cx, cy, r, minAngle, maxAngle, Pack(color), opacity, mode, antiAlias);
+  LICE_Arc(BackBuffer(), cx, cy, r, minAngle, maxAngle, Pack(color), opacity, mode, antiAlias);
   return true;
 }
 
@@ -242,7 +249,7 @@ bool IGraphicsLice::DrawCircle(const IColor* color, float cx, float cy, float r,
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
-  LICE_Circle(mBackBuffer, cx, cy, r, Pack(color), opacity, mode, antiAlias);
+  LICE_Circle(BackBuffer(), cx, cy, r, Pack(color), opacity, mode, antiAlias);
   return true;
 }
 
@@ -250,7 +257,7 @@ bool IGraphicsLice::FillIRect(const IColor* color, IRECT* rect, const IChannelBl
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
-  LICE_FillRect(mBackBuffer, rect->L, rect->T, rect->W(), rect->H(), Pack(color), opacity, mode);
+  LICE_FillRect(BackBuffer(), rect->L, rect->T, rect->W(), rect->H(), Pack(color), opacity, mode);
   return true;
 }
 
@@ -262,26 +269,26 @@ IColor IGraphicsLice::GetPoint(int x, int y) {
 void* IGraphicsLice::GetData() { return mBackBuffer ? mBackBuffer->getBits() : nullptr; }
 
 bool IGraphicsLice::DrawVerticalLine(const IColor* color, int x, int yLo, int yHi) {
-  if (!mBackBuffer) return true;
-  const int w = std::min(mWidth, mBackBuffer->getWidth()), h = std::min(mHeight, mBackBuffer->getHeight());
+  LICE_SysBitmap* back = BackBuffer();
+  const int w = std::min(mWidth, back->getWidth()), h = std::min(mHeight, back->getHeight());
   if (w <= 0 || h <= 0) return true;
   x = Clamp(x, 0, w - 1);
   yLo = Clamp(yLo, 0, h - 1);
   yHi = Clamp(yHi, 0, h - 1);
   if (yLo > yHi) return true;
-  LICE_ClearRect(mBackBuffer, x, yLo, 1, yHi - yLo + 1, 0, LICE_Premultiply(Pack(color)));
+  LICE_ClearRect(back, x, yLo, 1, yHi - yLo + 1, 0, LICE_Premultiply(Pack(color)));
   return true;
 }
 
 bool IGraphicsLice::DrawHorizontalLine(const IColor* color, int y, int xLo, int xHi) {
-  if (!mBackBuffer) return true;
-  const int w = std::min(mWidth, mBackBuffer->getWidth()), h = std::min(mHeight, mBackBuffer->getHeight());
+  LICE_SysBitmap* back = BackBuffer();
+  const int w = std::min(mWidth, back->getWidth()), h = std::min(mHeight, back->getHeight());
   if (w <= 0 || h <= 0) return true;
   y = Clamp(y, 0, h - 1);
   xLo = Clamp(xLo, 0, w - 1);
   xHi = Clamp(xHi, 0, w - 1);
   if (xLo > xHi) return true;
-  LICE_ClearRect(mBackBuffer, xLo, y, xHi - xLo + 1, 1, 0, LICE_Premultiply(Pack(color)));
+  LICE_ClearRect(back, xLo, y, xHi - xLo + 1, 1, 0, LICE_Premultiply(Pack(color)));
   return true;
 }
 
@@ -290,7 +297,7 @@ bool IGraphicsLice::DrawQuadraticBezier(const IColor* color, float x1, float y1,
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
-  LICE_DrawQBezier(mBackBuffer, x1, y1, x2, y2, x3, y3, Pack(color), opacity, mode, antiAlias, 0.0);
+  LICE_DrawQBezier(BackBuffer(), x1, y1, x2, y2, x3, y3, Pack(color), opacity, mode, antiAlias, 0.0);
   return true;
 }
 
@@ -300,7 +307,7 @@ bool IGraphicsLice::DrawCubicBezier(const IColor* color, float x1, float y1, flo
   int mode;
   float opacity;
   KitBlend(blend, &mode, &opacity);
-  LICE_DrawCBezier(mBackBuffer, x1, y1, x2, y2, x3, y3, x4, y4, Pack(color), opacity, mode, antiAlias, 0.0);
+  LICE_DrawCBezier(BackBuffer(), x1, y1, x2, y2, x3, y3, x4, y4, Pack(color), opacity, mode, antiAlias, 0.0);
   return true;
 }
 

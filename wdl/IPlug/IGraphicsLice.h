@@ -45,8 +45,8 @@ class IGraphicsLice : public IGraphics {
   bool DrawRotatedMask(IBitmap* base, IBitmap* mask, IBitmap* top, int x, int y, double angle,
                        const IChannelBlend* blend) override;
   bool DrawPoint(const IColor* color, float x, float y, const IChannelBlend* blend, bool antiAlias) override;
-  // Writes the pixel without blending; a point outside the back buffer writes nothing and answers
-  // false.
+  // Writes the pixel without blending; a point outside the back buffer, or no back buffer yet,
+  // writes nothing and answers false.
   bool ForcePixel(const IColor* color, int x, int y) override;
   bool DrawLine(const IColor* color, float x1, float y1, float x2, float y2, const IChannelBlend* blend,
                 bool antiAlias) override;
@@ -98,10 +98,19 @@ class IGraphicsLice : public IGraphics {
   // Number of storage entries holding the pixels (for tests and diagnostics).
   static int StorageCount(const LICE_IBitmap* pixels);
 
+  // The back buffer; null until PrepDraw or the first drawing operation makes it (reading
+  // operations, GetPoint and GetData, and ForcePixel make nothing).
   LICE_SysBitmap* GetBackBuffer() const { return mBackBuffer; }
 
  protected:
-  LICE_SysBitmap* mBackBuffer = nullptr;     // owned; made by PrepDraw
+  // The back buffer, made now (with the scratch bitmap) when there is none. Every drawing
+  // operation draws through it, so a window layer that makes the buffer only when its window
+  // opens, and frees it when the window closes, still draws wherever it is asked to.
+  LICE_SysBitmap* BackBuffer();
+  // Frees the back buffer and the scratch bitmap; the next drawing operation makes them again.
+  void FreeBackBuffer();
+
+  LICE_SysBitmap* mBackBuffer = nullptr;     // owned; made by PrepDraw or BackBuffer
   LICE_MemBitmap* mScratchBitmap = nullptr;  // owned; work bitmap of DrawRotatedMask
 
  private:

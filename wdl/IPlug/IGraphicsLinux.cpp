@@ -284,6 +284,10 @@ void* IGraphicsLinux::OpenWindow(void* parentView) {
 
 void* IGraphicsLinux::OpenWindow(void* window, void*) { return OpenWindow(window); }
 
+void IGraphicsLinux::PrepDraw() {
+  if (WindowIsOpen()) IGraphicsLice::PrepDraw();
+}
+
 void IGraphicsLinux::OpenOnLoop(unsigned long parent, void** answer) {
   mLoop = &mLoopRef->Loop();
   mWindowGone = false;
@@ -298,7 +302,7 @@ void IGraphicsLinux::OpenOnLoop(unsigned long parent, void** answer) {
   if (mSystem->Fd() >= 0)
     mWatch = mLoop->WatchFd(
         mSystem->Fd(), [this] { OnReadable(); }, QueuedCheck());
-  if (!mBackBuffer) PrepDraw();
+  if (!mBackBuffer) IGraphicsLice::PrepDraw();
   mWindow->Show();
   IRECT all(0, 0, mWidth, mHeight);
   Draw(&all);
@@ -359,6 +363,7 @@ void IGraphicsLinux::FinishClosing() {
   mWindow.reset();
   mListener.reset();
   mSystem.reset();
+  FreeBackBuffer();  // made again when a window opens
   mLeftDown = mRightDown = false;
   mReleasePending = false;
   mClicks.Reset();
@@ -455,14 +460,14 @@ bool IGraphicsLinux::DrawScreen(IRECT* rect) {
 bool IGraphicsLinux::DrawScreen(void*, IRECT* rect) { return DrawScreen(rect); }
 
 bool IGraphicsLinux::DrawIText(IText* text, char* str, IRECT* rect) {
-  if (!mBackBuffer || !rect) return true;
+  if (!rect) return true;
   const LICE_Font font = FontOf(text);
   const int align = !text                               ? LICE_TEXT_ALIGN_CENTER
                     : text->mAlign == IText::kAlignNear ? LICE_TEXT_ALIGN_LEFT
                     : text->mAlign == IText::kAlignFar  ? LICE_TEXT_ALIGN_RIGHT
                                                         : LICE_TEXT_ALIGN_CENTER;
   const IColor c = text ? text->mColor : IColor(255, 0, 0, 0);
-  LICE_DrawText(mBackBuffer, DrawableText(str).c_str(), rect->L, rect->T, rect->W(), rect->H(), font,
+  LICE_DrawText(BackBuffer(), DrawableText(str).c_str(), rect->L, rect->T, rect->W(), rect->H(), font,
                 LICE_RGBA(c.R, c.G, c.B, c.A), align);
   return true;
 }

@@ -112,6 +112,11 @@ class IGraphicsLinux : public IGraphicsLice {
   using IGraphicsLice::DrawBitmap;
 
   // --- drawing ---
+  // The back buffer (mWidth x mHeight, 2.5 MB for the instrument's panel) exists only while the
+  // window is open: made when it opens (or by a drawing call without a window), freed when it
+  // closes. An instance whose editor never opens pays nothing for it. So PrepDraw, which the
+  // plug-in calls when it attaches the editor, makes it only while a window is open.
+  void PrepDraw() override;
   // Uploads rect of the back buffer to the open window; false without one.
   bool DrawScreen(IRECT* rect) override;
   bool DrawScreen(void* context, IRECT* rect) override;

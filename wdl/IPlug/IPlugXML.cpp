@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <cstdlib>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "wdl/IPlug/IGraphics.h"
 #include "wdl/IPlug/IParam.h"
 #include "wdl/IPlug/IPlugBase.h"
+#include "wdl/IPlug/XMLNesting.h"
 
 namespace {
 // Law words in EParamLaw order from 1; any other word selects the default law 0.
@@ -261,11 +263,46 @@ ParamBinding IPlugXML::CreateParamBindingFromXML(TiXmlElement* element, IPlugBas
 
 // --- loading ---
 
-IPlugXML::IPlugXML(const char* path) : mPath(path ? path : "") {
-  // Only a regular file is read: the parser sizes its buffer from the file's length, which a
-  // folder or a device does not have.
+namespace {
+// The description's text with the line ends made '\n' (as the parser's own file reading does),
+// zero-terminated, followed by a few more zero bytes: the parser's multi-byte steps through UTF-8
+// text can pass the terminator by up to three bytes. False for a file that cannot be read or is
+// longer than kMaxFileSize.
+bool ReadDescriptionText(const std::string& path, std::vector<char>* text) {
+  // Only a regular file is read: a folder or a device has no length to read up to.
   std::error_code ec;
-  if (mPath.empty() || !std::filesystem::is_regular_file(mPath, ec) || !mDocument.LoadFile(mPath.c_str())) {
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  const std::uintmax_t length = std::filesystem::file_size(path, ec);
+  if (ec || length > IPlugXML::kMaxFileSize) return false;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return false;
+  // One byte more than the length: a file that grew meanwhile is measured again below.
+  text->assign(static_cast<size_t>(length) + 1, 0);
+  const size_t size = std::fread(text->data(), 1, text->size(), file.get());
+  if (std::ferror(file.get()) || size > IPlugXML::kMaxFileSize) return false;
+  size_t out = 0;
+  for (size_t in = 0; in < size && (*text)[in]; ++in) {
+    const char c = (*text)[in];
+    (*text)[out++] = c == '\r' ? '\n' : c;
+    if (c == '\r' && in + 1 < size && (*text)[in + 1] == '\n') ++in;
+  }
+  text->resize(out);
+  text->insert(text->end(), 4, 0);
+  return true;
+}
+}  // namespace
+
+IPlugXML::IPlugXML(const char* path) : mPath(path ? path : "") {
+  // The nesting is measured before the parser sees the text: it parses each element in a call of
+  // its own, so a deeply nested text would overflow the stack of the host's thread.
+  std::vector<char> text;
+  bool loaded = ReadDescriptionText(mPath, &text) && XMLNestingDepth(text.data(), kMaxNesting) <= kMaxNesting;
+  if (loaded) {
+    mDocument.SetValue(mPath.c_str());
+    mDocument.Parse(text.data(), nullptr, TIXML_DEFAULT_ENCODING);
+    loaded = !mDocument.Error();
+  }
+  if (!loaded) {
     mDocument.Clear();
     return;  // an empty description, without an error
   }

@@ -15,6 +15,7 @@
 // alignments, true and false) ignoring case.
 #include <tinyxml.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,14 @@ class IPlugXML {
     std::string mTag;
   };
 
-  // Parses the description file at path. A null path, a missing or unreadable file and text that
-  // is not well-formed XML all leave the description empty (no parameters, size 0 x 0, no
-  // background). A document whose root has no resource child, or whose first resource child has
+  // Limits far beyond any real description: a file longer than kMaxFileSize bytes, or elements
+  // nested deeper than kMaxNesting (the root element is depth 1), is not parsed.
+  static constexpr size_t kMaxFileSize = 4u << 20;
+  static constexpr int kMaxNesting = 256;
+
+  // Parses the description file at path. A null path, a missing or unreadable file, a file beyond
+  // the limits above and text that is not well-formed XML all leave the description empty (no
+  // parameters, size 0 x 0, no background). A document whose root has no resource child, or whose first resource child has
   // no fn, is refused: the constructor throws std::runtime_error with the not-found text, so the
   // IPlugResources that owns the description throws it too.
   explicit IPlugXML(const char* path);

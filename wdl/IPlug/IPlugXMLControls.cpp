@@ -29,12 +29,12 @@ int FirstIndex(const ParamBinding& binding) { return binding.NStates() ? binding
 
 bool Discrete(TiXmlElement* element) { return IPlugXML::IsWord(Text(element, "discrete"), "true"); }
 
-// Reads min_angle and max_angle (in half turns); a knob whose angles are equal has no travel to
-// map its value onto and is refused.
+// Reads min_angle and max_angle (in half turns). Equal angles are a knob whose drawing does not
+// turn: the value maps onto the angle as min + (max - min) * value, never through the difference's
+// inverse.
 void ReadAngles(TiXmlElement* element, double* minAngle, double* maxAngle) {
   *minAngle = IPlugXML::Read<double>(element, "min_angle");
   *maxAngle = IPlugXML::Read<double>(element, "max_angle");
-  if (*minAngle == *maxAngle) IPlugXML::ThrowInvalid(element, Text(element, "max_angle"));
 }
 }  // namespace
 

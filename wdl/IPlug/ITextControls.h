@@ -30,8 +30,9 @@ class ITextEntryControl : public ITextControl {
 // short display text alone when the long one is wider than the rectangle.
 class ICaptionControl : public ITextControl {
  public:
-  // Room for a display text and its label; longer ones are cut.
-  static constexpr int kCaptionBytes = 64;
+  // Room for a display text (31 characters and the terminator), formatted before the label is
+  // appended; longer ones are cut.
+  static constexpr int kCaptionBytes = 32;
 
   ICaptionControl(IPlugBase* plug, IRECT* rect, int paramIdx, const IText* text, bool showParamLabel);
 

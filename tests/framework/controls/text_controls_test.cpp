@@ -104,15 +104,19 @@ TEST_F(TextControlsTest, CaptionFollowsTheParameterAndCutsLongTexts) {
   caption.Draw(editor);
   EXPECT_STREQ(caption.mStr.Get(), "one u");
 
-  // A hundred-digit number is cut to the caption's 63 characters before the label.
+  // Display texts are formatted into 32 characters: a hundred-digit number is cut to 31 before
+  // the label, a 40-digit one without a label shows 31 digits.
   IParam* big = plug.GetParam(7);
   big->InitDouble("big", 1e100, 0.0, 1e120, 1.0, true, false, "u");
   ICaptionControl huge(&plug, &wide, 7, &style, true);
   huge.Draw(editor);
   const std::string shown = huge.mStr.Get();
-  EXPECT_EQ(shown.size(), 65u);
-  EXPECT_EQ(shown.substr(0, 16), "1000000000000000");
-  EXPECT_EQ(shown.substr(63), " u");
+  EXPECT_EQ(shown, "1000000000000000015902891109759 u");
+  IParam* forty = plug.GetParam(8);
+  forty->InitDouble("forty", 1234567890123456789012345678901234567890.0, 0.0, 1e40, 1.0, true, false, "");
+  ICaptionControl digits(&plug, &wide, 8, &style, false);
+  digits.Draw(editor);
+  EXPECT_EQ(std::string(digits.mStr.Get()), "1234567890123456846996462118072");
 }
 
 TEST_F(TextControlsTest, AnUnboundCaptionDrawsItsLastText) {

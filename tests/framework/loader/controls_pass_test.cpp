@@ -1,5 +1,9 @@
 // The controls pass: every control element of a description built, finished and attached to the
 // editor in document order, the plug-in's own factory asked first.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 #include "tests/framework/loader/loader_fixture.h"
 #include "wdl/IPlug/IControls.h"
 #include "wdl/IPlug/IGraphics.h"
@@ -324,6 +328,69 @@ TEST_F(FrameworkClasses, Knobs) {
   EXPECT_EQ(overlay->mGearing, 1.5);
 }
 
+// A knob whose two angles are equal is built and draws the same picture whatever its value; one
+// whose angles differ turns (so the pictures can tell the two apart).
+TEST_F(FrameworkClasses, KnobsWithEqualAnglesDoNotTurn) {
+  // An arrow-like pattern: no turn maps it onto itself.
+  PngFixture arrow;
+  arrow.width = arrow.height = 10;
+  arrow.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  for (int y = 0; y < 10; ++y) {
+    std::vector<png_byte> row;
+    for (int x = 0; x < 10; ++x) {
+      const bool on = x == 5 || (y < 3 && std::abs(x - 5) <= 3 - y);
+      row.insert(row.end(),
+                 {png_byte(on ? 250 : 0), png_byte(x * 20), png_byte(y * 20), png_byte(on ? 255 : 0)});
+    }
+    arrow.rows.push_back(row);
+  }
+  ASSERT_TRUE(WritePng(folder / "fw_arrow.png", arrow));
+  const std::string arrows =
+      "<resource fn=\"fw_arrow.png\"/><resource fn=\"fw_arrow.png\"/><top fn=\"fw_arrow.png\"/>";
+  struct Case {
+    const char* what;
+    const char* cls;
+    const char* angles;
+    bool turns;
+  } cases[] = {
+      {"line, equal", "IKnobLineControl", "min_angle=\"0.25\" max_angle=\"0.25\"", false},
+      {"line, equal at zero", "IKnobLineControl", "min_angle=\"0\" max_angle=\"0.0\"", false},
+      {"line", "IKnobLineControl", "min_angle=\"0\" max_angle=\"0.5\"", true},
+      {"rotater, equal", "IKnobRotaterControl", "min_angle=\"-0.75\" max_angle=\"-0.75\"", false},
+      {"rotater", "IKnobRotaterControl", "min_angle=\"0\" max_angle=\"0.5\"", true},
+      {"rotating mask, equal", "IKnobRotatingMaskControl", "min_angle=\"1\" max_angle=\"1\"", false},
+      {"rotating mask", "IKnobRotatingMaskControl", "min_angle=\"0\" max_angle=\"0.5\"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* knob = Only<IKnobControl>(std::string("<control class=\"") + c.cls + "\" " + c.angles +
+                                    " x=\"20\" y=\"20\" w=\"10\" h=\"10\" y_offset=\"0\" A=\"255\" R=\"250\" "
+                                    "G=\"250\" B=\"0\" inner_radius=\"0\" outer_radius=\"5\" "
+                                    "direction=\"vertical\" gearing=\"1\">" +
+                                    arrows + "<param_binding id=\"0\"/></control>");
+    ASSERT_NE(knob, nullptr);
+    editor->PrepDraw();
+    editor->SetClip(IRECT(0, 0, 200, 100));
+    auto picture = [&](double value) {
+      knob->SetValueFromPlug(value, 0);
+      IRECT all(0, 0, 200, 100);
+      const IColor black(255, 0, 0, 0);
+      editor->FillIRect(&black, &all, nullptr);
+      knob->Draw(editor.get());
+      std::vector<uint32_t> pixels;
+      for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 40; ++x) {
+          const IColor p = editor->GetPoint(x, y);
+          pixels.push_back(uint32_t(p.R) << 16 | uint32_t(p.G) << 8 | uint32_t(p.B));
+        }
+      return pixels;
+    };
+    const std::vector<uint32_t> low = picture(0.0), mid = picture(0.5), high = picture(1.0);
+    EXPECT_NE(std::count(low.begin(), low.end(), 0u), static_cast<long>(low.size()));  // it drew something
+    EXPECT_EQ(low != high || low != mid, c.turns);
+  }
+}
+
 TEST_F(FrameworkClasses, TextsLinkAndFileSelector) {
   auto* text =
       Only<ITextControl>(std::string("<control class=\"ITextControl\" text=\"Hello\" x=\"1\" y=\"2\" "
@@ -439,13 +506,6 @@ TEST_F(FrameworkClasses, MalformedElementsGiveExactErrors) {
        "attribute -1048577  invalid for element control"},
       {"<control class=\"IBitmapOverlayControl\" y_targ=\"1\" h_targ=\"9999999\">" + knob + "</control>",
        "attribute 9999999  invalid for element control"},
-      {"<control class=\"IKnobLineControl\" min_angle=\"0.5\" max_angle=\"0.50\"/>",
-       "attribute 0.50  invalid for element control"},
-      {"<control class=\"IKnobRotaterControl\" min_angle=\"1\" max_angle=\"1\">" + knob + "</control>",
-       "attribute 1  invalid for element control"},
-      {"<control class=\"IKnobRotatingMaskControl\" min_angle=\"0\" max_angle=\"0\">" + knob + knob + knob +
-           "</control>",
-       "attribute 0  invalid for element control"},
       {"<control class=\"IKnobRotatingMaskControl\" min_angle=\"0\" max_angle=\"1\">" + knob + knob +
            "</control>",
        "attribute resource not found for element control"},

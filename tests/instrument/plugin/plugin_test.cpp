@@ -17,7 +17,9 @@
 #include "instrument/LCDText.h"
 #include "instrument/Wheels.h"
 #include "tests/instrument/plugin/plugin_fixture.h"
+#include "wdl/IPlug/IBitmapControls.h"
 #include "wdl/IPlug/IGraphics.h"
+#include "wdl/IPlug/IGraphicsLice.h"
 
 namespace {
 
@@ -160,6 +162,51 @@ TEST_F(ConstructionTest, AnErrorDuringConstructionLeavesWithItsOwnType) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(what, "no resource folder");
   EXPECT_NE(err.find("Quillmar - ThrummelStereo: no resource folder"), std::string::npos) << err;
+}
+
+// A description nested 40,000 levels deep (about 280 KB; the parser would overflow the stack) is
+// not parsed: an empty description, whose missing background fails construction as a missing
+// image does.
+TEST_F(ConstructionTest, ADeeplyNestedDescriptionFailsConstructionWithTheLoadError) {
+  ComponentOptions deep;
+  for (int i = 0; i < 40000; ++i) deep.extraControls += "<g>";
+  for (int i = 0; i < 40000; ++i) deep.extraControls += "</g>";
+  component::Write(tmp.Path(), "ThrummelStereo", deep);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(MakeOnly(), std::runtime_error);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(
+      err.find("Quillmar - ThrummelStereo: There was an error loading a resource, please re-install this "
+               "software"),
+      std::string::npos)
+      << err;
+  EXPECT_EQ(plug, nullptr);
+}
+
+// The editor's back buffer (1067 x 600 pixels) is made only when its window opens: an instance
+// whose editor stays closed never has one, whatever it plays and shows. The panel's art is decoded
+// once per process: a second instance draws the first one's pixels.
+TEST_F(ConstructionTest, AnEditorThatNeverOpensHasNoBackBufferAndTheArtIsShared) {
+  Make();
+  Initialise();
+  Midi(0x90, 60, 100);
+  SetParam(Thrumplug::kProgramUp, 1.0f);
+  Ticks(30);
+  Render(512);
+  auto* editor = dynamic_cast<IGraphicsLice*>(plug->GetGUI());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetBackBuffer(), nullptr);
+  EXPECT_EQ(editor->GetData(), nullptr);
+
+  Thrumplug* second = MakeOnly();
+  auto* background = dynamic_cast<IBitmapControl*>(plug->GetGUI()->GetControl(0));
+  auto* secondBackground = dynamic_cast<IBitmapControl*>(second->GetGUI()->GetControl(0));
+  ASSERT_NE(background, nullptr);
+  ASSERT_NE(secondBackground, nullptr);
+  EXPECT_NE(background->mBitmap.mData, nullptr);
+  EXPECT_EQ(secondBackground->mBitmap.mData, background->mBitmap.mData);
+  EXPECT_EQ(dynamic_cast<IGraphicsLice*>(second->GetGUI())->GetBackBuffer(), nullptr);
+  CloseEffect(second->GetAEffect());
 }
 
 using GateTest = PlugFixture;

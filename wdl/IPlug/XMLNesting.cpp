@@ -1,0 +1,285 @@
+#include "wdl/IPlug/XMLNesting.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// How the parser reads characters: byte by byte until the document says it is UTF-8 (a byte-order
+// mark, or a first declaration with no encoding or a UTF-8 one), then in steps of a character's
+// length wherever it reads text (attribute values, text between elements).
+enum class Encoding { kUnknown, kUtf8, kLegacy };
+
+bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The parser takes every byte from 127 up as a letter.
+bool IsNameStart(unsigned char c) { return c >= 127 || IsAsciiAlpha(c) || c == '_'; }
+bool IsNameChar(unsigned char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+
+// The byte length of the character with this lead byte, as the parser steps over UTF-8 text.
+size_t Utf8Length(unsigned char c) {
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  return 1;
+}
+
+enum class Node { kDeclaration, kComment, kCData, kUnknown, kElement };
+
+// One walk through the text. Every reader returns false where the parser stops (an error, or the
+// end of the text); the walk then ends with the depth reached so far.
+class Walk {
+ public:
+  // declared: the encoding taken for a first top-level declaration whose encoding attribute holds
+  // an entity (both readings are walked).
+  Walk(const char* text, size_t size, int limit, Encoding declared)
+      : mText(reinterpret_cast<const unsigned char*>(text)),
+        mSize(size),
+        mLimit(limit),
+        mDeclared(declared) {}
+
+  int Run() {
+    if (At(0) == 0xEF && At(1) == 0xBB && At(2) == 0xBF) mEncoding = Encoding::kUtf8;
+    SkipSpace();
+    while (At(mPos) && mDeepest <= mLimit) {
+      if (mOpen.empty()) {
+        // The document's own children; text there ends the document.
+        if (At(mPos) != '<') break;
+        const Node node = Identify();
+        mEncodingValue = Value{};
+        const bool read = ReadNode(node);
+        if (node == Node::kDeclaration && mEncoding == Encoding::kUnknown) mEncoding = DeclaredEncoding();
+        if (!read) break;
+      } else if (At(mPos) != '<') {
+        if (!ReadText("<")) break;
+        --mPos;  // the text ends before the '<'
+      } else if (Starts("</", false)) {
+        if (!CloseElement()) break;
+      } else if (!ReadNode(Identify())) {
+        break;
+      }
+      SkipSpace();
+    }
+    return std::min(mDeepest, mLimit + 1);
+  }
+
+ private:
+  // The byte at i; 0 at and beyond the end (the parser's multi-byte steps can pass the end).
+  unsigned char At(size_t i) const { return i < mSize ? mText[i] : 0; }
+
+  bool Starts(const char* tag, bool ignoreCase) const {
+    for (size_t k = 0; tag[k]; ++k) {
+      const unsigned char c = At(mPos + k);
+      const unsigned char t = static_cast<unsigned char>(tag[k]);
+      if (!c || (ignoreCase ? Lower(c) != Lower(t) : c != t)) return false;
+    }
+    return true;
+  }
+
+  void SkipSpace() {
+    while (At(mPos)) {
+      if (mEncoding == Encoding::kUtf8 && At(mPos) == 0xEF &&
+          ((At(mPos + 1) == 0xBB && At(mPos + 2) == 0xBF) ||
+           (At(mPos + 1) == 0xBF && (At(mPos + 2) == 0xBE || At(mPos + 2) == 0xBF)))) {
+        mPos += 3;  // byte-order marks count as space in UTF-8
+      } else if (IsSpace(At(mPos))) {
+        ++mPos;
+      } else {
+        break;
+      }
+    }
+  }
+
+  // Text up to and past endTag, in the parser's character steps; false when the text ends first
+  // or nothing follows endTag. (Entities are read over as single bytes: the parser's entity
+  // reading skips only digits, letters of hexadecimal numbers, '#' and 'x'.)
+  bool ReadText(const char* endTag) {
+    while (At(mPos) && !Starts(endTag, false))
+      mPos += mEncoding == Encoding::kUtf8 ? Utf8Length(At(mPos)) : 1;
+    if (!At(mPos)) return false;
+    mPos += std::strlen(endTag);
+    return At(mPos) != 0;
+  }
+
+  // Read byte by byte up to and past endTag (comments and CDATA); false when the text ends first.
+  bool ReadRaw(const char* endTag) {
+    while (At(mPos) && !Starts(endTag, false)) ++mPos;
+    if (!At(mPos)) return false;
+    mPos += std::strlen(endTag);
+    return true;
+  }
+
+  // At a '<'.
+  Node Identify() const {
+    if (Starts("<?xml", true)) return Node::kDeclaration;
+    if (Starts("<!--", false)) return Node::kComment;
+    if (Starts("<![CDATA[", false)) return Node::kCData;
+    if (Starts("<!", false)) return Node::kUnknown;
+    if (IsNameStart(At(mPos + 1))) return Node::kElement;
+    return Node::kUnknown;
+  }
+
+  bool ReadNode(Node node) {
+    switch (node) {
+      case Node::kDeclaration:
+        return ReadDeclaration();
+      case Node::kComment:
+        mPos += 4;
+        ReadRaw("-->");
+        return true;
+      case Node::kCData:
+        mPos += 9;
+        return ReadRaw("]]>") && At(mPos);
+      case Node::kUnknown:
+        while (At(mPos) && At(mPos) != '>') ++mPos;
+        if (At(mPos)) ++mPos;
+        return true;
+      case Node::kElement:
+        return OpenElement();
+    }
+    return false;
+  }
+
+  // The encoding a first declaration sets by its encoding attribute (the last attribute whose name
+  // begins with "encoding", in any case): none or a value beginning with "UTF-8" or "UTF8" makes
+  // the document UTF-8, another value not. A value with an entity is not decoded here: the walk's
+  // guess is taken.
+  Encoding DeclaredEncoding() const {
+    if (!mEncodingValue.present) return Encoding::kUtf8;
+    const size_t begin = mEncodingValue.begin, end = mEncodingValue.end;
+    for (size_t k = begin; k < end; ++k)
+      if (mText[k] == '&') return mDeclared;
+    auto begins = [&](const char* word) {
+      const size_t n = std::strlen(word);
+      if (end - begin < n) return false;
+      for (size_t k = 0; k < n; ++k)
+        if (Lower(mText[begin + k]) != static_cast<unsigned char>(word[k])) return false;
+      return true;
+    };
+    return begin == end || begins("utf-8") || begins("utf8") ? Encoding::kUtf8 : Encoding::kLegacy;
+  }
+
+  // Ends only at a '>' outside the values of its version, encoding and standalone attributes.
+  bool ReadDeclaration() {
+    mPos += 5;
+    while (At(mPos)) {
+      if (At(mPos) == '>') {
+        ++mPos;
+        return true;
+      }
+      SkipSpace();
+      const bool encoding = Starts("encoding", true);
+      if (encoding || Starts("version", true) || Starts("standalone", true)) {
+        const bool read = ReadAttribute();
+        if (encoding) mEncodingValue = mValue;
+        if (!read) return false;
+      } else {
+        while (At(mPos) && At(mPos) != '>' && !IsSpace(At(mPos))) ++mPos;
+      }
+    }
+    return false;
+  }
+
+  bool ReadName() {
+    if (!IsNameStart(At(mPos))) return false;
+    while (IsNameChar(At(mPos))) ++mPos;
+    return true;
+  }
+
+  // name = "value", name = 'value' or name = value (a bare value ends at a space, '/' or '>').
+  bool ReadAttribute() {
+    SkipSpace();
+    if (!ReadName() || !At(mPos)) return false;
+    SkipSpace();
+    if (At(mPos) != '=') return false;
+    ++mPos;
+    SkipSpace();
+    const unsigned char quote = At(mPos);
+    if (!quote) return false;
+    if (quote == '"' || quote == '\'') {
+      ++mPos;
+      const char end[2] = {static_cast<char>(quote), 0};
+      mValue = {true, mPos, mPos};
+      const bool read = ReadText(end);
+      mValue.end = std::min(mPos - (read ? 1 : 0), mSize);
+      return read;
+    }
+    mValue = {true, mPos, mPos};
+    for (unsigned char c = At(mPos); c && !IsSpace(c) && c != '/' && c != '>'; c = At(++mPos))
+      if (c == '"' || c == '\'') return false;
+    mValue.end = std::min(mPos, mSize);
+    return true;
+  }
+
+  // From the '<' to the end of the start tag; an empty element is closed again at once.
+  bool OpenElement() {
+    ++mPos;
+    SkipSpace();
+    const size_t name = mPos;
+    if (!ReadName() || !At(mPos)) return false;
+    mOpen.emplace_back(name, mPos - name);
+    mDeepest = std::max(mDeepest, static_cast<int>(mOpen.size()));
+    if (mDeepest > mLimit) return false;
+    for (;;) {
+      SkipSpace();
+      const unsigned char c = At(mPos);
+      if (!c) return false;
+      if (c == '/') {
+        if (At(++mPos) != '>') return false;
+        ++mPos;
+        mOpen.pop_back();
+        return true;
+      }
+      if (c == '>') {
+        ++mPos;
+        return true;
+      }
+      if (!ReadAttribute() || !At(mPos)) return false;
+    }
+  }
+
+  // At "</": the innermost open element's name, spaces, '>'.
+  bool CloseElement() {
+    const auto [name, length] = mOpen.back();
+    mPos += 2;
+    for (size_t k = 0; k < length; ++k)
+      if (At(mPos + k) != mText[name + k]) return false;
+    mPos += length;
+    SkipSpace();
+    if (At(mPos) != '>') return false;
+    ++mPos;
+    mOpen.pop_back();
+    return true;
+  }
+
+  // The raw bytes of an attribute's value.
+  struct Value {
+    bool present = false;
+    size_t begin = 0, end = 0;
+  };
+
+  const unsigned char* mText;
+  size_t mSize;
+  int mLimit;
+  Encoding mDeclared;
+  Encoding mEncoding = Encoding::kUnknown;
+  size_t mPos = 0;
+  int mDeepest = 0;
+  Value mValue;                                  // of the attribute read last
+  Value mEncodingValue;                          // of the current top-level declaration's encoding attribute
+  std::vector<std::pair<size_t, size_t>> mOpen;  // start and length of each open element's name
+};
+
+}  // namespace
+
+int XMLNestingDepth(const char* text, int limit) {
+  const size_t size = std::strlen(text);
+  return std::max(Walk(text, size, limit, Encoding::kUtf8).Run(),
+                  Walk(text, size, limit, Encoding::kLegacy).Run());
+}
