@@ -131,6 +131,14 @@ void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames) {
     run(std::false_type{});
   else
     run(std::true_type{});
+  // A sample that is not finite (a voice or a gain out of range) must not stay in the stage's
+  // state, where it would turn every later sample into NaN: the stage starts again from rest.
+  if (!(std::isfinite(gain) && std::isfinite(xPrev) && std::isfinite(yPrev) && std::isfinite(state))) {
+    gain = std::isfinite(gain) ? gain : 1.0f;
+    xPrev = 0.0f;
+    yPrev = 0.0f;
+    state = 0.0f;
+  }
   mGain = gain;
   mDcInput = xPrev;
   mDcOutput = yPrev;
@@ -187,17 +195,31 @@ void Thrummel::_ProcessController(uint8 controller, uint8 value) {
 
 void Thrummel::SetSampleRate(float rate) {
   if (!std::isfinite(rate) || rate <= 0.0f) return;
+  // Below kMinRenderRate the tables (the oscillators' increments, the filters' coefficients)
+  // would leave their working range: the engine renders as if at that rate, and reports the
+  // host's rate as set.
+  const float renderRate = std::max(rate, kMinRenderRate);
   // Take the new tables (built whole, or shared with another instance at this rate) before any
   // voice can see them; swap them in while no block renders, then let go of the old set.
-  std::shared_ptr<const RATE_TABLES> tables = RATE_TABLES::Shared(rate);
+  std::shared_ptr<const RATE_TABLES> tables = RATE_TABLES::Shared(renderRate);
   {
     CRITICAL_REGION_GUARD lock(mProcessLock);
     mVoiceManager.SetRateTables(tables.get());
     mRateTables.swap(tables);
-    mDamp.SetSampleRate(rate);
-    mVoiceManager.SetSampleRate(rate);
+    mDamp.SetSampleRate(renderRate);
+    mVoiceManager.SetSampleRate(renderRate);
     mSampleRate.store(rate, std::memory_order_relaxed);
+    _ResetSound();
   }
+}
+
+void Thrummel::_ResetSound() {
+  // As a new instance at this rate sounds: every voice silent, the output stage at its start.
+  mVoiceManager.RestartSound();
+  mGain = 1.0f;
+  mDcInput = 0.0f;
+  mDcOutput = 0.0f;
+  mDamp.mState = 0.0f;
 }
 
 void Thrummel::SetBlockSize(int /*blockSize*/) {}

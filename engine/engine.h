@@ -40,6 +40,8 @@ class Thrummel {
   static constexpr int kChunkSize = 64;
   static constexpr int kPresetCount = 100;
   static constexpr int kMaxParameterId = kParameterCount - 1;
+  // The lowest rate the engine renders at, in Hz.
+  static constexpr float kMinRenderRate = 22050.0f;
 
   Thrummel();
   Thrummel(const Thrummel&) = delete;
@@ -58,7 +60,8 @@ class Thrummel {
   // piece counts as start + frames.
   void ProcessPiece(float** out, int start, int frames, int blockFrames);
   // Not while a block renders (the plug-in serialises the two). A rate that is not finite or not
-  // positive is ignored.
+  // positive is ignored. The engine renders as if at kMinRenderRate below that rate (and reports
+  // the rate set). Every rate change starts the sound afresh, as a new instance at that rate.
   virtual void SetSampleRate(float rate);
   // Rendering does not depend on the host block size.
   virtual void SetBlockSize(int blockSize);
@@ -126,6 +129,8 @@ class Thrummel {
 
  private:
   void _ProcessNoFx(float* out0, float* out1, int frames);
+  // Process lock held: silences every voice and puts the output stage back to its start.
+  void _ResetSound();
   // Whether a chunk of silence would leave the output stage's state unchanged and add +0.
   bool _OutputStageAtRest(float gain, float target) const;
   void ProcessMidi(const MidiEvent& event, long relativeOffset);

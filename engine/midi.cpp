@@ -82,6 +82,19 @@ MIDI_MANAGER::MIDI_MANAGER() {
 
 MIDI_MANAGER::~MIDI_MANAGER() = default;
 
+void MIDI_MANAGER::Reset() {
+  for (auto& note : mNotes) {
+    mHistory.Delete(&note->mHistoryNode);
+    mActive.Delete(&note->mActiveNode);
+    mAvailable.Delete(&note->mActiveNode);
+    mPerNote[note->mNoteNumber & 0x7F].Delete(&note->mPerNoteNode);
+    for (VOICE*& voice : note->mVoices) voice = nullptr;
+    note->mVoiceCount = 0;
+  }
+  for (auto& note : mNotes) mAvailable.AddToEnd(&note->mActiveNode);
+  mLastNoteNumber = kNoLastNote;
+}
+
 NOTE* MIDI_MANAGER::GetLastNote() const {
   return mHistory.mTail != nullptr ? static_cast<NOTE*>(mHistory.mTail->mItem) : nullptr;
 }

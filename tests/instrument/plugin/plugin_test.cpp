@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,44 @@ TEST_F(MidiTest, ANoteInALongBlockSoundsAtItsOffsetInEveryPiece) {
     EXPECT_LE(loud, 2100u + 64 + 16 + 64);
     Close();
   }
+}
+
+// Whatever rate the host sets, odd or not a rate at all, every sample stays finite, and the
+// ordinary rate again gives the sound back.
+TEST_F(MidiTest, EveryRateAHostMaySetKeepsTheOutputFinite) {
+  Make();
+  Initialise();
+  const float rates[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         0.0f,
+                         -44100.0f,
+                         1e-30f,
+                         0.5f,
+                         1.0f,
+                         1000.0f,
+                         4000.0f,
+                         8000.0f,
+                         1e6f};
+  for (float rate : rates) {
+    SCOPED_TRACE(rate);
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, rate);
+    for (int block = 0; block < 12; ++block) {
+      if (block % 6 == 0) SendMidi(effect, {{0x90, static_cast<unsigned char>(30 + block), 127}}, {5});
+      if (block % 6 == 4) SendMidi(effect, {{0xB0, 123, 0}}, {5});
+      for (const auto& channel : Render(512))
+        for (float s : channel) ASSERT_TRUE(std::isfinite(s));
+    }
+  }
+  Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  SendMidi(effect, {{0x90, 48, 110}}, {0});
+  float peak = 0.0f;
+  for (int block = 0; block < 8; ++block) {
+    const auto out = Render(512);
+    for (float s : out[0]) peak = std::max(peak, std::fabs(s));
+  }
+  EXPECT_GT(peak, 0.01f);
+  EXPECT_LT(peak, 2.0f);
 }
 
 // The loudest corner of the sound: eight voices through the 24 dB filter at full resonance ring
