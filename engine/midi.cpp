@@ -84,10 +84,8 @@ MIDI_MANAGER::~MIDI_MANAGER() = default;
 
 void MIDI_MANAGER::Reset() {
   for (auto& note : mNotes) {
-    mHistory.Delete(&note->mHistoryNode);
-    mActive.Delete(&note->mActiveNode);
-    mAvailable.Delete(&note->mActiveNode);
-    mPerNote[note->mNoteNumber & 0x7F].Delete(&note->mPerNoteNode);
+    for (LIST_NODE* node : {&note->mHistoryNode, &note->mActiveNode, &note->mPerNoteNode})
+      if (node->mList != nullptr) node->mList->Delete(node);
     for (VOICE*& voice : note->mVoices) voice = nullptr;
     note->mVoiceCount = 0;
   }
