@@ -54,26 +54,40 @@ Thrummel::~Thrummel() {
   _RemoveParameterSystem();
 }
 
-void Thrummel::Process(float** /*in*/, float** out, int frames) {
+void Thrummel::Process(float** /*in*/, float** out, int frames) { ProcessPiece(out, 0, frames, frames); }
+
+void Thrummel::ProcessPiece(float** out, int start, int frames, int blockFrames) {
   CRITICAL_REGION_GUARD lock(mProcessLock);
-  // A block of 0 frames renders and dispatches nothing; a negative count is treated the same.
+  // A piece of 0 frames renders and dispatches nothing; a negative count is treated the same.
   if (frames <= 0) return;
   DENORMAL_GUARD noDenormals;
+  start = std::max(start, 0);
+  const int64 blockEnd = std::max<int64>(blockFrames, static_cast<int64>(start) + frames);
   int chunkStart = 0;
   int remaining = frames;
   do {
     const int n = std::min(remaining, kChunkSize);
     _ProcessNoFx(out[0] + chunkStart, out[1] + chunkStart, n);
     remaining -= n;
-    // Events take effect at the end of the chunk that holds their offset; an offset equal to the
-    // chunk's end belongs to it. Later events (and all behind them) wait.
+    // Events take effect at the end of the chunk that holds their offset (from the block's first
+    // frame); an offset equal to the chunk's end belongs to it. Later events (and all behind them)
+    // wait, but not past the block: its last chunk takes every event left, so an offset at or
+    // beyond the block's end never holds the queue.
+    const int64 chunkPos = static_cast<int64>(start) + chunkStart;
+    const bool blockEnds = remaining == 0 && chunkPos + n >= blockEnd;
     MidiEvent event;
+    bool drained = true;
     while (mQueue.Peek(event)) {
-      const int64 rel = static_cast<int64>(event.mOffset) - chunkStart;
-      if (rel > n) break;
+      const int64 rel = std::min<int64>(event.mOffset, blockEnd) - chunkPos;
+      if (rel > n && !blockEnds) {
+        drained = false;
+        break;
+      }
       mQueue.Pop();
       ProcessMidi(event, static_cast<long>(rel));
     }
+    // Coalesced events came after everything queued before them.
+    if (drained && mLatestPending.load(std::memory_order_relaxed)) _ApplyLatest();
     chunkStart += n;
   } while (remaining > 0);
 }
@@ -117,6 +131,14 @@ void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames) {
     run(std::false_type{});
   else
     run(std::true_type{});
+  // A sample that is not finite (a voice or a gain out of range) must not stay in the stage's
+  // state, where it would turn every later sample into NaN: the stage starts again from rest.
+  if (!(std::isfinite(gain) && std::isfinite(xPrev) && std::isfinite(yPrev) && std::isfinite(state))) {
+    gain = std::isfinite(gain) ? gain : 1.0f;
+    xPrev = 0.0f;
+    yPrev = 0.0f;
+    state = 0.0f;
+  }
   mGain = gain;
   mDcInput = xPrev;
   mDcOutput = yPrev;
@@ -173,17 +195,31 @@ void Thrummel::_ProcessController(uint8 controller, uint8 value) {
 
 void Thrummel::SetSampleRate(float rate) {
   if (!std::isfinite(rate) || rate <= 0.0f) return;
+  // Below kMinRenderRate the tables (the oscillators' increments, the filters' coefficients)
+  // would leave their working range: the engine renders as if at that rate, and reports the
+  // host's rate as set.
+  const float renderRate = std::max(rate, kMinRenderRate);
   // Take the new tables (built whole, or shared with another instance at this rate) before any
   // voice can see them; swap them in while no block renders, then let go of the old set.
-  std::shared_ptr<const RATE_TABLES> tables = RATE_TABLES::Shared(rate);
+  std::shared_ptr<const RATE_TABLES> tables = RATE_TABLES::Shared(renderRate);
   {
     CRITICAL_REGION_GUARD lock(mProcessLock);
     mVoiceManager.SetRateTables(tables.get());
     mRateTables.swap(tables);
-    mDamp.SetSampleRate(rate);
-    mVoiceManager.SetSampleRate(rate);
+    mDamp.SetSampleRate(renderRate);
+    mVoiceManager.SetSampleRate(renderRate);
     mSampleRate.store(rate, std::memory_order_relaxed);
+    _ResetSound();
   }
+}
+
+void Thrummel::_ResetSound() {
+  // As a new instance at this rate sounds: every voice silent, the output stage at its start.
+  mVoiceManager.RestartSound();
+  mGain = 1.0f;
+  mDcInput = 0.0f;
+  mDcOutput = 0.0f;
+  mDamp.mState = 0.0f;
 }
 
 void Thrummel::SetBlockSize(int /*blockSize*/) {}
@@ -221,7 +257,60 @@ void Thrummel::OnExportPreset(bool /*ok*/) {}
 
 bool Thrummel::AlwaysWriteToMemory() { return false; }
 
-bool Thrummel::AddMidiEvent(const MidiEvent& event) { return mQueue.Push(event); }
+int Thrummel::_LatestSlot(const MidiEvent& event) {
+  switch (event.mStatus & 0xF0) {
+    case 0xB0: {
+      const uint8 controller = event.mData1;
+      if (controller >= 128 || controller == 64 || controller == 120 || controller == 123) return -1;
+      return controller;
+    }
+    case 0xD0:
+      return 128;
+    default:
+      return -1;
+  }
+}
+
+bool Thrummel::AddMidiEvent(const MidiEvent& event) {
+  const int slot = _LatestSlot(event);
+  // A controller already waiting in its slot stays there, so its latest value wins over the
+  // older ones; otherwise it goes into the slot only while the queue is half full or more.
+  if (slot >= 0 && (mLatest[slot].load(std::memory_order_relaxed) != 0 ||
+                    mQueue.Fill() >= MIDI_EVENT_QUEUE::kCapacity / 2)) {
+    const uint8 value = slot == 128 ? event.mData1 : event.mData2;
+    mLatest[slot].store(static_cast<uint16>(kLatestFull | value), std::memory_order_relaxed);
+    mLatestPending.store(true, std::memory_order_release);
+    return true;
+  }
+  while (!mQueue.Push(event)) _DispatchOldest();
+  return true;
+}
+
+void Thrummel::_DispatchOldest() {
+  // Taken in queue order, so the newest events keep their offsets; these take effect before the
+  // next chunk renders. The process lock makes this thread the queue's one consumer meanwhile.
+  CRITICAL_REGION_GUARD lock(mProcessLock);
+  MidiEvent event;
+  for (std::size_t i = 0; i < MIDI_EVENT_QUEUE::kCapacity / 4 && mQueue.Peek(event); ++i) {
+    mQueue.Pop();
+    ProcessMidi(event, 0);
+  }
+}
+
+void Thrummel::_ApplyLatest() {
+  // A producer fills its slot before it raises the flag (release), so a slot whose flag this
+  // exchange lowers is seen below, and one filled later raises the flag again for the next look.
+  if (!mLatestPending.exchange(false, std::memory_order_acquire)) return;
+  for (int slot = 0; slot < kLatestSlots; ++slot) {
+    const uint16 taken = mLatest[slot].exchange(0, std::memory_order_acquire);
+    if (taken == 0) continue;
+    const uint8 value = static_cast<uint8>(taken & 0xFF);
+    if (slot == 128)
+      ProcessMidi(MidiEvent{0xD0, value, 0, 0}, 0);
+    else
+      ProcessMidi(MidiEvent{0xB0, static_cast<uint8>(slot), value, 0}, 0);
+  }
+}
 
 void Thrummel::SetParameter(int id, float value) {
   if (id > kMaxParameterId || id < 0) return;

@@ -40,17 +40,28 @@ class Thrummel {
   static constexpr int kChunkSize = 64;
   static constexpr int kPresetCount = 100;
   static constexpr int kMaxParameterId = kParameterCount - 1;
+  // The lowest rate the engine renders at, in Hz.
+  static constexpr float kMinRenderRate = 22050.0f;
 
   Thrummel();
   Thrummel(const Thrummel&) = delete;
   Thrummel& operator=(const Thrummel&) = delete;
 
-  // Audio thread. Renders `frames` samples, adding the engine signal into out[0] and out[1], and
-  // dispatches the queued events whose offsets fall in each chunk at that chunk's end. `in` is
-  // not read. Allocates nothing.
+  // Audio thread. Renders a whole host block of `frames` samples, adding the engine signal into
+  // out[0] and out[1], and dispatches the queued events whose offsets fall in each chunk at that
+  // chunk's end; an offset at or beyond `frames` counts as the block's end, a negative one as 0,
+  // so the queue is empty when the block ends (but for events queued meanwhile). `in` is not
+  // read. Allocates nothing.
   virtual void Process(float** in, float** out, int frames);
+  // Audio thread. Renders frames start .. start + frames of a host block of `blockFrames` frames
+  // into out[0] and out[1] (which hold this piece only), the pieces of a block in order. Event
+  // offsets are measured from the block's first frame: a piece dispatches the events inside it,
+  // and the block's last piece every event still queued. A `blockFrames` too small for the
+  // piece counts as start + frames.
+  void ProcessPiece(float** out, int start, int frames, int blockFrames);
   // Not while a block renders (the plug-in serialises the two). A rate that is not finite or not
-  // positive is ignored.
+  // positive is ignored. The engine renders as if at kMinRenderRate below that rate (and reports
+  // the rate set). Every rate change starts the sound afresh, as a new instance at that rate.
   virtual void SetSampleRate(float rate);
   // Rendering does not depend on the host block size.
   virtual void SetBlockSize(int blockSize);
@@ -67,8 +78,12 @@ class Thrummel {
   virtual double GetBeatPosition() = 0;
   virtual bool IsHostPlaying() = 0;
 
-  // Any thread. Appends a copy at the end of the event queue; false when the queue is full (the
-  // event is dropped).
+  // Any thread. Appends a copy at the end of the event queue; no event is ever dropped (always
+  // true). Once the queue is half full, controllers (but sustain, all-sound-off and all-notes-off)
+  // and channel pressure are coalesced instead: the latest value of each is kept in a slot of its
+  // own and applied once the queue has drained. An event that finds the queue full makes room:
+  // the caller takes the process lock (waiting for a block being rendered) and applies the oldest
+  // quarter of the queue at once, ahead of the next chunk. Allocates nothing.
   bool AddMidiEvent(const MidiEvent& event);
 
   // Any thread. Identifiers above kMaxParameterId are ignored; nothing happens while no preset manager exists.
@@ -114,9 +129,18 @@ class Thrummel {
 
  private:
   void _ProcessNoFx(float* out0, float* out1, int frames);
+  // Process lock held: silences every voice and puts the output stage back to its start.
+  void _ResetSound();
   // Whether a chunk of silence would leave the output stage's state unchanged and add +0.
   bool _OutputStageAtRest(float gain, float target) const;
   void ProcessMidi(const MidiEvent& event, long relativeOffset);
+  // The slot of an event that may be coalesced (a controller but 64, 120 and 123; channel
+  // pressure), or -1 for one that must keep its place in the queue.
+  static int _LatestSlot(const MidiEvent& event);
+  // Process lock held: applies the coalesced controllers and pressure, if any.
+  void _ApplyLatest();
+  // Full queue (any producer thread): applies its oldest quarter under the process lock.
+  void _DispatchOldest();
   void _ProcessController(uint8 controller, uint8 value);
 
   // Steps that need the engine parameters and the preset manager. Each does nothing while the
@@ -148,6 +172,12 @@ class Thrummel {
   ENGINE_PARAMETERS mParameterObjects;  // the 51 parameter objects, installed by group
   CRITICAL_REGION mProcessLock;
   MIDI_EVENT_QUEUE mQueue;
+  // Coalesced events, one slot per controller (0 .. 127) and one for channel pressure (128):
+  // 0 when empty, else kLatestFull | the value byte. Written by producers, taken by the consumer.
+  static constexpr int kLatestSlots = 129;
+  static constexpr uint16 kLatestFull = 0x100;
+  std::atomic<uint16> mLatest[kLatestSlots] = {};
+  std::atomic<bool> mLatestPending{false};
   std::atomic<double> mInternalTempo{120.0};
   std::atomic<double> mExternalTempo{120.0};
   std::atomic<bool> mTempoExternal{true};

@@ -43,6 +43,15 @@ class ENVELOPE {
   }
   void Release() { mStage = kRelease; }
   void FastRelease() { mStage = kFastRelease; }
+  // Idle and silent, as a new envelope (the engine starts its sound afresh). Audio thread.
+  void Restart() {
+    mStage = kIdle;
+    mLevel = 0.0f;
+    mOutput = 0.0f;
+    mSmoothedOutput = 0.0f;
+    mVelocityFactor = 1.0f;
+    mBias = 1.0f;
+  }
 
   // velocity factor := 1 + (velocity / 127 - 1) * sensitivity, written at note-on.
   void SetVelocityFactor(float factor) { mVelocityFactor = factor; }

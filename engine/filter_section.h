@@ -118,6 +118,13 @@ class FILTER_SECTION {
   }
   // Resets the running filter's states.
   void Reset() { mRunning.Get()->Reset(); }
+  // Both filters' states and the smoothed cutoff as a new section's (the engine starts its sound
+  // afresh). Audio thread.
+  void Restart() {
+    mTwoPole.Reset();
+    mFourPole.Reset();
+    mSmoothedIndex = 0;
+  }
 
   // The coefficient for an index into one row: the entry itself at a multiple of 128, else the
   // linear interpolation with the next entry. Never reads past the row.

@@ -31,6 +31,12 @@ class INT_ENV {
   void SetSustainLevel(float level);   // 0 .. 1
   // Velocity scale, output level := trunc(x * 32768) (32768 = 1.0). Written at note-on.
   void SetOutputLevel(float x);
+  // Idle at 0, as a new envelope (the engine starts its sound afresh). Audio thread.
+  void Restart() {
+    mStage = kIdle;
+    mLevel = 0;
+    mOutputLevel = 32767;
+  }
 
   void Start() {
     mLevel = 0;

@@ -43,6 +43,15 @@ class INT_LFO {
 
   // Sets the phase (the voice manager spreads its LFOs over the cycle after a rate change).
   void SetPhase(uint32_t phase) { mPhase = static_cast<int32_t>(phase); }
+  // The running state (but the phase) as a new LFO's, its noise from the start of its sequence
+  // (the engine starts its sound afresh). Audio thread.
+  void Restart() {
+    mOutput = 0;
+    mTickCounter = 0;
+    mPreviousPhase = 0;
+    mFadeLevel = 0;
+    mNoise = CNoiseGenLC1Int();
+  }
 
   // One tick. Audio thread.
   void Calculate();

@@ -93,6 +93,13 @@ class OSCILLATOR {
   }
   // Voice start on a silent voice. The phase keeps running (see above), so nothing changes.
   void Reset() {}
+  // The running state as a new oscillator's (the engine starts its sound afresh). Audio thread.
+  void Restart() {
+    mDynamicPitch = 0;
+    mPhase = 0;
+    mIncrement = 0;
+    mOutput = 0.0f;
+  }
 
   // Tuning fields; call _CalculateStaticTuning() after writing them.
   void SetNote(uint8_t note) { mNote = note; }

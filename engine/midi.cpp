@@ -82,6 +82,17 @@ MIDI_MANAGER::MIDI_MANAGER() {
 
 MIDI_MANAGER::~MIDI_MANAGER() = default;
 
+void MIDI_MANAGER::Reset() {
+  for (auto& note : mNotes) {
+    for (LIST_NODE* node : {&note->mHistoryNode, &note->mActiveNode, &note->mPerNoteNode})
+      if (node->mList != nullptr) node->mList->Delete(node);
+    for (VOICE*& voice : note->mVoices) voice = nullptr;
+    note->mVoiceCount = 0;
+  }
+  for (auto& note : mNotes) mAvailable.AddToEnd(&note->mActiveNode);
+  mLastNoteNumber = kNoLastNote;
+}
+
 NOTE* MIDI_MANAGER::GetLastNote() const {
   return mHistory.mTail != nullptr ? static_cast<NOTE*>(mHistory.mTail->mItem) : nullptr;
 }

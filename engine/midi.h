@@ -91,6 +91,9 @@ class MIDI_MANAGER {
   // Both reach held keys only: a note whose key is already up keeps its release.
   void AllNotesOff();
   void AllSoundsOff();
+  // Every record free and in its first order, no voices held, no last note: as a new note
+  // manager (the voice manager restarts the voices themselves). Under the voice lock.
+  void Reset();
 
   // Counts of the lists, for tests and diagnostics.
   int32 HistoryCount() const { return mHistory.mCount; }

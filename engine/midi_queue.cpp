@@ -1,5 +1,7 @@
 #include "engine/midi_queue.h"
 
+#include <algorithm>
+
 MIDI_EVENT_QUEUE::MIDI_EVENT_QUEUE() {
   for (uint64 i = 0; i < kCapacity; ++i) mSlots[i].mSequence.store(i, std::memory_order_relaxed);
 }
@@ -48,4 +50,10 @@ std::size_t MIDI_EVENT_QUEUE::Size() const {
          mSlots[(head + n) & kMask].mSequence.load(std::memory_order_acquire) == head + n + 1)
     ++n;
   return static_cast<std::size_t>(n);
+}
+
+std::size_t MIDI_EVENT_QUEUE::Fill() const {
+  const uint64 tail = mEnqueuePos.load(std::memory_order_relaxed);
+  const uint64 head = mDequeuePos.load(std::memory_order_relaxed);
+  return tail > head ? static_cast<std::size_t>(std::min<uint64>(tail - head, kCapacity)) : 0;
 }

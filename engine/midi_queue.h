@@ -5,7 +5,8 @@
 // Lock-free: each slot carries a sequence number (a bounded queue in the style of Vyukov's).
 // Producers claim a slot with one compare-and-swap; the consumer never waits for a producer and
 // never allocates. A slot claimed but not yet written counts as "not yet queued", so the events
-// behind it wait for the next look. When the queue is full the new event is refused.
+// behind it wait for the next look. When the queue is full the new event is refused (the engine
+// then makes room, see Thrummel::AddMidiEvent).
 #pragma once
 
 #include <atomic>
@@ -39,6 +40,8 @@ class MIDI_EVENT_QUEUE {
   void Pop();
   // Consumer thread only: events ready to be taken (approximate while producers append).
   std::size_t Size() const;
+  // Any thread: slots claimed and not yet freed (approximate while others push or pop).
+  std::size_t Fill() const;
 
  private:
   struct alignas(16) SLOT {

@@ -9,6 +9,21 @@ VOICE::VOICE() : mNode(this) {
   mOsc1.SetModulationSources(nullptr, nullptr, nullptr, &mGlideCurrent);
 }
 
+void VOICE::Restart() {
+  mNote = nullptr;
+  mNoteNumber = 60;
+  mSustained.store(false, std::memory_order_relaxed);
+  mReleased.store(false, std::memory_order_relaxed);
+  mGlideStart = 0;
+  mGlideCurrent = 0;
+  mGlideIncrement = 0;
+  mAmpTrigger = true;
+  mModTrigger = true;
+  mOsc1.Restart();
+  mOsc2.Restart();
+  mFilter.Restart();
+}
+
 void VOICE::Wire(VOICE_MANAGER* owner, ENVELOPE* ampEnv, INT_ENV* modEnv, INT_LFO* lfo1, INT_LFO* lfo2) {
   mOwner = owner;
   mAmpEnv = ampEnv;

@@ -60,6 +60,9 @@ class VOICE : public LIST_ITEM {
   void NoteOn(uint8 note, uint8 velocity);
   void NoteOff(uint8 note);
   void NoteOffImmediate();
+  // Silent, its running state as a new voice's; no note (the engine starts its sound afresh).
+  // Audio thread, under the voice lock.
+  void Restart();
   void Retrigger(uint8 note, uint8 velocity);
   // Audio thread (MIDI dispatch).
   void SetSustain(bool on);
@@ -297,6 +300,11 @@ class VOICE_MANAGER {
   void NoteOff(uint8 note, uint8 velocity, long offset);
   void AllNotesOff();
   void AllSoundsOff();
+  // Every voice silent at once and every running state (phases, filters, envelopes, LFOs, the
+  // voice order and the control-rate schedule) as a new voice manager's, no key held; the
+  // settings and controller values stay. Audio thread while no block renders (the engine's
+  // process lock held); takes the voice lock.
+  void RestartSound();
   void SetVoiceInactive(VOICE* voice);
 
   // Controllers (audio thread, from the MIDI dispatch).

@@ -109,6 +109,30 @@ void VOICE_MANAGER::AllSoundsOff() {
   mNoteManager->AllSoundsOff();
 }
 
+void VOICE_MANAGER::RestartSound() {
+  if (mNoteManager == nullptr) return;
+  CRITICAL_REGION_GUARD lock(mVoiceLock);
+  mNoteManager->Reset();
+  for (VOICE& voice : mVoices) {
+    voice.Restart();
+    mUsedVoices.Delete(&voice.mNode);
+    mFreeVoices.Delete(&voice.mNode);
+  }
+  for (VOICE& voice : mVoices) mFreeVoices.AddToEnd(&voice.mNode);
+  for (int i = 0; i < kLfoCount; ++i) {
+    mLfos[i].Restart();
+    mLfos[i].SetPhase(static_cast<uint32>(i) << 28);  // as SetSampleRate spreads them
+  }
+  for (ENVELOPE& env : mAmpEnvs) env.Restart();
+  for (INT_ENV& env : mModEnvs) env.Restart();
+  mGlideStartOffset = 0;
+  mGlideIncrement = 0;
+  mLfoStep = 0;
+  mEnvStep = 0;
+  mFilterCounter = 0;
+  mMaybeSounding = 0;
+}
+
 void VOICE_MANAGER::SetVoiceInactive(VOICE* voice) {
   if (voice == nullptr) return;
   CRITICAL_REGION_GUARD lock(mVoiceLock);

@@ -348,12 +348,21 @@ void Thrumplug::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, in
   }
   float* buffers[2] = {mScratch[0].get(), mScratch[1].get()};
   const int outputsWritten = std::min(mBuild.mOutputs, NOutChannels());
+  // This call may be one piece of a longer host block (the framework renders those in pieces of
+  // the block size): the engine measures the block's MIDI offsets from the block's first frame.
+  // Called outside the framework's render, the call is a block of its own.
+  int pieceStart = GetPieceStart();
+  int blockFrames = GetHostBlockFrames();
+  if (pieceStart < 0 || blockFrames < pieceStart + nFrames) {
+    pieceStart = 0;
+    blockFrames = nFrames;
+  }
   // Blocks longer than the scratch buffers render in pieces: nothing is allocated here.
   for (int done = 0; done < nFrames;) {
     const int n = std::min(nFrames - done, mScratchSize);
     std::fill(buffers[0], buffers[0] + n, 0.0f);
     std::fill(buffers[1], buffers[1] + n, 0.0f);
-    Process(nullptr, buffers, n);
+    ProcessPiece(buffers, pieceStart + done, n, blockFrames);
     for (int c = 0; c < outputsWritten; ++c) {
       double* out = outputs[c] + done;
       const float* in = buffers[c];

@@ -512,16 +512,22 @@ void IPlugBase::AttachOutputBuffers(int idx, int n, double** ppData) {
   }
 }
 
-void IPlugBase::RenderBlock(int nFrames) {
+void IPlugBase::RenderBlock(int start, int nFrames, int blockFrames) {
   double** in = mInData.empty() ? nullptr : mInData.data();
   double** out = mOutData.empty() ? nullptr : mOutData.data();
+  mPieceStart = start;
+  mHostBlockFrames = blockFrames;
   if (mHasSideChain)
     ProcessDoubleReplacing(in, out, mSideChainData.empty() ? nullptr : mSideChainData.data(), nFrames);
   else
     ProcessDoubleReplacing(in, out, nFrames);
+  mPieceStart = 0;
+  mHostBlockFrames = 0;
 }
 
-void IPlugBase::ProcessBuffers(double, int nFrames) {
+void IPlugBase::ProcessBuffers(double, int nFrames) { ProcessBuffers(0.0, nFrames, 0, nFrames); }
+
+void IPlugBase::ProcessBuffers(double, int nFrames, int start, int blockFrames) {
   if (mUseMapping && mConnection) mConnection->Update();
   // Normally every channel renders straight from or into the host's buffers. A channel that is
   // unconnected renders from or into its scratch buffer, which holds only blockSize frames: then a
@@ -533,7 +539,7 @@ void IPlugBase::ProcessBuffers(double, int nFrames) {
   for (const OutChannel* ch : mOutChannels) scratchInUse |= *ch->mDest == ch->mScratchBuf.data();
   for (const InChannel* ch : mSideChainChannels) scratchInUse |= *ch->mSrc == ch->mScratchBuf.data();
   if (blockSize <= 0 || nFrames <= blockSize || !scratchInUse) {
-    RenderBlock(nFrames);
+    RenderBlock(start, nFrames, blockFrames);
     return;
   }
   for (InChannel* ch : mInChannels)
@@ -545,7 +551,7 @@ void IPlugBase::ProcessBuffers(double, int nFrames) {
       if (ch->mPieceBase) *ch->mSrc = ch->mPieceBase + offset;
     for (OutChannel* ch : mOutChannels)
       if (ch->mPieceBase) *ch->mDest = ch->mPieceBase + offset;
-    RenderBlock(std::min(blockSize, nFrames - offset));
+    RenderBlock(start + offset, std::min(blockSize, nFrames - offset), blockFrames);
   }
   for (InChannel* ch : mInChannels)
     if (ch->mPieceBase) *ch->mSrc = ch->mPieceBase;
@@ -578,7 +584,7 @@ void IPlugBase::ProcessSingle(bool accumulate, int nFrames) {
       double* dst = ch->mScratchBuf.data();
       for (int s = 0; s < n; ++s) dst[s] = src[s];
     }
-    RenderBlock(n);
+    RenderBlock(offset, n, nFrames);
     for (OutChannel* ch : mOutChannels) {
       if (!ch->mConnected || !ch->mFDest) continue;
       const double* src = ch->mScratchBuf.data();

@@ -173,6 +173,9 @@ class IPlugBase : public Linkweave::Client {
   // instance mutex and has attached the host's buffers. Blocks longer than the block size are
   // rendered in sub-blocks of at most the block size (the scratch buffers hold no more).
   void ProcessBuffers(double, int nFrames);
+  // Frames start .. start + nFrames of a host block of blockFrames frames, through the host
+  // buffers attached for this piece (the wrapper renders long double-precision blocks so).
+  void ProcessBuffers(double, int nFrames, int start, int blockFrames);
   void ProcessBuffers(float, int nFrames);
   void ProcessBuffersAccumulating(float, int nFrames);
   void AttachInputBuffers(int idx, int n, float** ppData, int nFrames);
@@ -198,6 +201,11 @@ class IPlugBase : public Linkweave::Client {
   // Sizes the scratch buffers; sizes of 0 or less are ignored.
   void SetBlockSize(int blockSize);
   int GetBlockSize() const { return mBlockSize; }
+  // Audio thread, inside the render call: the frame of the host's block at which the frames it
+  // renders start, and that block's length (the offsets of the block's MIDI messages count from
+  // its first frame). Both 0 outside a render call.
+  int GetPieceStart() const { return mPieceStart; }
+  int GetHostBlockFrames() const { return mHostBlockFrames; }
   int GetLatency() const { return mLatency; }
 
   void SetHost(const char* productName, int version);
@@ -219,8 +227,9 @@ class IPlugBase : public Linkweave::Client {
   int UnserializeParams(ByteChunk* chunk, int startPos);
 
  protected:
-  // Renders one (sub-)block through the render call with the current pointer arrays.
-  void RenderBlock(int nFrames);
+  // Renders one (sub-)block, frames start .. start + nFrames of a host block of blockFrames
+  // frames, through the render call with the current pointer arrays.
+  void RenderBlock(int start, int nFrames, int blockFrames);
   void ProcessSingle(bool accumulate, int nFrames);
 
   std::vector<ChannelIO> mChannelIO;
@@ -242,6 +251,8 @@ class IPlugBase : public Linkweave::Client {
   bool mStateChunks;
   bool mHasSideChain = false;
   int mBlockSize = 0;
+  int mPieceStart = 0;       // audio thread, during the render call
+  int mHostBlockFrames = 0;  // audio thread, during the render call
   int mLatency;
   std::vector<IParam*> mParams;    // owned
   IGraphics* mGraphics = nullptr;  // owned

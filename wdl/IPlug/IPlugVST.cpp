@@ -701,7 +701,7 @@ void IPlugVST::VSTProcessDoubleReplacing(AEffect* effect, double** inputs, doubl
         plug->mOutPieces[c] = (outputs && outputs[c]) ? outputs[c] + offset : nullptr;
       plug->AttachInputBuffers(0, plug->NInChannels(), inputs ? plug->mInPieces.data() : nullptr, n);
       plug->AttachOutputBuffers(0, plug->NOutChannels(), outputs ? plug->mOutPieces.data() : nullptr);
-      plug->ProcessBuffers(0.0, n);
+      plug->ProcessBuffers(0.0, n, offset, nFrames);
     }
   });
 }

@@ -1,7 +1,10 @@
-// Sample-rate changes: refusal of bad rates, per-instance tables.
+// Sample-rate changes: refusal of bad rates, per-instance tables, odd rates, the way back to an
+// ordinary rate and the output stage's recovery from a non-finite sample.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 
@@ -103,5 +106,101 @@ TEST(RateTest, RateChangeRetunesTheOscillatorsOfThisInstance) {
   const uint32 increment = e.GetVoiceManager().GetVoice(0).GetOscillator(0).GetIncrement();
   EXPECT_EQ(increment, e.GetRateTables()->IncrementTable[7680]);
   EXPECT_NEAR(static_cast<double>(increment), 25480122.0 / 2.0, 1.0);
+}
+}  // namespace
+
+namespace {
+// A riff on a factory program: notes across the range, each stopped by all-notes-off.
+std::vector<float> RenderRiff(TestEngine& e, int blocks) {
+  std::vector<float> all, l(512), r(512);
+  for (int block = 0; block < blocks; ++block) {
+    if (block % 4 == 0)
+      e.AddMidiEvent(MidiEvent{0x90, static_cast<uint8>(28 + (7 * (block / 4)) % 60), 127, 17});
+    if (block % 4 == 3) e.AddMidiEvent(MidiEvent{0xB0, 123, 0, 300});
+    std::fill(l.begin(), l.end(), 0.0f);
+    float* out[2] = {l.data(), r.data()};
+    e.Process(nullptr, out, 512);
+    all.insert(all.end(), l.begin(), l.end());
+  }
+  return all;
+}
+
+// The largest magnitude, infinite when a sample is not finite.
+float Peak(const std::vector<float>& samples) {
+  float peak = 0.0f;
+  for (float s : samples) peak = std::max(peak, std::isfinite(s) ? std::fabs(s) : INFINITY);
+  return peak;
+}
+
+constexpr float kOddRates[] = {1e-30f,  0.5f,     1.0f,     1000.0f,  4000.0f, 8000.0f, 8500.0f,
+                               9000.0f, 11025.0f, 16000.0f, 22049.0f, 1e6f,    3e38f};
+
+// Every rate a host may set renders finite samples; below 22.05 kHz the engine renders as at
+// 22.05 kHz (no louder), while the rate it reports is the one set.
+TEST(RateTest, OddRatesStayFiniteAndNoLouderThanAtTwentyTwoKilohertz) {
+  for (int program : {0, 4, 21}) {
+    SCOPED_TRACE(program);
+    TestEngine reference;
+    reference.SetPreset(program);
+    reference.SetSampleRate(22050.0f);
+    const float limit = Peak(RenderRiff(reference, 24));
+    ASSERT_GT(limit, 0.05f);
+    for (float rate : kOddRates) {
+      SCOPED_TRACE(rate);
+      TestEngine e;
+      e.SetPreset(program);
+      e.SetSampleRate(rate);
+      EXPECT_EQ(e.GetSampleRate(), rate);
+      EXPECT_EQ(e.GetRateTables()->sampleRate, std::max(rate, 22050.0f));
+      const float peak = Peak(RenderRiff(e, 24));
+      EXPECT_TRUE(std::isfinite(peak));
+      if (rate < 22050.0f) {
+        EXPECT_LE(peak, limit);
+      }
+    }
+  }
+}
+
+// After any rate, an ordinary rate again sounds exactly as a new instance at that rate, whether
+// the change came while notes sounded or after they had ended.
+TEST(RateTest, BackAtAnOrdinaryRateSoundsExactlyAsANewInstance) {
+  TestEngine fresh;
+  fresh.SetPreset(4);
+  const std::vector<float> expected = RenderRiff(fresh, 20);
+  for (float rate : kOddRates) {
+    for (int played : {2, 20}) {  // a note still sounding, every note ended
+      SCOPED_TRACE(testing::Message() << rate << " Hz, " << played << " blocks");
+      TestEngine e;
+      e.SetPreset(4);
+      e.SetSampleRate(rate);
+      RenderRiff(e, played);
+      e.SetSampleRate(44100.0f);
+      EXPECT_EQ(e.GetRateTables()->sampleRate, 44100.0f);
+      ASSERT_EQ(RenderRiff(e, 20), expected);
+    }
+  }
+}
+
+// A gain that is not finite makes a block non-finite; once the gain is finite again the next
+// block is too, and the note still sounds.
+TEST(RateTest, ANonFiniteOutputStageNeverSurvivesIntoTheNextBlock) {
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    TestEngine e;
+    SetPlainPatch(e.GetVoiceManager());
+    e.AddMidiEvent(MidiEvent{0x90, 48, 100, 0});
+    std::vector<float> l(512), r(512);
+    float* out[2] = {l.data(), r.data()};
+    e.Process(nullptr, out, 512);
+    e.SetTargetGain(bad);
+    std::fill(l.begin(), l.end(), 0.0f);
+    e.Process(nullptr, out, 512);
+    EXPECT_FALSE(std::isfinite(Peak(l)));
+    e.SetTargetGain(0.25f);
+    std::fill(l.begin(), l.end(), 0.0f);
+    e.Process(nullptr, out, 512);
+    EXPECT_TRUE(std::isfinite(Peak(l)));
+    EXPECT_GT(Peak(l), 0.01f);
+  }
 }
 }  // namespace

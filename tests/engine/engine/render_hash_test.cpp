@@ -52,17 +52,30 @@ void SetUpPatch(TestEngine& e, bool sync, bool fourPole, bool sparse) {
   }
 }
 
-std::vector<float> RenderPhrase(float rate, bool sync = true, bool fourPole = true, bool sparse = false) {
+// The phrase's events by their frame from its start.
+constexpr MidiEvent kPhrase[] = {{0x90, 36, 110, 10}, {0x90, 43, 90, 900},   {0x80, 36, 0, 1300},
+                                 {0x80, 43, 0, 2100}, {0x90, 48, 127, 2300}, {0xE0, 0, 0x50, 2500},
+                                 {0xB0, 1, 90, 2600}, {0x80, 48, 0, 3500}};
+
+// Ten blocks of 512. With `whole` false only the phrase's first note is played, held throughout
+// (the first pinned render: every later event was once queued at its offset from the phrase's
+// start, beyond the first block, and never arrived); with `whole` true every event is queued in
+// the block that holds it, at its offset within that block.
+std::vector<float> RenderPhrase(float rate, bool sync = true, bool fourPole = true, bool sparse = false,
+                                bool whole = false) {
   TestEngine e;
   e.SetSampleRate(rate);
   SetUpPatch(e, sync, fourPole, sparse);
-  const MidiEvent events[] = {{0x90, 36, 110, 10}, {0x90, 43, 90, 900},   {0x80, 36, 0, 1300},
-                              {0x80, 43, 0, 2100}, {0x90, 48, 127, 2300}, {0xE0, 0, 0x50, 2500},
-                              {0xB0, 1, 90, 2600}, {0x80, 48, 0, 3500}};
-  for (const MidiEvent& ev : events) e.AddMidiEvent(ev);
+  if (!whole) e.AddMidiEvent(kPhrase[0]);
   std::vector<float> all;
   std::vector<float> l(512), r(512);
   for (int block = 0; block < 10; ++block) {
+    if (whole)
+      for (MidiEvent ev : kPhrase)
+        if (ev.mOffset >= block * 512 && ev.mOffset < (block + 1) * 512) {
+          ev.mOffset -= block * 512;
+          e.AddMidiEvent(ev);
+        }
     std::fill(l.begin(), l.end(), 0.0f);
     std::fill(r.begin(), r.end(), 0.0f);
     float* out[2] = {l.data(), r.data()};
@@ -162,6 +175,36 @@ TEST(RenderHashTest, VariantsRenderBitIdentically) {
     EXPECT_EQ(Hash(at44), c.at44);
     EXPECT_EQ(Hash(at96), c.at96);
     EXPECT_EQ(Hash(tails), c.tails);
+  }
+}
+// The whole phrase: notes, their releases, a pitch bend and the modulation wheel, for each
+// variant of the patch (the first entry is the pinned phrase's patch).
+TEST(RenderHashTest, WholePhraseRendersBitIdentically) {
+  struct CASE {
+    const char* name;
+    bool sync, fourPole, sparse;
+    uint64 at44, at96;
+  };
+  const CASE cases[] = {
+      {"synced, 24 dB", true, true, false, 0x3cf5f5ca5ee5f286ull, 0x3aac6a56f140bd43ull},
+      {"free running, 24 dB", false, true, false, 0x0d515ad21d04a6adull, 0xa9adff84de0ecb48ull},
+      {"free running, 12 dB", false, false, false, 0xf0914e560d43d072ull, 0x6baf622d59d0ff16ull},
+      {"synced, 12 dB", true, false, false, 0x87b8fd52a6b9e17cull, 0xd764d3901db6b0f8ull},
+      {"free running, sparse modulation", false, true, true, 0xa864454c089eae58ull, 0x431a09a2d11a2456ull},
+      {"synced, sparse modulation", true, true, true, 0x2478b968b7583ca4ull, 0x87f3bacab5134131ull},
+  };
+  const std::vector<float> held = RenderPhrase(44100.0f);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> at44 = RenderPhrase(44100.0f, c.sync, c.fourPole, c.sparse, true);
+    const std::vector<float> at96 = RenderPhrase(96000.0f, c.sync, c.fourPole, c.sparse, true);
+    std::printf("whole phrase, %s: 0x%016llx, 0x%016llx\n", c.name,
+                static_cast<unsigned long long>(Hash(at44)), static_cast<unsigned long long>(Hash(at96)));
+    EXPECT_GT(*std::max_element(at44.begin(), at44.end()), 0.05f);
+    EXPECT_NE(at44, held);
+    EXPECT_LT(std::fabs(at44.back()), 1e-3f);  // every note has been released by the end
+    EXPECT_EQ(Hash(at44), c.at44);
+    EXPECT_EQ(Hash(at96), c.at96);
   }
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // The audio thread allocates nothing: Process, with every kind of MIDI event it dispatches
 // (including a program change, which selects and applies a stored program), makes no call to
-// the global allocation functions.
+// the global allocation functions; nor does queueing a flood of events far beyond the queue's
+// size (hosts send events on the audio thread), nor rendering a long block in pieces.
 #include <cstdint>
 #include <vector>
 
@@ -35,5 +36,29 @@ TEST(RealtimeTest, ProcessAllocatesNothing) {
   EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(engine.QueuedEventCount(), 0u);
   EXPECT_EQ(engine.GetCurrentPreset(), 99);  // the last program change below 100 was selected
+}
+
+TEST(RealtimeTest, AFloodOfEventsAllocatesNothing) {
+  TestEngine engine;
+  engine.record = false;
+  std::vector<float> left(512), right(512);
+  float* out[2] = {left.data(), right.data()};
+  ASSERT_TRUE(vsthost::allocation::CountsThisThread());
+  uint64_t allocations = 0;
+  {
+    Scope scope;
+    for (int i = 0; i < 10000; ++i) {
+      const int32 offset = i * 4095 / 10000;
+      engine.AddMidiEvent(MidiEvent{static_cast<uint8>(i % 2 == 0 ? 0x90 : 0x80),
+                                    static_cast<uint8>(40 + (i / 2) % 30), 100, offset});
+      engine.AddMidiEvent(MidiEvent{0xB0, static_cast<uint8>(i % 100), static_cast<uint8>(i % 128), offset});
+      if (i % 1000 == 0) engine.AddMidiEvent(MidiEvent{0xC0, static_cast<uint8>(i / 1000), 0, offset});
+    }
+    for (int start = 0; start < 4096; start += 512) engine.ProcessPiece(out, start, 512, 4096);
+    allocations = scope.Count();
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(engine.QueuedEventCount(), 0u);
+  EXPECT_EQ(engine.GetCurrentPreset(), 9);
 }
 }  // namespace

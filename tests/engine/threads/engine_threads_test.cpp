@@ -137,4 +137,39 @@ TEST(EngineThreadsTest, ProducersSettersAndStatusRaceTheAudioThread) {
   EXPECT_EQ(engine.GetNoteManager().AvailableCount() + engine.GetNoteManager().ActiveCount(), 64);
   EXPECT_GT(blocks.load(), 0);
 }
+
+// Producers send far more than the queue holds while the audio thread renders: a full queue makes
+// the producer apply its oldest events itself, controllers are coalesced, and no note is lost.
+TEST(EngineThreadsTest, FloodingProducersLoseNoNote) {
+  TestEngine engine;
+  engine.record = false;
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    std::vector<float> l(512), r(512);
+    float* out[2] = {l.data(), r.data()};
+    while (!stop.load()) engine.Process(nullptr, out, 512);
+    engine.Process(nullptr, out, 512);  // takes what the last producer queued
+  });
+  constexpr int kProducers = 3;
+  constexpr int kPairs = 10000;
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p)
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < kPairs; ++i) {
+        const uint8 note = static_cast<uint8>(30 + 20 * p + i % 16);
+        const int32 offset = (i * 37) % 600;  // some beyond the block
+        EXPECT_TRUE(engine.AddMidiEvent(MidiEvent{0x90, note, 100, offset}));
+        EXPECT_TRUE(engine.AddMidiEvent(MidiEvent{0xB0, static_cast<uint8>(2 + i % 60), 64, offset}));
+        EXPECT_TRUE(engine.AddMidiEvent(MidiEvent{0x80, note, 0, offset}));
+      }
+      EXPECT_TRUE(engine.AddMidiEvent(MidiEvent{0x90, static_cast<uint8>(100 + p), 100, 0}));  // held
+    });
+  for (std::thread& t : producers) t.join();
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(engine.QueuedEventCount(), 0u);
+  EXPECT_EQ(engine.GetNoteManager().HistoryCount(), kProducers);
+  for (int p = 0; p < kProducers; ++p)
+    EXPECT_EQ(engine.GetNoteManager().HeldCount(static_cast<uint8>(100 + p)), 1);
+}
 }  // namespace

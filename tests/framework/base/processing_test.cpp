@@ -1,6 +1,7 @@
 // Block processing: buffer attachment, precision, sub-blocks and channel connections.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "framework/base/test_plug.h"
@@ -106,6 +107,29 @@ TEST_F(StereoOut, LongDoubleBlocksWithAnUnconnectedChannelRenderInSubBlocks) {
   EXPECT_EQ(p.OutEntry(1), scratch);
   EXPECT_EQ(scratch[0], 1032.0);  // the last piece, frames 32..39
   EXPECT_EQ(scratch[7], 1039.0);
+}
+
+// Each piece knows where it starts in the host's block and how long that block is (the block's
+// MIDI offsets count from its first frame); outside a render both are 0.
+TEST_F(StereoOut, EveryPieceKnowsItsPlaceInTheHostBlock) {
+  using Pieces = std::vector<std::pair<int, int>>;
+  std::vector<float> l(40), r(40);
+  float* outs[2] = {l.data(), r.data()};
+  p.AttachOutputBuffers(0, 2, outs);
+  p.ProcessBuffers(0.0f, 40);
+  EXPECT_EQ(p.renderPieces, (Pieces{{0, 40}, {16, 40}, {32, 40}}));
+  p.renderPieces.clear();
+  p.SetOutputChannelConnections(1, 1, false);
+  std::vector<double> dl(40);
+  double* douts[1] = {dl.data()};
+  p.AttachOutputBuffers(0, 2, douts);
+  p.ProcessBuffers(0.0, 40);
+  EXPECT_EQ(p.renderPieces, (Pieces{{0, 40}, {16, 40}, {32, 40}}));
+  p.renderPieces.clear();
+  p.ProcessBuffers(0.0, 10, 30, 40);  // the wrapper's last piece of a 40-frame block
+  EXPECT_EQ(p.renderPieces, (Pieces{{30, 40}}));
+  EXPECT_EQ(p.GetPieceStart(), 0);
+  EXPECT_EQ(p.GetHostBlockFrames(), 0);
 }
 
 TEST(IPlugBaseProcessing, LongDoubleBlocksPassInputsThroughInSubBlocks) {

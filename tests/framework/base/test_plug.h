@@ -55,6 +55,7 @@ class TestPlug : public IPlugBase {
   std::vector<IMidiMsg> sentMidi;
   std::vector<int> paramChanges;
   std::vector<int> renderSizes;
+  std::vector<std::pair<int, int>> renderPieces;  // piece start and host block length per render
   int sampleRateHooks = 0, blockSizeHooks = 0, resets = 0;
 
   void OnParamChange(int idx) override {
@@ -70,6 +71,7 @@ class TestPlug : public IPlugBase {
   using IPlugBase::ProcessDoubleReplacing;
   void ProcessDoubleReplacing(double** in, double** out, int n) override {
     renderSizes.push_back(n);
+    renderPieces.emplace_back(GetPieceStart(), GetHostBlockFrames());
     if (renderHook)
       renderHook(in, out, n);
     else

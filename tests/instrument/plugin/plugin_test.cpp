@@ -3,11 +3,13 @@
 // the keyboard-controller mapping mode and the first-use dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "instrument/LCDText.h"
 #include "instrument/Wheels.h"
 #include "tests/instrument/plugin/plugin_fixture.h"
+#include "tests/support/PluginFile.h"
 #include "wdl/IPlug/IBitmapControls.h"
 #include "wdl/IPlug/IGraphics.h"
 #include "wdl/IPlug/IGraphicsLice.h"
@@ -426,6 +429,100 @@ TEST_F(MidiTest, LongBlocksRenderInPiecesWithoutReadingPastTheScratchBuffers) {
   }
   EXPECT_GT(energy, 0.0);
   EXPECT_EQ(out[0], out[1]);
+}
+
+// A host block longer than the block size it announced is rendered in pieces; each piece takes
+// the MIDI inside it, measured from the block's first frame, in both precisions.
+TEST_F(MidiTest, ANoteInALongBlockSoundsAtItsOffsetInEveryPiece) {
+  struct CASE {
+    const char* name;
+    int blockSize;
+    bool doubles;
+  };
+  const CASE cases[] = {{"512, float", 512, false},
+                        {"64, float", 64, false},
+                        {"512, double", 512, true},
+                        {"64, double", 64, true},
+                        {"1000, double", 1000, true}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make();
+    Initialise();
+    Dispatch(effect, effSetBlockSize, 0, c.blockSize);
+    const auto render = [&](int frames) {
+      std::vector<double> out(static_cast<size_t>(frames), 0.0);
+      if (c.doubles) {
+        std::vector<double> right(out.size());
+        double* ptrs[2] = {out.data(), right.data()};
+        effect->processDoubleReplacing(effect, nullptr, ptrs, frames);
+      } else {
+        const auto blocks = Render(frames);
+        std::copy(blocks[0].begin(), blocks[0].end(), out.begin());
+      }
+      return out;
+    };
+    const auto onset = [](const std::vector<double>& out) {
+      for (size_t i = 0; i < out.size(); ++i)
+        if (out[i] != 0.0) return static_cast<int>(i);
+      return -1;
+    };
+    SendMidi(effect, {{0x90, 48, 110}}, {3000});
+    const int first = onset(render(4096));
+    EXPECT_GT(first, 3000);
+    EXPECT_LE(first, 3000 + 64 + 16);  // the chunk that holds it, then an envelope tick
+    EXPECT_EQ(plug->QueuedEventCount(), 0u);
+    // Released in a later long block, and a new note after it sounds again.
+    SendMidi(effect, {{0x80, 48, 0}}, {10});
+    render(4096);
+    for (int block = 0; block < 100; ++block) render(512);
+    const auto tail = render(512);
+    EXPECT_LT(std::fabs(tail.back()), 1e-6);
+    SendMidi(effect, {{0x90, 50, 110}}, {2100});
+    const auto again = render(4096);
+    size_t loud = 0;
+    while (loud < again.size() && std::fabs(again[loud]) < 1e-6) ++loud;
+    EXPECT_GT(loud, 2100u);
+    EXPECT_LE(loud, 2100u + 64 + 16 + 64);
+    Close();
+  }
+}
+
+// Whatever rate the host sets, odd or not a rate at all, every sample stays finite, and the
+// ordinary rate again gives the sound back.
+TEST_F(MidiTest, EveryRateAHostMaySetKeepsTheOutputFinite) {
+  Make();
+  Initialise();
+  const float rates[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         0.0f,
+                         -44100.0f,
+                         1e-30f,
+                         0.5f,
+                         1.0f,
+                         1000.0f,
+                         4000.0f,
+                         8000.0f,
+                         1e6f};
+  for (float rate : rates) {
+    SCOPED_TRACE(rate);
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, rate);
+    for (int block = 0; block < 12; ++block) {
+      if (block % 6 == 0) SendMidi(effect, {{0x90, static_cast<unsigned char>(30 + block), 127}}, {5});
+      if (block % 6 == 4) SendMidi(effect, {{0xB0, 123, 0}}, {5});
+      for (const auto& channel : Render(512))
+        for (float s : channel) ASSERT_TRUE(std::isfinite(s));
+    }
+  }
+  Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  SendMidi(effect, {{0x90, 48, 110}}, {0});
+  float peak = 0.0f;
+  for (int block = 0; block < 8; ++block) {
+    const auto out = Render(512);
+    for (float s : out[0]) peak = std::max(peak, std::fabs(s));
+  }
+  EXPECT_GT(peak, 0.01f);
+  EXPECT_LT(peak, 2.0f);
 }
 
 // The loudest corner of the sound: eight voices through the 24 dB filter at full resonance ring
