@@ -208,12 +208,43 @@ int MessageBoxAnswer(Tool tool, unsigned type, const HelperResult& r) {
   return 0;
 }
 
+namespace {
+// The glob patterns of the file types ("mid syx" -> "*.mid", "*.syx").
+std::vector<std::string> TypePatterns(const std::string& fileTypes) {
+  std::vector<std::string> patterns;
+  size_t start = 0;
+  while (start < fileTypes.size()) {
+    size_t end = fileTypes.find(' ', start);
+    if (end == std::string::npos) end = fileTypes.size();
+    std::string type = fileTypes.substr(start, end - start);
+    if (type.rfind("*.", 0) == 0) type.erase(0, 2);
+    if (!type.empty() && type.front() == '.') type.erase(0, 1);
+    if (!type.empty()) patterns.push_back("*." + type);
+    start = end + 1;
+  }
+  return patterns;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
+}
+}  // namespace
+
 std::vector<std::string> FilePanelArgs(Tool tool, const std::string& program, const std::string& title,
-                                       bool save, const std::string& proposedName) {
+                                       bool save, const std::string& proposedName,
+                                       const std::string& fileTypes) {
   std::vector<std::string> a{program};
+  const std::string patterns = Joined(TypePatterns(fileTypes));
   if (tool == kZenity) {
     a.push_back("--file-selection");
     if (!title.empty()) a.push_back("--title=" + title);
+    // The first filter is the one chosen when the panel opens.
+    if (!patterns.empty()) {
+      a.push_back("--file-filter=" + patterns + " | " + patterns);
+      a.push_back("--file-filter=All files | *");
+    }
     if (save) {
       a.push_back("--save");
       a.push_back("--confirm-overwrite");
@@ -232,6 +263,8 @@ std::vector<std::string> FilePanelArgs(Tool tool, const std::string& program, co
     a.push_back(save && !proposedName.empty()
                     ? (proposedName.front() == '/' ? proposedName : "./" + proposedName)
                     : ".");
+    // Filters as "patterns|description" lines, the first one chosen when the panel opens.
+    if (!patterns.empty()) a.push_back(patterns + "|" + patterns + "\n*|All files");
     return a;
   }
   return {};
@@ -290,12 +323,12 @@ int ShowMessageBox(const std::string& caption, const std::string& text, const st
 }
 
 bool ShowFilePanel(const std::string& title, bool save, const std::string& proposedName, std::string* path,
-                   UILoop* loop) {
+                   UILoop* loop, const std::string& fileTypes) {
   std::string program;
   const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
   if (tool == kNoTool) return false;
-  return FilePanelAnswer(RunHelperProgram(FilePanelArgs(tool, program, title, save, proposedName), loop),
-                         path);
+  return FilePanelAnswer(
+      RunHelperProgram(FilePanelArgs(tool, program, title, save, proposedName, fileTypes), loop), path);
 }
 
 bool OpenUrl(const std::string& text, UILoop* loop) {

@@ -40,8 +40,12 @@ void SetProgramsForTesting(const Programs* programs);
 std::vector<std::string> MessageBoxArgs(Tool tool, const std::string& program, const std::string& caption,
                                         const std::string& text, const std::string& iconPath, unsigned type);
 int MessageBoxAnswer(Tool tool, unsigned type, const HelperResult& result);
+// fileTypes: the extensions offered as a filter, separated by spaces ("mid", "mid syx"; a leading
+// "." or "*." is allowed); the panel then offers them and "All files" beside them. Empty: no
+// filter.
 std::vector<std::string> FilePanelArgs(Tool tool, const std::string& program, const std::string& title,
-                                       bool save, const std::string& proposedName);
+                                       bool save, const std::string& proposedName,
+                                       const std::string& fileTypes = "");
 // The chosen path (the output without its final newline); false when cancelled or empty.
 bool FilePanelAnswer(const HelperResult& result, std::string* path);
 // What xdg-open is given for a text: a text holding "http" as it is (a web address), any other
@@ -54,6 +58,6 @@ bool UrlTarget(const std::string& text, std::string* target);
 int ShowMessageBox(const std::string& caption, const std::string& text, const std::string& iconPath,
                    unsigned type, UILoop* loop);
 bool ShowFilePanel(const std::string& title, bool save, const std::string& proposedName, std::string* path,
-                   UILoop* loop);
+                   UILoop* loop, const std::string& fileTypes = "");
 bool OpenUrl(const std::string& text, UILoop* loop);
 }  // namespace dialogs

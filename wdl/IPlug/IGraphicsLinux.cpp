@@ -687,13 +687,14 @@ int IGraphicsLinux::ShowMessageBox(const WDL_String& caption, const WDL_String& 
   return answer;
 }
 
-bool IGraphicsLinux::PromptForFile(WDL_String* result, const WDL_String& title, EFileAction, char*, char*) {
+bool IGraphicsLinux::PromptForFile(WDL_String* result, const WDL_String& title, EFileAction, char*,
+                                   char* extensions) {
   if (!result) return false;
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
   std::string path;
   BeginDialog(loop);
-  const bool ok = dialogs::ShowFilePanel(title.Get(), false, "", &path, loop);
+  const bool ok = dialogs::ShowFilePanel(title.Get(), false, "", &path, loop, extensions ? extensions : "");
   EndDialog(loop);
   if (ok) result->Set(path.c_str());
   return ok;

@@ -137,6 +137,8 @@ class IGraphicsLinux : public IGraphicsLice {
   void SetTooltip(IControl* control, WDL_String& text) override;
   void HostPath(WDL_String* result) override;
   void PluginPath(WDL_String* result) override;
+  // The open panel filters by the extensions (separated by spaces; null or empty: none), with an
+  // "All files" choice beside them.
   bool PromptForFile(WDL_String* result, const WDL_String& title, EFileAction action, char* directory,
                      char* extensions) override;
   void SaveFileAs(WDL_String* result, const WDL_String& title, EFileAction action, char* directory,

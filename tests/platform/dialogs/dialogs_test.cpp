@@ -83,6 +83,28 @@ TEST(DialogArgs, FilePanels) {
   EXPECT_EQ(FilePanelArgs(kKdialog, "k", "T", true, "-a.syx"),
             (Args{"k", "--title", "T", "--getsavefilename", "./-a.syx"}));
   EXPECT_EQ(FilePanelArgs(kKdialog, "k", "", false, ""), (Args{"k", "--getopenfilename", "."}));
+  // An open panel given file types offers them as its first filter, with all files beside them.
+  struct TypeCase {
+    Tool tool;
+    const char* types;
+    Args args;
+  } typeCases[] = {
+      {kZenity,
+       "mid",
+       {"z", "--file-selection", "--title=Import", "--file-filter=*.mid | *.mid",
+        "--file-filter=All files | *"}},
+      {kZenity,
+       ".mid *.syx",
+       {"z", "--file-selection", "--title=Import", "--file-filter=*.mid *.syx | *.mid *.syx",
+        "--file-filter=All files | *"}},
+      {kZenity, "", {"z", "--file-selection", "--title=Import"}},
+      {kKdialog, "mid", {"k", "--title", "Import", "--getopenfilename", ".", "*.mid|*.mid\n*|All files"}},
+      {kKdialog, "", {"k", "--title", "Import", "--getopenfilename", "."}},
+  };
+  for (const TypeCase& c : typeCases) {
+    SCOPED_TRACE(std::to_string(c.tool) + " '" + c.types + "'");
+    EXPECT_EQ(FilePanelArgs(c.tool, c.tool == kZenity ? "z" : "k", "Import", false, "", c.types), c.args);
+  }
   struct Case {
     int exit;
     const char* out;
@@ -212,6 +234,10 @@ TEST(DialogHelpers, PanelsAndUrlsThroughTheHelper) {
                                    "--filename=Bass.syx"}));
   fake.Answer(1, "");
   EXPECT_FALSE(ShowFilePanel("Import", false, "", &path, nullptr));
+  fake.Answer(0, "/tmp/a.mid\n");
+  ASSERT_TRUE(ShowFilePanel("Import", false, "", &path, nullptr, "mid"));
+  EXPECT_EQ(fake.Recorded(), (Args{"--file-selection", "--title=Import", "--file-filter=*.mid | *.mid",
+                                   "--file-filter=All files | *"}));
   fake.Answer(0, "");
   EXPECT_TRUE(OpenUrl("http://www.example.com/", nullptr));
   EXPECT_EQ(fake.Recorded(), (Args{"http://www.example.com/"}));
