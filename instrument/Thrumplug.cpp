@@ -106,7 +106,9 @@ Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resou
       mUnattachedDialog = std::move(dialog);
   } catch (const std::runtime_error& e) {
     const std::string caption = std::string(kThrummelMfrName) + build.mErrorSuffix;
-    editor->ShowMessageBox(WDL_String(caption.c_str()), WDL_String(e.what()), WDL_String(""), 0);
+    // Shown without waiting: a host scanning plug-ins must get its answer (null) at once, not
+    // when someone closes the box.
+    editor->ShowMessageWithoutWaiting(WDL_String(caption.c_str()), WDL_String(e.what()));
     throw std::runtime_error(e.what());
   }
 

@@ -114,6 +114,38 @@ void ToStderr(const std::string& caption, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
+// Helpers started without waiting, not yet reaped. Never freed: a helper may outlive the unload
+// of this file's static objects.
+struct Unwaited {
+  std::mutex mutex;
+  std::vector<pid_t> pids;
+};
+Unwaited& UnwaitedHelpers() {
+  static Unwaited* helpers = new Unwaited;
+  return *helpers;
+}
+
+// Starts argv with standard input and output on /dev/null; the child is not waited for.
+bool StartUnwaited(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  Unwaited& helpers = UnwaitedHelpers();
+  std::lock_guard<std::mutex> lock(helpers.mutex);
+  helpers.pids.push_back(pid);
+  return true;
+}
+
 // Picks the dialog program: zenity, else kdialog.
 Tool PickTool(const Programs& programs, std::string* program) {
   if (!programs.zenity.empty()) {
@@ -309,8 +341,35 @@ bool UrlTarget(const std::string& text, std::string* target) {
   return true;
 }
 
+int ReapFinishedHelpers() {
+  Unwaited& helpers = UnwaitedHelpers();
+  std::lock_guard<std::mutex> lock(helpers.mutex);
+  std::vector<pid_t> running;
+  for (pid_t pid : helpers.pids) {
+    int status = 0;
+    pid_t w;
+    do {
+      w = waitpid(pid, &status, WNOHANG);
+    } while (w < 0 && errno == EINTR);
+    // 0: still running. ECHILD: the host ignores SIGCHLD or reaped the child itself.
+    if (w == 0) running.push_back(pid);
+  }
+  helpers.pids.swap(running);
+  return static_cast<int>(helpers.pids.size());
+}
+
+void ShowMessageWithoutWaiting(const std::string& caption, const std::string& text,
+                               const std::string& iconPath) {
+  ReapFinishedHelpers();
+  std::string program;
+  const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
+  if (tool == kNoTool || !StartUnwaited(MessageBoxArgs(tool, program, caption, text, iconPath, 0)))
+    ToStderr(caption, text);
+}
+
 int ShowMessageBox(const std::string& caption, const std::string& text, const std::string& iconPath,
                    unsigned type, UILoop* loop) {
+  ReapFinishedHelpers();
   std::string program;
   const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
   if (tool == kNoTool) {
@@ -324,6 +383,7 @@ int ShowMessageBox(const std::string& caption, const std::string& text, const st
 
 bool ShowFilePanel(const std::string& title, bool save, const std::string& proposedName, std::string* path,
                    UILoop* loop, const std::string& fileTypes) {
+  ReapFinishedHelpers();
   std::string program;
   const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
   if (tool == kNoTool) return false;
@@ -332,6 +392,7 @@ bool ShowFilePanel(const std::string& title, bool save, const std::string& propo
 }
 
 bool OpenUrl(const std::string& text, UILoop* loop) {
+  ReapFinishedHelpers();
   std::string target;
   if (!UrlTarget(text, &target) || !HaveDisplay()) return false;
   const std::string program = FindPrograms().xdgOpen;

@@ -60,4 +60,15 @@ int ShowMessageBox(const std::string& caption, const std::string& text, const st
 bool ShowFilePanel(const std::string& title, bool save, const std::string& proposedName, std::string* path,
                    UILoop* loop, const std::string& fileTypes = "");
 bool OpenUrl(const std::string& text, UILoop* loop);
+
+// An OK-only message box that nobody waits for: the helper is started and left running, and this
+// returns at once (a caller that must not block, such as a failing plug-in construction inside a
+// host's scan). The helper is reaped later, once it has ended, by the next dialog call or by
+// ReapFinishedHelpers. Without a display or a helper, or when it cannot start, the message goes
+// to stderr. Any thread but the audio thread.
+void ShowMessageWithoutWaiting(const std::string& caption, const std::string& text,
+                               const std::string& iconPath);
+// Reaps every helper started without waiting that has ended; never waits. Answers how many are
+// still running. Any thread but the audio thread.
+int ReapFinishedHelpers();
 }  // namespace dialogs

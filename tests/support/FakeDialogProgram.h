@@ -1,9 +1,10 @@
 #pragma once
-// A small shell script standing in for zenity (or kdialog), set as the dialogs' program for the
-// life of this object, with DISPLAY set to a name (only its presence matters to the dialogs).
-// Each run writes its arguments, one a line, to args.txt (complete once the file is there), then
-// either answers at once (prints the answer, exits 0) or, when holding, waits until Release()
-// before doing so: a dialog nobody clicks.
+// A small shell script named zenity standing in for the dialog program (hand Script() to
+// dialogs::SetProgramsForTesting, or put Folder() first in PATH), with DISPLAY set to a name for
+// the life of this object (only its presence matters to the dialogs). Each run writes its
+// arguments, one a line, to args.txt (complete once the file is there), then either answers at
+// once (prints the answer, exits 0) or, when holding, waits until Release() before doing so: a
+// dialog nobody clicks. The object releases a held run when it goes.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Dialogs.h"
 #include "tests/support/TempFolder.h"
 
 class FakeDialogProgram {
@@ -19,7 +19,8 @@ class FakeDialogProgram {
   explicit FakeDialogProgram(bool hold = false, const std::string& answer = "") {
     {
       std::ofstream s(mScript);
-      s << "#!/bin/sh\nd=$(dirname \"$0\")\n: > \"$d/args.tmp\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" "
+      s << "#!/bin/sh\nPATH=/usr/bin:/bin\nd=$(dirname \"$0\")\n: > \"$d/args.tmp\"\nfor a in \"$@\"; do "
+           "printf '%s\\n' \"$a\" "
            ">> "
            "\"$d/args.tmp\"; done\nmv \"$d/args.tmp\" \"$d/args.txt\"\n";
       if (hold) s << "while [ ! -e \"$d/release\" ]; do sleep 0.02; done\n";
@@ -29,17 +30,16 @@ class FakeDialogProgram {
     const char* d = std::getenv("DISPLAY");
     mSavedDisplay = d ? d : "";
     setenv("DISPLAY", mSavedDisplay.empty() ? ":99" : mSavedDisplay.c_str(), 1);
-    mPrograms.zenity = mScript;
-    dialogs::SetProgramsForTesting(&mPrograms);
   }
   ~FakeDialogProgram() {
     Release();
-    dialogs::SetProgramsForTesting(nullptr);
     if (mSavedDisplay.empty()) unsetenv("DISPLAY");
   }
   FakeDialogProgram(const FakeDialogProgram&) = delete;
   FakeDialogProgram& operator=(const FakeDialogProgram&) = delete;
 
+  const std::string& Script() const { return mScript; }
+  const std::string& Folder() const { return mFolder.Path(); }
   // A held run answers now (and so do later ones).
   void Release() { std::ofstream(mFolder / "release").put('x'); }
   // A run has written its arguments.
@@ -59,5 +59,4 @@ class FakeDialogProgram {
   TempFolder mFolder;
   std::string mScript = mFolder / "zenity";
   std::string mSavedDisplay;
-  dialogs::Programs mPrograms;
 };

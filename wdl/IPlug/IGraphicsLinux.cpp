@@ -687,6 +687,10 @@ int IGraphicsLinux::ShowMessageBox(const WDL_String& caption, const WDL_String& 
   return answer;
 }
 
+void IGraphicsLinux::ShowMessageWithoutWaiting(const WDL_String& caption, const WDL_String& text) {
+  dialogs::ShowMessageWithoutWaiting(caption.Get(), text.Get(), "");
+}
+
 bool IGraphicsLinux::PromptForFile(WDL_String* result, const WDL_String& title, EFileAction, char*,
                                    char* extensions) {
   if (!result) return false;

@@ -151,6 +151,9 @@ class IGraphicsLinux : public IGraphicsLice {
   PopupMenu* CreatePopupMenu() override;
   int ShowMessageBox(const WDL_String& caption, const WDL_String& text, const WDL_String& iconFile,
                      unsigned type) override;
+  // An OK-only message that nobody waits for (dialogs::ShowMessageWithoutWaiting): returns at
+  // once, the box stays up until its user closes it. Any thread but the audio thread.
+  void ShowMessageWithoutWaiting(const WDL_String& caption, const WDL_String& text);
 
   // --- bitmaps ---
   LICE_IBitmap* OSLoadBitmap(int id, const char* name) override;

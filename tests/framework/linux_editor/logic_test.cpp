@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Dialogs.h"
 #include "tests/support/FakeDialogProgram.h"
 #include "tests/support/TempFolder.h"
 
@@ -252,6 +253,8 @@ TEST(LinuxEditorHeadless, TheOpenPanelFiltersByItsFileTypeBesideAllFiles) {
   RecordingPlug plug(1);
   IGraphicsLinux editor(&plug, 10, 10, 0);
   FakeDialogProgram zenity(false, "/tmp/chosen.mid\n");
+  const dialogs::Programs programs{zenity.Script(), "", ""};
+  dialogs::SetProgramsForTesting(&programs);
   WDL_String path;
   char directory[] = "", extensions[] = "mid";
   ASSERT_TRUE(editor.PromptForFile(&path, "Thrummel import", IGraphics::kFileOpen, directory, extensions));
@@ -262,6 +265,7 @@ TEST(LinuxEditorHeadless, TheOpenPanelFiltersByItsFileTypeBesideAllFiles) {
   // Without file types the panel shows every file, as before.
   ASSERT_TRUE(editor.PromptForFile(&path, "Open", IGraphics::kFileOpen, nullptr, nullptr));
   EXPECT_EQ(zenity.Recorded(), (std::vector<std::string>{"--file-selection", "--title=Open"}));
+  dialogs::SetProgramsForTesting(nullptr);
 }
 
 TEST(LinuxEditorHeadless, OpenUrlWithoutAnAddressAnswersFalse) {

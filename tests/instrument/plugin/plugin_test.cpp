@@ -3,9 +3,11 @@
 // the keyboard-controller mapping mode and the first-use dialog.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instrument/FirstUseDialog.h"
@@ -14,6 +16,8 @@
 #include "instrument/LCDText.h"
 #include "instrument/Wheels.h"
 #include "tests/instrument/plugin/plugin_fixture.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FakeDialogProgram.h"
 #include "wdl/IPlug/IGraphics.h"
 
 namespace {
@@ -108,6 +112,36 @@ TEST_F(ConstructionTest, AMissingAttributeShowsTheErrorBoxAndThrows) {
   EXPECT_NE(err.find("Quillmar - ThrummelStereo: attribute num_chars not found for element control"),
             std::string::npos)
       << err;
+  EXPECT_EQ(plug, nullptr);
+}
+
+// With a display the error box is shown, but nobody waits for it: construction fails at once,
+// while the box is still up (a host's scan must not wait for a click).
+TEST_F(ConstructionTest, TheErrorBoxIsNotWaitedFor) {
+  ComponentOptions broken;
+  broken.extraControls =
+      "<control class=\"PresetName\" x=\"1\" y=\"1\" spacing=\"0\" align=\"Left\">"
+      "<resource fn=\"lcd_font.png\" stacks=\"96\"/></control>";
+  component::Write(tmp.Path(), "ThrummelStereo", broken);
+  FakeDialogProgram zenity(true);
+  const dialogs::Programs programs{zenity.Script(), "", ""};
+  dialogs::SetProgramsForTesting(&programs);
+  std::atomic<bool> failed{false};
+  std::thread construction([&] {
+    try {
+      MakeOnly();
+    } catch (const std::runtime_error&) {
+      failed = true;
+    }
+  });
+  const bool returned = EventuallyTrue([&] { return failed.load(); });
+  zenity.Release();  // lets a construction that waits for the box go on
+  construction.join();
+  EXPECT_TRUE(returned);
+  ASSERT_TRUE(EventuallyTrue([&] { return zenity.Ran(); }));
+  EXPECT_EQ(zenity.Recorded(),
+            (std::vector<std::string>{"--info", "--no-markup", "--title=Quillmar - ThrummelStereo",
+                                      "--text=attribute num_chars not found for element control"}));
   EXPECT_EQ(plug, nullptr);
 }
 

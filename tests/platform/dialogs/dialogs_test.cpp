@@ -13,6 +13,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/UILoop.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FakeDialogProgram.h"
 #include "tests/support/TempFolder.h"
 
 using namespace dialogs;
@@ -266,6 +268,38 @@ TEST(DialogHelpers, WithoutADisplayOrAHelperTheMessageGoesToStderr) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: No display\n");
   EXPECT_FALSE(ShowFilePanel("t", false, "", &path, nullptr));
   EXPECT_FALSE(OpenUrl("http://x/", nullptr));
+}
+
+TEST(DialogHelpers, AMessageNobodyWaitsForReturnsAtOnceAndIsReapedLater) {
+  FakeDialogProgram zenity(true);
+  const Programs p{zenity.Script(), "", ""};
+  SetProgramsForTesting(&p);
+  // The helper does not answer until released; the call returns all the same.
+  ShowMessageWithoutWaiting("Caption", "Damaged", "");
+  ASSERT_TRUE(EventuallyTrue([&] { return zenity.Ran(); }));
+  EXPECT_EQ(zenity.Recorded(), (Args{"--info", "--no-markup", "--title=Caption", "--text=Damaged"}));
+  EXPECT_EQ(ReapFinishedHelpers(), 1);
+  zenity.Release();
+  EXPECT_TRUE(EventuallyTrue([] { return ReapFinishedHelpers() == 0; }));
+
+  // Without a display, or without a helper, the message goes to stderr.
+  unsetenv("DISPLAY");
+  testing::internal::CaptureStderr();
+  ShowMessageWithoutWaiting("Caption", "No display", "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: No display\n");
+  setenv("DISPLAY", ":99", 1);
+  const Programs none{"", "", ""};
+  SetProgramsForTesting(&none);
+  testing::internal::CaptureStderr();
+  ShowMessageWithoutWaiting("Caption", "No helper", "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: No helper\n");
+  const Programs missing{"/nonexistent/zenity", "", ""};
+  SetProgramsForTesting(&missing);
+  testing::internal::CaptureStderr();
+  ShowMessageWithoutWaiting("Caption", "Cannot start", "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: Cannot start\n");
+  EXPECT_EQ(ReapFinishedHelpers(), 0);
+  SetProgramsForTesting(nullptr);
 }
 
 TEST(HelperPrograms, ChildIsReapedAndSigchldIsLeftAlone) {
