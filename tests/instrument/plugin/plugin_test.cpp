@@ -726,6 +726,7 @@ TEST_F(FirstUseTest, TheControllerMappingButtonTurnsTheModeOnAndClosesTheDialog)
   EXPECT_TRUE(plug->IsTapperlineMapping());
   EXPECT_TRUE(dialog->mHide.load());
   EXPECT_FALSE(g->IsModal());
+  loop.RunOnce(0);  // the preference's file follows on the UI loop
   auto store = PreferenceStore::ForDomain(PreferenceLocation);
   EXPECT_EQ(store->CopyData("Mapping select").value_or(""), "1");
 }
