@@ -77,12 +77,17 @@ void ImportButton::DoFileAction() {
   std::memcpy(directory, kNoDirectory, sizeof directory);
   std::memcpy(extension, kPatchExtension, sizeof extension);
   if (!editor->PromptForFile(&path, kImportTitle, IGraphics::kFileOpen, directory, extension)) return;
-  if (path.GetLength() == 0 || !mEngine || !mPlug) return;
+  if (path.GetLength() == 0) return;
+  ImportFile(path.Get());
+}
+
+void ImportButton::ImportFile(const char* path) {
+  if (!path || !mEngine || !mPlug) return;
   // The file is read before the instance mutex is taken (every audio block takes it): a slow
   // disk delays only this editor. Anything but a regular file within the patch reader's limit
   // reads as no bytes, which the engine reports as "Invalid File".
   std::vector<unsigned char> bytes;
-  ReadRegularFile(path.Get(), CMidiFile::kMaxFileSize, &bytes);
+  ReadRegularFile(path, CMidiFile::kMaxFileSize, &bytes);
   IPlugBase::IMutexLock lock(mPlug);
   if (PRESET_MANAGER* presets = PresetManager()) presets->ImportPresetData(bytes.data(), bytes.size());
 }

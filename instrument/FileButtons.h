@@ -61,7 +61,11 @@ class FileButton : public IContactControl {
 class ImportButton : public FileButton {
  public:
   ImportButton(IPlugBase* plug, int x, int y, const ParamBinding& binding, IBitmap* bitmap);
+  // The panel, then ImportFile with the chosen path.
   void DoFileAction() override;
+  // Reads the file without the instance mutex, then hands its bytes to the engine under it.
+  // Nothing without an engine link. Any thread but the audio thread.
+  void ImportFile(const char* path);
 };
 
 // Writes the current program as a Standard MIDI File in the keyboard or the rack layout.
