@@ -1,6 +1,6 @@
-// BM_BlockWhileFileWork/<work>: the longest of many 64-frame blocks (1.45 ms of audio at
-// 44.1 kHz) rendered back to back through processReplacing of an in-process instance, one note
-// held, while other threads do the file work that a host and the editor cause:
+// BM_BlockWhileFileWork/<work>: the longest of 2000 64-frame blocks (1.45 ms of audio each at
+// 44.1 kHz), asked for at that pace through processReplacing of an in-process instance with one
+// note held, while other threads do the file work that a host and the editor cause:
 //   0: none; 1: a host thread toggles parameter 56 (a preference, written to the preference
 //   store) every 2 ms; 2: the import button imports a patch file every 2 ms; 3: both.
 // Counters: worst_block_us (the longest block), mean_block_us, and the longest setParameter call
@@ -32,6 +32,8 @@ namespace {
 
 constexpr int kFrames = 64;
 constexpr int kPreferenceParam = 56;  // "Always write to memory"
+constexpr int kWarmUpBlocks = 3000;
+constexpr int kMeasuredBlocks = 2000;  // 2.9 s of audio
 
 double MicrosSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
@@ -77,7 +79,12 @@ void BM_BlockWhileFileWork(benchmark::State& state) {
   std::vector<float> l(kFrames), r(kFrames);
   float* outs[2] = {l.data(), r.data()};
   SendMidi(e, {{0x90, 45, 100}}, {0});
-  e->processReplacing(e, nullptr, outs, kFrames);
+  // Warm-up: each kind of work once, and a few seconds of audio, so that one-off costs (tables
+  // built on first use) stay out of the figures.
+  import->ImportFile(patch.c_str());
+  e->setParameter(e, kPreferenceParam, 1.0f);
+  e->setParameter(e, kPreferenceParam, 0.0f);
+  for (int i = 0; i < kWarmUpBlocks; ++i) e->processReplacing(e, nullptr, outs, kFrames);
 
   std::atomic<bool> stop{false};
   std::atomic<double> worstSet{0.0}, worstImport{0.0};
@@ -101,8 +108,13 @@ void BM_BlockWhileFileWork(benchmark::State& state) {
       }
     });
 
+  // Blocks come at the pace of the audio they make, as a host's audio thread asks for them.
+  const auto period = std::chrono::nanoseconds(1'000'000'000LL * kFrames / 44100);
+  auto due = std::chrono::steady_clock::now();
   double worst = 0.0, total = 0.0;
   for (auto _ : state) {
+    std::this_thread::sleep_until(due);
+    due += period;
     const auto start = std::chrono::steady_clock::now();
     e->processReplacing(e, nullptr, outs, kFrames);
     const double us = MicrosSince(start);
@@ -125,7 +137,7 @@ BENCHMARK(BM_BlockWhileFileWork)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
-    ->Iterations(50000)
+    ->Iterations(kMeasuredBlocks)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
