@@ -336,7 +336,7 @@ void IPlugVST::EntryPass::Leave() {
 void IPlugVST::EntryPass::WaitUntilAlone() const {
   if (!mPlug) return;
   // Admitted calls are short host requests or one block; none of them waits for this thread.
-  while (mPlug->mEntries.load(std::memory_order_acquire) > 1) std::this_thread::yield();
+  while (mPlug->mEntries.load(std::memory_order_seq_cst) > 1) std::this_thread::yield();
 }
 
 VstIntPtr IPlugVST::EditorRequest(VstInt32 opCode, void* ptr) {
