@@ -33,6 +33,14 @@ CMidiFile::CMidiFile(const char* path, PRESET_MANAGER* manager, const char* mode
     return;
   }
   mFile = std::fopen(path, mode);
+  mWriting = mFile != nullptr;
+}
+
+CMidiFile::CMidiFile(PRESET_MANAGER* manager) {
+  std::snprintf(mStatus, sizeof mStatus, "%s", "Invalid File");
+  if (manager == nullptr) return;
+  mManager = manager;
+  mWriting = true;
 }
 
 CMidiFile::CMidiFile(const unsigned char* data, size_t size, PRESET_MANAGER* manager) {
@@ -103,7 +111,18 @@ void CMidiFile::Seek(long position) {
 }
 
 void CMidiFile::WriteByte(int byte) {
-  if (mFile != nullptr) std::fputc(byte & 0xFF, mFile);
+  if (!mWriting) return;
+  const unsigned char b = static_cast<unsigned char>(byte & 0xFF);
+  if (mOutPosition < mOut.size())
+    mOut[mOutPosition] = b;
+  else
+    mOut.push_back(b);
+  ++mOutPosition;
+}
+
+void CMidiFile::WriteBytes(const void* bytes, size_t count) {
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  for (size_t i = 0; i < count; ++i) WriteByte(p[i]);
 }
 
 void CMidiFile::WriteInt(unsigned int value, int count) {
@@ -116,39 +135,43 @@ void CMidiFile::WriteInt(unsigned int value, int count) {
 void CMidiFile::Save(eDumpType dumpType, eProductType layout) {
   mDumpType = dumpType;
   mLayout = layout;
-  if (mFile == nullptr) return;
-  std::fwrite("MThd", 1, 4, mFile);
+  if (!mWriting) return;
+  WriteBytes("MThd", 4);
   WriteInt(6, 4);
   WriteInt(0, 2);    // format 0
   WriteInt(1, 2);    // one track
   WriteInt(960, 2);  // ticks per quarter note
   WriteTrack();
-  std::fflush(mFile);
+  // A file gets the whole dump at once, written at the end of the save.
+  if (mFile != nullptr) {
+    if (!mOut.empty()) std::fwrite(mOut.data(), 1, mOut.size(), mFile);
+    std::fflush(mFile);
+  }
 }
 
 void CMidiFile::WriteTrack() {
-  if (mFile == nullptr) return;
-  std::fwrite("MTrk", 1, 4, mFile);
-  const long lengthAt = std::ftell(mFile);
+  if (!mWriting) return;
+  WriteBytes("MTrk", 4);
+  const size_t lengthAt = mOutPosition;
   WriteInt(0, 4);  // placeholder, written once the events are out
   unsigned int length = 0;
   if (mDumpType == DUMP_SINGLE) length += static_cast<unsigned int>(WriteCurrentProgram());
   const uint8_t endOfTrack[4] = {0x00, 0xFF, 0x2F, 0x00};
-  std::fwrite(endOfTrack, 1, sizeof endOfTrack, mFile);
+  WriteBytes(endOfTrack, sizeof endOfTrack);
   length += sizeof endOfTrack;
-  const long end = std::ftell(mFile);
-  std::fseek(mFile, lengthAt, SEEK_SET);
+  const size_t end = mOutPosition;
+  mOutPosition = lengthAt;
   WriteInt(length, 4);
-  std::fseek(mFile, end, SEEK_SET);
+  mOutPosition = end;
 }
 
 int CMidiFile::WriteCurrentProgram() {
-  if (mFile == nullptr || mManager == nullptr) return 0;
+  if (!mWriting || mManager == nullptr) return 0;
   const eProductType layout = mLayout == PRODUCT_KEYBOARD ? PRODUCT_KEYBOARD : PRODUCT_RACK;
   const int patchBytes =
       layout == PRODUCT_KEYBOARD ? PRESET_MANAGER::kKeyboardSize : PRESET_MANAGER::kPresetSize;
   const unsigned char* data = mManager->GetCurrentPresetData(nullptr, layout);
-  const long start = std::ftell(mFile);
+  const size_t start = mOutPosition;
   WriteByte(0);  // delta time
   WriteByte(kSysExStart);
   WriteVarLen(static_cast<unsigned int>(2 * patchBytes + 7));
@@ -161,7 +184,7 @@ int CMidiFile::WriteCurrentProgram() {
     WriteByte(data[i] & 0x0F);
   }
   WriteByte(kSysExEnd);
-  return static_cast<int>(std::ftell(mFile) - start);
+  return static_cast<int>(mOutPosition - start);
 }
 
 void CMidiFile::WriteVarLen(unsigned int value) {

@@ -2,7 +2,8 @@
 // one track) and read from such files or from raw System Exclusive files.
 //
 // A CMidiFile lives for one export or one import on the stack of the preset manager's operation.
-// For export its constructor opens the file and its destructor closes it. Import always reads from
+// Export builds the dump in memory; for a file its constructor opens the file, the save writes
+// the whole dump into it and the destructor closes it. Import always reads from
 // bytes in memory: either the caller's buffer, or the whole file read (at most kMaxFileSize bytes)
 // by the constructor, which closes the file again before returning. Every read is bounded by the
 // end of the bytes (and, inside a track, by the end of the track): no input, however malformed,
@@ -28,6 +29,8 @@ class CMidiFile {
 
   // mode "wb" writes, "rb" reads (the whole file, now). Without a manager no file is opened.
   CMidiFile(const char* path, PRESET_MANAGER* manager, const char* mode);
+  // Writes into memory only (Written()). Without a manager nothing is written.
+  explicit CMidiFile(PRESET_MANAGER* manager);
   // Reads the caller's bytes, which must stay valid and unchanged while this object lives. Null
   // data reads as no bytes. Without a manager nothing is read.
   CMidiFile(const unsigned char* data, size_t size, PRESET_MANAGER* manager);
@@ -60,9 +63,12 @@ class CMidiFile {
   // the path is null, cannot be opened or read, or holds more than kMaxFileSize bytes.
   static bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes);
 
+  // The dump written so far (a whole file once Save has run).
+  const std::vector<unsigned char>& Written() const { return mOut; }
   const char* GetStatus() const { return mStatus; }
-  // Writing: the file is open. Reading: there are bytes to read from (possibly none).
-  bool IsOpen() const { return mFile != nullptr || mReadable; }
+  // Writing: the file is open (or the dump goes to memory). Reading: there are bytes to read from
+  // (possibly none).
+  bool IsOpen() const { return mWriting || mReadable; }
   bool AtEnd() const { return mAtEnd; }
   bool IsRecognised() const { return mRecognised; }
 
@@ -71,11 +77,16 @@ class CMidiFile {
   long Tell() const;
   void Seek(long position);
   void WriteByte(int byte);
+  void WriteBytes(const void* bytes, size_t count);
   void WriteInt(unsigned int value, int count);
 
   bool mRecognised = false;
   PRESET_MANAGER* mManager = nullptr;
-  std::FILE* mFile = nullptr;  // only while writing
+  std::FILE* mFile = nullptr;  // only while writing to a file
+  // Writing: the dump so far and the write position in it (the track length is written back).
+  bool mWriting = false;
+  std::vector<unsigned char> mOut;
+  size_t mOutPosition = 0;
   char mStatus[kStatusSize];
   int mDumpType = DUMP_BANK;
   int mLayout = 0;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class Thrummel;
 class PARAMETER_MANAGER;
@@ -105,6 +106,9 @@ class PRESET_MANAGER {
   // ---- patch files (editor thread) ----
   // The path is the caller's: opening it is the job.
   void ExportPreset(const char* path, eDumpType dumpType, eProductType layout);
+  // The same dump into bytes (replacing what they held), for a caller that writes the file itself
+  // later, outside the instance lock. Reports to the engine as ExportPreset does.
+  void ExportPresetData(eDumpType dumpType, eProductType layout, std::vector<unsigned char>* bytes);
   // Reads the whole file (a missing, unreadable or oversized one reports "Invalid File") and
   // imports its bytes as ImportPresetData does.
   void ImportPreset(const char* path);

@@ -19,6 +19,14 @@ void PRESET_MANAGER::ExportPreset(const char* path, eDumpType dumpType, eProduct
   }  // the file closes here
 }
 
+void PRESET_MANAGER::ExportPresetData(eDumpType dumpType, eProductType layout,
+                                      std::vector<unsigned char>* bytes) {
+  CMidiFile file(this);
+  file.Save(dumpType, layout);
+  if (bytes != nullptr) *bytes = file.Written();
+  if (mEngine != nullptr) mEngine->OnExportPreset(true);
+}
+
 void PRESET_MANAGER::ImportPreset(const char* path) {
   // A missing, unreadable or oversized file leaves no bytes, which import as "Invalid File" and
   // change nothing.

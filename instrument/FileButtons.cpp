@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/midifile.h"
 #include "engine/preset.h"
+#include "platform/FileBytes.h"
 #include "wdl/IPlug/IGraphics.h"
 #include "wdl/IPlug/IPlugBase.h"
 #include "wdl/IPlug/PopupMenu.h"
@@ -75,9 +77,19 @@ void ImportButton::DoFileAction() {
   std::memcpy(directory, kNoDirectory, sizeof directory);
   std::memcpy(extension, kPatchExtension, sizeof extension);
   if (!editor->PromptForFile(&path, kImportTitle, IGraphics::kFileOpen, directory, extension)) return;
-  if (path.GetLength() == 0 || !mEngine || !mPlug) return;
+  if (path.GetLength() == 0) return;
+  ImportFile(path.Get());
+}
+
+void ImportButton::ImportFile(const char* path) {
+  if (!path || !mEngine || !mPlug) return;
+  // The file is read before the instance mutex is taken (every audio block takes it): a slow
+  // disk delays only this editor. Anything but a regular file within the patch reader's limit
+  // reads as no bytes, which the engine reports as "Invalid File".
+  std::vector<unsigned char> bytes;
+  ReadRegularFile(path, CMidiFile::kMaxFileSize, &bytes);
   IPlugBase::IMutexLock lock(mPlug);
-  if (PRESET_MANAGER* presets = PresetManager()) presets->ImportPreset(path.Get());
+  if (PRESET_MANAGER* presets = PresetManager()) presets->ImportPresetData(bytes.data(), bytes.size());
 }
 
 // --- ExportButton --------------------------------------------------------------------------------
@@ -107,8 +119,15 @@ void ExportButton::DoFileAction() {
   // would put a file into whatever folder the host runs in.
   if (path.GetLength() == 0 || path.Get()[0] != '/' || !mEngine || !mPlug) return;
   const eProductType layout = answer == 1 ? PRODUCT_KEYBOARD : PRODUCT_RACK;
-  IPlugBase::IMutexLock lock(mPlug);
-  if (PRESET_MANAGER* presets = PresetManager()) presets->ExportPreset(path.Get(), DUMP_SINGLE, layout);
+  // The dump is made under the instance mutex; the file is written after it is released.
+  std::vector<unsigned char> bytes;
+  {
+    IPlugBase::IMutexLock lock(mPlug);
+    PRESET_MANAGER* presets = PresetManager();
+    if (!presets) return;
+    presets->ExportPresetData(DUMP_SINGLE, layout, &bytes);
+  }
+  WriteRegularFile(path.Get(), bytes);
 }
 
 // --- RestoreButton -------------------------------------------------------------------------------

@@ -9,8 +9,10 @@
 // buttons its engine with SetEngine, and the instance mutex is the one of the IPlugBase the
 // button was built with (the same object, so the engine call is serialised with audio blocks,
 // state requests and the other editor calls). The mutex is taken only around the engine call
-// itself, never across a file panel, a menu or a message box: those are modal waits on the UI
-// loop, and a host thread waiting for the mutex meanwhile would stall the host.
+// itself, never across a file panel, a menu or a message box (modal waits on the UI loop, and a
+// host thread waiting for the mutex meanwhile would stall the host), nor across file I/O: import
+// reads the file first and hands the engine its bytes, export takes the engine's bytes and
+// writes the file afterwards, so a slow disk or a named pipe never holds up an audio block.
 //
 // Threads: everything here runs on the editor's thread (the UI loop), except SetValueFromPlug,
 // which any thread may call (IControl.h).
@@ -59,7 +61,11 @@ class FileButton : public IContactControl {
 class ImportButton : public FileButton {
  public:
   ImportButton(IPlugBase* plug, int x, int y, const ParamBinding& binding, IBitmap* bitmap);
+  // The panel, then ImportFile with the chosen path.
   void DoFileAction() override;
+  // Reads the file without the instance mutex, then hands its bytes to the engine under it.
+  // Nothing without an engine link. Any thread but the audio thread.
+  void ImportFile(const char* path);
 };
 
 // Writes the current program as a Standard MIDI File in the keyboard or the rack layout.

@@ -61,14 +61,14 @@ CCPreference::CCPreference(int kind, unsigned short id, const char* name, CCPref
 
 bool CCPreference::SetValue(const char* text, bool store) {
   SetValueX(text);
-  const bool result = store ? WriteToStore() : true;
+  const bool result = store ? RequestWrite() : true;
   if (mManager) mManager->SendPrefChanged(this);
   return result;
 }
 
 bool CCPreference::SetValue(int value, bool store) {
   SetValueX(value);
-  const bool result = store ? WriteToStore() : true;
+  const bool result = store ? RequestWrite() : true;
   if (mManager) mManager->SendPrefChanged(this);
   return result;
 }
@@ -81,6 +81,14 @@ bool CCPreference::WriteToStore() {
   return store.Synchronize();
 }
 
+bool CCPreference::RequestWrite() {
+  if (!mManager) return false;
+  if (!mManager->DefersWrites()) return WriteToStore();
+  mWritePending.store(true, std::memory_order_release);
+  mManager->ScheduleWrite();
+  return true;
+}
+
 bool CCPreference::ReadFromStore() {
   if (!mManager) return false;
   if (auto bytes = mManager->Store().CopyData(mName)) {
@@ -88,7 +96,7 @@ bool CCPreference::ReadFromStore() {
     SetValue(text.c_str(), false);
     return true;
   }
-  const bool written = WriteToStore();
+  const bool written = RequestWrite();
   mManager->OnPreferenceChanged(this);  // this instance only: no broadcast
   return written;
 }
@@ -135,6 +143,8 @@ CCPreferenceManager::~CCPreferenceManager() {
     auto& managers = lock.Managers();
     managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
   }
+  // What was set last still reaches the store.
+  WritePending();
   const int count = mCount.exchange(0, std::memory_order_acq_rel);
   for (int i = count - 1; i >= 0; --i) delete mPreferences[i].exchange(nullptr);
 }
@@ -162,6 +172,21 @@ CCPreference* CCPreferenceManager::GetPrefByID(unsigned short id) const {
 bool CCPreferenceManager::SetValue(unsigned short id, int value, bool store) {
   CCPreference* pref = GetPrefByID(id);
   return pref ? pref->SetValue(value, store) : false;
+}
+
+void CCPreferenceManager::DeferWrites(WriteScheduler schedule, void* data) {
+  mScheduleData = data;
+  mSchedule = schedule;
+}
+
+bool CCPreferenceManager::WritePending() {
+  bool ok = true;
+  const int count = mCount.load(std::memory_order_acquire);
+  for (int i = 0; i < count; ++i) {
+    CCPreference* pref = mPreferences[i].load(std::memory_order_acquire);
+    if (pref && pref->TakePendingWrite() && !pref->WriteToStore()) ok = false;
+  }
+  return ok;
 }
 
 int CCPreferenceManager::GetIntValue(unsigned short id) const {

@@ -8,9 +8,12 @@
 // broadcast to every manager of the list.
 //
 // Threads and locks.
-// - Construction, destruction, CreatePrefs, SetValue, ReadFromStore, WriteToStore and the
-//   broadcast: any thread but the audio thread (the store does file I/O). In the instrument:
-//   the editor's thread, the UI loop (deferred start-up), host threads.
+// - Construction, destruction, CreatePrefs, SetValue, ReadFromStore, WriteToStore, WritePending
+//   and the broadcast: any thread but the audio thread (the store does file I/O). In the
+//   instrument: the editor's thread, the UI loop (deferred start-up), host threads.
+// - A manager that defers its writes (DeferWrites) does no file I/O in SetValue or ReadFromStore:
+//   the value and the broadcast take effect at once, the write is noted and scheduled, and
+//   WritePending does it later (the instrument: on the UI loop, without the instance mutex).
 // - GetIntValue, GetPrefByID and the integer value itself: any thread, the audio thread
 //   included. Values are atomics and the setting table is published with release stores, so
 //   these never lock, never allocate and never read the store.
@@ -61,6 +64,13 @@ class CCPreference {
   // Store the text of the value under the name and synchronise the domain; answers whether that
   // worked.
   bool WriteToStore();
+  // The write that SetValue and ReadFromStore ask for: WriteToStore now, or, when the manager
+  // defers its writes, noted for WritePending and scheduled (answers true then). Never waits nor
+  // allocates when deferred.
+  bool RequestWrite();
+  // A deferred write of this preference is pending; taking it clears it.
+  bool WritePending() const { return mWritePending.load(std::memory_order_acquire); }
+  bool TakePendingWrite() { return mWritePending.exchange(false, std::memory_order_acq_rel); }
 
   int Kind() const { return mKind; }
   unsigned short ID() const { return mID; }
@@ -72,6 +82,7 @@ class CCPreference {
   unsigned short mID;
   char mName[kMaxNameLength + 1];
   CCPreferenceManager* mManager;
+  std::atomic<bool> mWritePending{false};
 };
 
 // An integer setting, stored as the bytes of its decimal text ("0", "1", "-5").
@@ -99,8 +110,8 @@ class CCPreferenceManager {
   // Enters the process-wide list (hearing broadcasts once StartListening is called). store: the domain's store; null means the process's shared
   // store for the domain (PreferenceStore::ForDomain).
   explicit CCPreferenceManager(const char* domain, std::shared_ptr<PreferenceStore> store = nullptr);
-  // Leaves the list first (waiting for a broadcast in progress on another thread), then deletes
-  // its preferences from the last to the first.
+  // Leaves the list first (waiting for a broadcast in progress on another thread), does the
+  // writes still pending, then deletes its preferences from the last to the first.
   virtual ~CCPreferenceManager();
   CCPreferenceManager(const CCPreferenceManager&) = delete;
   CCPreferenceManager& operator=(const CCPreferenceManager&) = delete;
@@ -116,6 +127,20 @@ class CCPreferenceManager {
   bool SetValue(unsigned short id, int value, bool store);
   // 0 when there is no such preference. Any thread, the audio thread included.
   int GetIntValue(unsigned short id) const;
+
+  // Deferred writes: from now on a write asked for by SetValue or ReadFromStore is only noted,
+  // and schedule(data) is called on the asking thread (any thread, the audio thread included: it
+  // must never wait nor allocate) so that someone calls WritePending soon. Set once, before any
+  // preference is created; schedule must stay callable for the manager's life.
+  using WriteScheduler = void (*)(void* data);
+  void DeferWrites(WriteScheduler schedule, void* data);
+  bool DefersWrites() const { return mSchedule != nullptr; }
+  void ScheduleWrite() const {
+    if (mSchedule) mSchedule(mScheduleData);
+  }
+  // Writes every preference whose write is pending, with its value now; answers false when one
+  // of the writes failed (the store keeps such changes for its next synchronisation).
+  bool WritePending();
   // Calls OnPreferenceChanged(pref) on every manager of the process, in list order, with the
   // list locked. Nothing for a null pref.
   void SendPrefChanged(CCPreference* pref);
@@ -146,6 +171,8 @@ class CCPreferenceManager {
   std::string mDomain;
   std::shared_ptr<PreferenceStore> mStore;
   bool mListening = false;  // under the list lock
+  WriteScheduler mSchedule = nullptr;
+  void* mScheduleData = nullptr;
 };
 
 // What a plug-in instance offers its preference manager: the engine's report of a parameter

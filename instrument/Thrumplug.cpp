@@ -59,7 +59,12 @@ Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resou
       mPreferences(PreferenceLocation, *this),
       mStatusTimer(kStatusInterval, true, StatusTimerCallback, this),
       mInitialiseTimer(kInitialiseInterval, false, InitialiseTimerCallback, this),
-      mKeyedPatchNumberTimer(kKeypadInterval, false, KeyedPatchNumberTimerCallback, this) {
+      mKeyedPatchNumberTimer(kKeypadInterval, false, KeyedPatchNumberTimerCallback, this),
+      mPreferenceWriteTimer(kPreferenceWriteInterval, false, PreferenceWriteTimerCallback, this) {
+  // Preference parameters change on host threads (the audio thread too) under the instance
+  // mutex: their store writes (file I/O under a file lock) follow on the UI loop.
+  mPreferences.DeferWrites([](void* plug) { static_cast<Thrumplug*>(plug)->mPreferenceWriteTimer.Begin(); },
+                           this);
   IPlugXML* xml = resources ? resources->GetXML() : nullptr;
   // Owned from here on: nothing leaks when the description throws.
   auto editor = std::make_unique<IGraphicsLinux>(this, xml ? xml->Width() : 0, xml ? xml->Height() : 0, 0);
@@ -106,7 +111,9 @@ Thrumplug::Thrumplug(IPlugInstanceInfo instanceInfo, const IPlugResources* resou
       mUnattachedDialog = std::move(dialog);
   } catch (const std::runtime_error& e) {
     const std::string caption = std::string(kThrummelMfrName) + build.mErrorSuffix;
-    editor->ShowMessageBox(WDL_String(caption.c_str()), WDL_String(e.what()), WDL_String(""), 0);
+    // Shown without waiting: a host scanning plug-ins must get its answer (null) at once, not
+    // when someone closes the box.
+    editor->ShowMessageWithoutWaiting(WDL_String(caption.c_str()), WDL_String(e.what()));
     throw;  // the error itself, of its own type
   }
 
@@ -130,6 +137,7 @@ Thrumplug::~Thrumplug() {
   mStatusTimer.End();
   mInitialiseTimer.End();
   mKeyedPatchNumberTimer.End();
+  mPreferenceWriteTimer.End();  // what is still pending is written by the preferences' destructor
   IMutexLock lock(this);
   EndAllTouches();
 }
@@ -308,6 +316,10 @@ void Thrumplug::OnInitialise() {
   SetPreset(program, true, true, false);
   GetPresetManager()->SyncGlobals();
   UpdatePresetDisplay(-1);
+}
+
+void Thrumplug::PreferenceWriteTimerCallback(void* plug) {
+  if (plug) static_cast<Thrumplug*>(plug)->mPreferences.WritePending();
 }
 
 void Thrumplug::StatusTimerCallback(void* plug) {

@@ -60,6 +60,7 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   static constexpr float kStatusInterval = 0.01f;
   static constexpr float kInitialiseInterval = 0.5f;
   static constexpr float kKeypadInterval = 2.0f;
+  static constexpr float kPreferenceWriteInterval = 0.0f;  // the next pass of the UI loop
   // Largest output sample magnitude handed to the host: just under +12 dBFS.
   static constexpr float kOutputCeiling = 3.98f;
   static constexpr char kFirstUsePrefName[] = "FirstUseDialogShow";
@@ -120,6 +121,8 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   static void StatusTimerCallback(void* plug);
   static void InitialiseTimerCallback(void* plug);
   static void KeyedPatchNumberTimerCallback(void* plug);
+  // UI loop: the preference writes asked for since the last run.
+  static void PreferenceWriteTimerCallback(void* plug);
   static void UpdateDisplayCallback(void* plug, int paramIdx);
 
   // The deferred start-up.
@@ -190,4 +193,7 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   Timer mStatusTimer;
   Timer mInitialiseTimer;
   Timer mKeyedPatchNumberTimer;
+  // Writes the preferences to their store on the UI loop, without the instance mutex: a change of
+  // a preference parameter (any host thread, the audio thread too) only starts it.
+  Timer mPreferenceWriteTimer;
 };

@@ -142,6 +142,38 @@ void ToStderr(const std::string& caption, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
+// Helpers started without waiting, not yet reaped. Never freed: a helper may outlive the unload
+// of this file's static objects.
+struct Unwaited {
+  std::mutex mutex;
+  std::vector<pid_t> pids;
+};
+Unwaited& UnwaitedHelpers() {
+  static Unwaited* helpers = new Unwaited;
+  return *helpers;
+}
+
+// Starts argv with standard input and output on /dev/null; the child is not waited for.
+bool StartUnwaited(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  Unwaited& helpers = UnwaitedHelpers();
+  std::lock_guard<std::mutex> lock(helpers.mutex);
+  helpers.pids.push_back(pid);
+  return true;
+}
+
 // Picks the dialog program: zenity, else kdialog.
 Tool PickTool(const Programs& programs, std::string* program) {
   if (!programs.zenity.empty()) {
@@ -236,12 +268,43 @@ int MessageBoxAnswer(Tool tool, unsigned type, const HelperResult& r) {
   return 0;
 }
 
+namespace {
+// The glob patterns of the file types ("mid syx" -> "*.mid", "*.syx").
+std::vector<std::string> TypePatterns(const std::string& fileTypes) {
+  std::vector<std::string> patterns;
+  size_t start = 0;
+  while (start < fileTypes.size()) {
+    size_t end = fileTypes.find(' ', start);
+    if (end == std::string::npos) end = fileTypes.size();
+    std::string type = fileTypes.substr(start, end - start);
+    if (type.rfind("*.", 0) == 0) type.erase(0, 2);
+    if (!type.empty() && type.front() == '.') type.erase(0, 1);
+    if (!type.empty()) patterns.push_back("*." + type);
+    start = end + 1;
+  }
+  return patterns;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
+}
+}  // namespace
+
 std::vector<std::string> FilePanelArgs(Tool tool, const std::string& program, const std::string& title,
-                                       bool save, const std::string& proposedName) {
+                                       bool save, const std::string& proposedName,
+                                       const std::string& fileTypes) {
   std::vector<std::string> a{program};
+  const std::string patterns = Joined(TypePatterns(fileTypes));
   if (tool == kZenity) {
     a.push_back("--file-selection");
     if (!title.empty()) a.push_back("--title=" + title);
+    // The first filter is the one chosen when the panel opens.
+    if (!patterns.empty()) {
+      a.push_back("--file-filter=" + patterns + " | " + patterns);
+      a.push_back("--file-filter=All files | *");
+    }
     if (save) {
       a.push_back("--save");
       a.push_back("--confirm-overwrite");
@@ -260,6 +323,8 @@ std::vector<std::string> FilePanelArgs(Tool tool, const std::string& program, co
     a.push_back(save && !proposedName.empty()
                     ? (proposedName.front() == '/' ? proposedName : "./" + proposedName)
                     : ".");
+    // Filters as "patterns|description" lines, the first one chosen when the panel opens.
+    if (!patterns.empty()) a.push_back(patterns + "|" + patterns + "\n*|All files");
     return a;
   }
   return {};
@@ -304,8 +369,35 @@ bool UrlTarget(const std::string& text, std::string* target) {
   return true;
 }
 
+int ReapFinishedHelpers() {
+  Unwaited& helpers = UnwaitedHelpers();
+  std::lock_guard<std::mutex> lock(helpers.mutex);
+  std::vector<pid_t> running;
+  for (pid_t pid : helpers.pids) {
+    int status = 0;
+    pid_t w;
+    do {
+      w = waitpid(pid, &status, WNOHANG);
+    } while (w < 0 && errno == EINTR);
+    // 0: still running. ECHILD: the host ignores SIGCHLD or reaped the child itself.
+    if (w == 0) running.push_back(pid);
+  }
+  helpers.pids.swap(running);
+  return static_cast<int>(helpers.pids.size());
+}
+
+void ShowMessageWithoutWaiting(const std::string& caption, const std::string& text,
+                               const std::string& iconPath) {
+  ReapFinishedHelpers();
+  std::string program;
+  const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
+  if (tool == kNoTool || !StartUnwaited(MessageBoxArgs(tool, program, caption, text, iconPath, 0)))
+    ToStderr(caption, text);
+}
+
 int ShowMessageBox(const std::string& caption, const std::string& text, const std::string& iconPath,
                    unsigned type, UILoop* loop, const CancelCheck& cancelled) {
+  ReapFinishedHelpers();
   std::string program;
   const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
   if (tool == kNoTool) {
@@ -319,15 +411,18 @@ int ShowMessageBox(const std::string& caption, const std::string& text, const st
 }
 
 bool ShowFilePanel(const std::string& title, bool save, const std::string& proposedName, std::string* path,
-                   UILoop* loop, const CancelCheck& cancelled) {
+                   UILoop* loop, const CancelCheck& cancelled, const std::string& fileTypes) {
+  ReapFinishedHelpers();
   std::string program;
   const Tool tool = HaveDisplay() ? PickTool(FindPrograms(), &program) : kNoTool;
   if (tool == kNoTool) return false;
   return FilePanelAnswer(
-      RunHelperProgram(FilePanelArgs(tool, program, title, save, proposedName), loop, cancelled), path);
+      RunHelperProgram(FilePanelArgs(tool, program, title, save, proposedName, fileTypes), loop, cancelled),
+      path);
 }
 
 bool OpenUrl(const std::string& text, UILoop* loop, const CancelCheck& cancelled) {
+  ReapFinishedHelpers();
   std::string target;
   if (!UrlTarget(text, &target) || !HaveDisplay()) return false;
   const std::string program = FindPrograms().xdgOpen;

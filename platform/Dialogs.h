@@ -48,8 +48,12 @@ void SetProgramsForTesting(const Programs* programs);
 std::vector<std::string> MessageBoxArgs(Tool tool, const std::string& program, const std::string& caption,
                                         const std::string& text, const std::string& iconPath, unsigned type);
 int MessageBoxAnswer(Tool tool, unsigned type, const HelperResult& result);
+// fileTypes: the extensions offered as a filter, separated by spaces ("mid", "mid syx"; a leading
+// "." or "*." is allowed); the panel then offers them and "All files" beside them. Empty: no
+// filter.
 std::vector<std::string> FilePanelArgs(Tool tool, const std::string& program, const std::string& title,
-                                       bool save, const std::string& proposedName);
+                                       bool save, const std::string& proposedName,
+                                       const std::string& fileTypes = "");
 // The chosen path (the output without its final newline); false when cancelled or empty.
 bool FilePanelAnswer(const HelperResult& result, std::string* path);
 // What xdg-open is given for a text: a text holding "http" as it is (a web address), any other
@@ -62,6 +66,17 @@ bool UrlTarget(const std::string& text, std::string* target);
 int ShowMessageBox(const std::string& caption, const std::string& text, const std::string& iconPath,
                    unsigned type, UILoop* loop, const CancelCheck& cancelled = nullptr);
 bool ShowFilePanel(const std::string& title, bool save, const std::string& proposedName, std::string* path,
-                   UILoop* loop, const CancelCheck& cancelled = nullptr);
+                   UILoop* loop, const CancelCheck& cancelled = nullptr, const std::string& fileTypes = "");
 bool OpenUrl(const std::string& text, UILoop* loop, const CancelCheck& cancelled = nullptr);
+
+// An OK-only message box that nobody waits for: the helper is started and left running, and this
+// returns at once (a caller that must not block, such as a failing plug-in construction inside a
+// host's scan). The helper is reaped later, once it has ended, by the next dialog call or by
+// ReapFinishedHelpers. Without a display or a helper, or when it cannot start, the message goes
+// to stderr. Any thread but the audio thread.
+void ShowMessageWithoutWaiting(const std::string& caption, const std::string& text,
+                               const std::string& iconPath);
+// Reaps every helper started without waiting that has ended; never waits. Answers how many are
+// still running. Any thread but the audio thread.
+int ReapFinishedHelpers();
 }  // namespace dialogs

@@ -724,14 +724,20 @@ int IGraphicsLinux::ShowMessageBox(const WDL_String& caption, const WDL_String& 
   return answer;
 }
 
-bool IGraphicsLinux::PromptForFile(WDL_String* result, const WDL_String& title, EFileAction, char*, char*) {
+void IGraphicsLinux::ShowMessageWithoutWaiting(const WDL_String& caption, const WDL_String& text) {
+  dialogs::ShowMessageWithoutWaiting(caption.Get(), text.Get(), "");
+}
+
+bool IGraphicsLinux::PromptForFile(WDL_String* result, const WDL_String& title, EFileAction, char*,
+                                   char* extensions) {
   if (!result) return false;
   std::unique_ptr<UILoopReference> hold;
   UILoop* loop = WaitLoop(&hold);
   std::string path;
   if (DialogRefused(loop)) return false;
   BeginDialog(loop);
-  const bool ok = dialogs::ShowFilePanel(title.Get(), false, "", &path, loop, DialogCancel(loop));
+  const bool ok = dialogs::ShowFilePanel(title.Get(), false, "", &path, loop, DialogCancel(loop),
+                                         extensions ? extensions : "");
   EndDialog(loop);
   if (ok) result->Set(path.c_str());
   return ok;

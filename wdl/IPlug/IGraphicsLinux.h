@@ -143,6 +143,8 @@ class IGraphicsLinux : public IGraphicsLice {
   void SetTooltip(IControl* control, WDL_String& text) override;
   void HostPath(WDL_String* result) override;
   void PluginPath(WDL_String* result) override;
+  // The open panel filters by the extensions (separated by spaces; null or empty: none), with an
+  // "All files" choice beside them.
   bool PromptForFile(WDL_String* result, const WDL_String& title, EFileAction action, char* directory,
                      char* extensions) override;
   void SaveFileAs(WDL_String* result, const WDL_String& title, EFileAction action, char* directory,
@@ -155,6 +157,9 @@ class IGraphicsLinux : public IGraphicsLice {
   PopupMenu* CreatePopupMenu() override;
   int ShowMessageBox(const WDL_String& caption, const WDL_String& text, const WDL_String& iconFile,
                      unsigned type) override;
+  // An OK-only message that nobody waits for (dialogs::ShowMessageWithoutWaiting): returns at
+  // once, the box stays up until its user closes it. Any thread but the audio thread.
+  void ShowMessageWithoutWaiting(const WDL_String& caption, const WDL_String& text);
 
   // --- bitmaps ---
   LICE_IBitmap* OSLoadBitmap(int id, const char* name) override;

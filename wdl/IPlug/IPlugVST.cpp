@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "wdl/IPlug/Hosts.h"
 #include "wdl/IPlug/IGraphics.h"
@@ -22,12 +23,15 @@ constexpr int kParamTextSize = IParam::kDisplayTextLen + 1;
 IPlugVST* PlugOf(AEffect* effect) { return effect ? static_cast<IPlugVST*>(effect->object) : nullptr; }
 
 // The guard every C entry point of the effect record shares: find the plug-in behind the record,
-// hold its instance mutex for the call, and never let an exception reach the host. Answers the
-// call's result, or `fallback` without a plug-in or when the call throws.
+// count the call in (refused once effClose has begun), hold its instance mutex for the call, and
+// never let an exception reach the host. Answers the call's result, or `fallback` without a
+// plug-in, when refused or when the call throws.
 template <typename Result, typename Call>
 Result Guarded(AEffect* effect, Result fallback, Call call) {
   IPlugVST* plug = PlugOf(effect);
   if (!plug) return fallback;
+  IPlugVST::EntryPass pass(plug);
+  if (!pass.Admitted()) return fallback;
   try {
     IPlugBase::IMutexLock lock(plug);
     return call(plug);
@@ -40,6 +44,8 @@ template <typename Call>
 void Guarded(AEffect* effect, Call call) {
   IPlugVST* plug = PlugOf(effect);
   if (!plug) return;
+  IPlugVST::EntryPass pass(plug);
+  if (!pass.Admitted()) return;
   try {
     IPlugBase::IMutexLock lock(plug);
     call(plug);
@@ -279,26 +285,58 @@ VstIntPtr IPlugVST::VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx
                                   float opt) {
   IPlugVST* plug = PlugOf(effect);
   if (!plug) return 0;
+  EntryPass pass(plug);
+  if (!pass.Admitted()) return 0;
   try {
     // Opening and closing the editor wait for the UI loop, whose callbacks may take the instance
     // mutex: they run without it.
     if (opCode == effEditOpen || opCode == effEditClose) return plug->EditorRequest(opCode, ptr);
-    IMutexLock lock(plug);
     if (opCode == effClose) {
+      // From here on no entry is admitted; calls already admitted (running, or waiting for the
+      // mutex) finish on the living object before it goes.
+      plug->mClosingEntries.store(true, std::memory_order_seq_cst);
+      IMutexLock lock(plug);
       IGraphics* g = plug->GetGUI();
       if (g) g->RemoveExternalParameterEventHandler();
       // The mutex lives in the object: release it and forget the hold before the object goes.
       lock.Destroy();
       // The editor leaves the UI loop before the object goes, so no tick runs on a dying plug-in.
       if (g) g->CloseWindow();
+      pass.WaitUntilAlone();
       effect->object = nullptr;
+      pass.Forget();  // the count goes with the object
       delete plug;
       return 0;
     }
+    IMutexLock lock(plug);
     return plug->Dispatch(opCode, idx, value, ptr, opt);
   } catch (...) {
     return 0;
   }
+}
+
+// --- entry passes ---
+
+IPlugVST::EntryPass::EntryPass(IPlugVST* plug) : mPlug(plug) {
+  // Counted in before the closing flag is read; effClose sets the flag before it reads the count
+  // (both sequentially consistent), so either this call sees the flag or effClose sees the call.
+  mPlug->mEntries.fetch_add(1, std::memory_order_seq_cst);
+  if (mPlug->mClosingEntries.load(std::memory_order_seq_cst)) Leave();
+}
+
+IPlugVST::EntryPass::~EntryPass() { Leave(); }
+
+void IPlugVST::EntryPass::Leave() {
+  if (!mPlug) return;
+  // The last touch of the object: effClose may delete it as soon as the count drops.
+  mPlug->mEntries.fetch_sub(1, std::memory_order_release);
+  mPlug = nullptr;
+}
+
+void IPlugVST::EntryPass::WaitUntilAlone() const {
+  if (!mPlug) return;
+  // Admitted calls are short host requests or one block; none of them waits for this thread.
+  while (mPlug->mEntries.load(std::memory_order_seq_cst) > 1) std::this_thread::yield();
 }
 
 VstIntPtr IPlugVST::EditorRequest(VstInt32 opCode, void* ptr) {

@@ -9,11 +9,14 @@
 // any thread; each request and each whole process block runs under the instance mutex, so the
 // audio thread waits while a dispatcher request, a parameter change or an editor change holds it.
 // No exception leaves an entry function: a request that throws answers 0, a block that throws
-// leaves the host's buffers as they are.
+// leaves the host's buffers as they are. Once effClose has begun, other calls are refused (they
+// answer 0 and do nothing); those admitted before it finish first, and only then is the object
+// deleted.
 //
 // The saved state is framed by an eight-byte header: int32 0x70666674, int32 0x00010000, both
 // little-endian, then what SerializeState(chunk, true) appends. A chunk without the header is read
 // as a bare state from its first byte.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +73,31 @@ class IPlugVST : public IPlugBase {
   AEffect* GetAEffect() { return &mAEffect; }
   bool DoesMIDI() const { return mDoesMIDI; }
 
+  // One host call through the effect record, counted for effClose. A pass made once effClose has
+  // begun is not admitted (the call answers its fallback at once). effClose waits until every
+  // other admitted pass has left before it deletes the object, so no call waiting for the
+  // instance mutex meanwhile ever locks a destroyed one. Any thread; the audio thread too (two
+  // atomic operations, no wait).
+  class EntryPass {
+   public:
+    explicit EntryPass(IPlugVST* plug);
+    ~EntryPass();
+    EntryPass(const EntryPass&) = delete;
+    EntryPass& operator=(const EntryPass&) = delete;
+    bool Admitted() const { return mPlug != nullptr; }
+    // effClose: waits (yielding) until this is the only admitted pass.
+    void WaitUntilAlone() const;
+    // effClose, just before deleting the object: the count goes with it.
+    void Forget() { mPlug = nullptr; }
+
+   private:
+    void Leave();
+    IPlugVST* mPlug;
+  };
+  // For tests: the passes admitted and not yet left (effClose's own included).
+  int EntriesForTesting() const { return mEntries.load(std::memory_order_acquire); }
+  bool ClosingForTesting() const { return mClosingEntries.load(std::memory_order_acquire); }
+
  protected:
   // Calls the host back; 0 without a host callback.
   VstIntPtr HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
@@ -114,6 +142,8 @@ class IPlugVST : public IPlugBase {
   ByteChunk mState;      // program chunk: effGetChunk/effSetChunk with an index other than 0
   ByteChunk mBankState;  // bank chunk: index 0
   AEffect mAEffect{};
+  std::atomic<int> mEntries{0};              // admitted entry passes
+  std::atomic<bool> mClosingEntries{false};  // effClose has begun: no pass is admitted
   // Audio thread, under the instance mutex: the host's double-precision buffers moved on by the
   // offset of the piece being rendered (blocks longer than the block size), one per channel.
   std::vector<double*> mInPieces;

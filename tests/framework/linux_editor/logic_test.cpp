@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Dialogs.h"
+#include "tests/support/FakeDialogProgram.h"
 #include "tests/support/TempFolder.h"
 
 #include "tests/support/graphics_fakes.h"
@@ -245,6 +247,25 @@ TEST(LinuxEditorHeadless, SaveFileAsOnlyForTheSaveAction) {
   WDL_String result("name.syx");
   editor.SaveFileAs(&result, "t", IGraphics::kFileOpen, nullptr, nullptr);
   EXPECT_STREQ(result.Get(), "name.syx");
+}
+
+TEST(LinuxEditorHeadless, TheOpenPanelFiltersByItsFileTypeBesideAllFiles) {
+  RecordingPlug plug(1);
+  IGraphicsLinux editor(&plug, 10, 10, 0);
+  FakeDialogProgram zenity(false, "/tmp/chosen.mid\n");
+  const dialogs::Programs programs{zenity.Script(), "", ""};
+  dialogs::SetProgramsForTesting(&programs);
+  WDL_String path;
+  char directory[] = "", extensions[] = "mid";
+  ASSERT_TRUE(editor.PromptForFile(&path, "Thrummel import", IGraphics::kFileOpen, directory, extensions));
+  EXPECT_STREQ(path.Get(), "/tmp/chosen.mid");
+  EXPECT_EQ(zenity.Recorded(),
+            (std::vector<std::string>{"--file-selection", "--title=Thrummel import",
+                                      "--file-filter=*.mid | *.mid", "--file-filter=All files | *"}));
+  // Without file types the panel shows every file, as before.
+  ASSERT_TRUE(editor.PromptForFile(&path, "Open", IGraphics::kFileOpen, nullptr, nullptr));
+  EXPECT_EQ(zenity.Recorded(), (std::vector<std::string>{"--file-selection", "--title=Open"}));
+  dialogs::SetProgramsForTesting(nullptr);
 }
 
 TEST(LinuxEditorHeadless, OpenUrlWithoutAnAddressAnswersFalse) {

@@ -1,7 +1,11 @@
 // The import, export and restore buttons, driven through a headless editor with scripted file
 // panels, message boxes and popup menu, on a real engine writing and reading real patch files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/preset.h"
 #include "instrument/FileButtons.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestEngine.h"
 #include "tests/support/editor_services.h"
@@ -299,6 +304,32 @@ TEST_F(FileButtons, ImportHoldsTheInstanceMutexOnlyAroundTheEngineCall) {
   EXPECT_FALSE(plug.MutexHeld());
 }
 
+// A named pipe without a writer, a folder or a device chosen in the import panel answers
+// "Invalid File" at once: nothing waits for the pipe (which would otherwise keep the editor, and
+// the instance mutex every audio block takes, until a writer came), nothing reads a device.
+TEST_F(FileButtons, ImportOfAnythingButARegularFileAnswersInvalidFileAtOnce) {
+  const std::string pipe = folder / "pipe.mid";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  Make<ImportButton>(kImportParam);
+  const Bytes before = EditBuffer(engine);
+  for (const std::string& path : {pipe, folder.Path(), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    engine.importStatus.clear();
+    editor->openAnswers.push_back(path);
+    std::atomic<bool> done{false};
+    std::thread click([&] {
+      Click();
+      done = true;
+    });
+    const bool atOnce = EventuallyTrue([&] { return done.load(); });
+    if (!done && path == pipe) close(open(pipe.c_str(), O_WRONLY));  // a writer lets a reader go on
+    click.join();
+    EXPECT_TRUE(atOnce);
+    EXPECT_EQ(engine.importStatus, (std::vector<std::string>{"Invalid File"}));
+    EXPECT_EQ(EditBuffer(engine), before);
+  }
+}
+
 // --- export ---
 
 TEST_F(FileButtons, ExportWritesTheChosenLayoutToTheChosenPath) {
@@ -411,6 +442,41 @@ TEST_F(FileButtons, ExportHoldsTheInstanceMutexOnlyAroundTheEngineCall) {
   EXPECT_EQ(heldInDialogs, (std::vector<bool>{false, false}));  // the menu, then the save panel
   EXPECT_EQ(heldInEngine, (std::vector<bool>{true}));
   EXPECT_FALSE(plug.MutexHeld());
+}
+
+// The dump is made under the instance mutex and the file written after it is released: while the
+// engine reports the export there is no file yet. The bytes are those of the engine's own export.
+TEST_F(FileButtons, ExportWritesTheFileOnlyAfterReleasingTheMutex) {
+  Make<ExportButton>(kExportParam);
+  const std::string path = folder / "after.mid";
+  std::vector<bool> existedInEngine;
+  engine.inside = [&] { existedInEngine.push_back(std::filesystem::exists(path)); };
+  editor->menu.answers.push_back(2);
+  editor->saveAnswers.push_back(path);
+  Click();
+  EXPECT_EQ(existedInEngine, (std::vector<bool>{false}));
+  engine.inside = nullptr;
+  const std::string direct = folder / "direct.mid";
+  engine.Presets().ExportPreset(direct.c_str(), DUMP_SINGLE, PRODUCT_RACK);
+  EXPECT_EQ(ReadFile(path).size(), 104u);
+  EXPECT_EQ(ReadFile(path), ReadFile(direct));
+
+  // A named pipe as the target: nothing waits for a reader, nothing is written.
+  const std::string pipe = folder / "pipe.mid";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  editor->menu.answers.push_back(2);
+  editor->saveAnswers.push_back(pipe);
+  std::atomic<bool> done{false};
+  std::thread click([&] {
+    Click();
+    done = true;
+  });
+  const bool atOnce = EventuallyTrue([&] { return done.load(); });
+  int reader = -1;
+  if (!done) reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // a reader lets a writer go on
+  click.join();
+  if (reader >= 0) close(reader);
+  EXPECT_TRUE(atOnce);
 }
 
 TEST_F(FileButtons, MenusShowOnlyTheirOwnItemsEveryTime) {

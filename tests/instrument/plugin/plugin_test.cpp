@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "instrument/FirstUseDialog.h"
@@ -19,6 +21,8 @@
 #include "instrument/LCDText.h"
 #include "instrument/Wheels.h"
 #include "tests/instrument/plugin/plugin_fixture.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FakeDialogProgram.h"
 #include "tests/support/PluginFile.h"
 #include "wdl/IPlug/IBitmapControls.h"
 #include "wdl/IPlug/IGraphics.h"
@@ -116,6 +120,36 @@ TEST_F(ConstructionTest, AMissingAttributeShowsTheErrorBoxAndThrows) {
   EXPECT_NE(err.find("Quillmar - ThrummelStereo: attribute num_chars not found for element control"),
             std::string::npos)
       << err;
+  EXPECT_EQ(plug, nullptr);
+}
+
+// With a display the error box is shown, but nobody waits for it: construction fails at once,
+// while the box is still up (a host's scan must not wait for a click).
+TEST_F(ConstructionTest, TheErrorBoxIsNotWaitedFor) {
+  ComponentOptions broken;
+  broken.extraControls =
+      "<control class=\"PresetName\" x=\"1\" y=\"1\" spacing=\"0\" align=\"Left\">"
+      "<resource fn=\"lcd_font.png\" stacks=\"96\"/></control>";
+  component::Write(tmp.Path(), "ThrummelStereo", broken);
+  FakeDialogProgram zenity(true);
+  const dialogs::Programs programs{zenity.Script(), "", ""};
+  dialogs::SetProgramsForTesting(&programs);
+  std::atomic<bool> failed{false};
+  std::thread construction([&] {
+    try {
+      MakeOnly();
+    } catch (const std::runtime_error&) {
+      failed = true;
+    }
+  });
+  const bool returned = EventuallyTrue([&] { return failed.load(); });
+  zenity.Release();  // lets a construction that waits for the box go on
+  construction.join();
+  EXPECT_TRUE(returned);
+  ASSERT_TRUE(EventuallyTrue([&] { return zenity.Ran(); }));
+  EXPECT_EQ(zenity.Recorded(),
+            (std::vector<std::string>{"--info", "--no-markup", "--title=Quillmar - ThrummelStereo",
+                                      "--text=attribute num_chars not found for element control"}));
   EXPECT_EQ(plug, nullptr);
 }
 
@@ -1046,6 +1080,7 @@ TEST_F(FirstUseTest, TheControllerMappingButtonTurnsTheModeOnAndClosesTheDialog)
   EXPECT_TRUE(plug->IsTapperlineMapping());
   EXPECT_TRUE(dialog->mHide.load());
   EXPECT_FALSE(g->IsModal());
+  loop.RunOnce(0);  // the preference's file follows on the UI loop
   auto store = PreferenceStore::ForDomain(PreferenceLocation);
   EXPECT_EQ(store->CopyData("Mapping select").value_or(""), "1");
 }

@@ -7,14 +7,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/Eventually.h"
+#include "tests/support/FakeDialogProgram.h"
 #include "tests/support/PluginFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ThrummelComponent.h"
@@ -215,6 +218,37 @@ TEST_F(PluginFilesTest, ABrokenDescriptionAnswersNullAfterItsErrorBox) {
   EXPECT_NE(err.find("Quillmar - ThrummelStereo: attribute num_chars not found for element control"),
             std::string::npos)
       << err;
+}
+
+// A damaged install on a machine with a display: the file shows its error box through the dialog
+// program it finds in PATH and answers null at once, while the box is still up.
+TEST_F(PluginFilesTest, ABrokenDescriptionDoesNotWaitForItsErrorBox) {
+  ComponentOptions broken;
+  broken.extraControls =
+      "<control class=\"PresetName\" x=\"1\" y=\"1\" spacing=\"0\" align=\"Left\">"
+      "<resource fn=\"lcd_font.png\" stacks=\"96\"/></control>";
+  PluginMain main = Copy(kBuilds[0], broken);
+  ASSERT_NE(main, nullptr);
+  FakeDialogProgram zenity(true);
+  const char* path = getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", zenity.Folder().c_str(), 1);
+  std::atomic<bool> answered{false};
+  AEffect* effect = reinterpret_cast<AEffect*>(1);
+  std::thread scan([&] {
+    effect = main(RecordingHost::Callback);
+    answered = true;
+  });
+  const bool atOnce = EventuallyTrue([&] { return answered.load(); });
+  zenity.Release();  // lets an entry point that waits for the box go on
+  scan.join();
+  setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_TRUE(atOnce);
+  EXPECT_EQ(effect, nullptr);
+  ASSERT_TRUE(EventuallyTrue([&] { return zenity.Ran(); }));
+  EXPECT_EQ(zenity.Recorded(),
+            (std::vector<std::string>{"--info", "--no-markup", "--title=Quillmar - ThrummelStereo",
+                                      "--text=attribute num_chars not found for element control"}));
 }
 
 TEST_F(PluginFilesTest, ARiffOnSeveralFactoryProgramsPlaysCleanlyThroughEachBuild) {

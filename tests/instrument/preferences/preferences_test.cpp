@@ -336,3 +336,40 @@ TEST_F(PreferencesTest, TheBaseManagerCopiesBroadcastValuesIntoItsOwnPreferenceO
 }
 
 }  // namespace
+
+// A manager that defers its writes: values and broadcasts take effect at once, the store is
+// written only by WritePending (once per pending preference, with its latest value), and what is
+// still pending when the manager goes is written then.
+TEST_F(PreferencesTest, DeferredWritesTakeEffectAtOnceAndReachTheStoreLater) {
+  int scheduled = 0;
+  auto a = std::make_unique<Instance>(store);
+  Instance b(store);
+  a->prefs.DeferWrites([](void* n) { ++*static_cast<int*>(n); }, &scheduled);
+  PutOnDisk("Pot Control", "0");
+  a->prefs.CreatePrefs();  // three defaults missing from the store: their writes are deferred
+  EXPECT_EQ(scheduled, 3);
+  EXPECT_EQ(OnDisk("Always keypad entry"), std::nullopt);
+  EXPECT_EQ(a->prefs.GetIntValue(Preferences::kAlwaysKeypadEntry), 1);
+  EXPECT_TRUE(a->prefs.WritePending());
+  EXPECT_EQ(OnDisk("Always keypad entry"), "1");
+  EXPECT_EQ(OnDisk("Mapping select"), "0");
+
+  b.prefs.CreatePrefs();
+  gCalls.clear();
+  EXPECT_TRUE(a->prefs.SetValue(Preferences::kAlwaysWriteToMemory, 1, true));
+  EXPECT_TRUE(a->prefs.SetValue(Preferences::kAlwaysWriteToMemory, 5, true));
+  EXPECT_EQ(scheduled, 5);
+  EXPECT_EQ(a->prefs.GetIntValue(Preferences::kAlwaysWriteToMemory), 5);
+  EXPECT_EQ(b.prefs.GetIntValue(Preferences::kAlwaysWriteToMemory), 5);  // the broadcast went out
+  ASSERT_EQ(gCalls.size(), 4u);
+  EXPECT_EQ(OnDisk("Always write to Memeory"), "0");
+  EXPECT_TRUE(a->prefs.GetPrefByID(Preferences::kAlwaysWriteToMemory)->WritePending());
+  EXPECT_TRUE(a->prefs.WritePending());
+  EXPECT_EQ(OnDisk("Always write to Memeory"), "5");
+  EXPECT_FALSE(a->prefs.GetPrefByID(Preferences::kAlwaysWriteToMemory)->WritePending());
+
+  EXPECT_TRUE(a->prefs.SetValue(Preferences::kMappingSelect, 1, true));
+  EXPECT_EQ(OnDisk("Mapping select"), "0");
+  a.reset();
+  EXPECT_EQ(OnDisk("Mapping select"), "1");
+}

@@ -14,6 +14,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/UILoop.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FakeDialogProgram.h"
 #include "tests/support/TempFolder.h"
 
 using namespace dialogs;
@@ -84,6 +86,28 @@ TEST(DialogArgs, FilePanels) {
   EXPECT_EQ(FilePanelArgs(kKdialog, "k", "T", true, "-a.syx"),
             (Args{"k", "--title", "T", "--getsavefilename", "./-a.syx"}));
   EXPECT_EQ(FilePanelArgs(kKdialog, "k", "", false, ""), (Args{"k", "--getopenfilename", "."}));
+  // An open panel given file types offers them as its first filter, with all files beside them.
+  struct TypeCase {
+    Tool tool;
+    const char* types;
+    Args args;
+  } typeCases[] = {
+      {kZenity,
+       "mid",
+       {"z", "--file-selection", "--title=Import", "--file-filter=*.mid | *.mid",
+        "--file-filter=All files | *"}},
+      {kZenity,
+       ".mid *.syx",
+       {"z", "--file-selection", "--title=Import", "--file-filter=*.mid *.syx | *.mid *.syx",
+        "--file-filter=All files | *"}},
+      {kZenity, "", {"z", "--file-selection", "--title=Import"}},
+      {kKdialog, "mid", {"k", "--title", "Import", "--getopenfilename", ".", "*.mid|*.mid\n*|All files"}},
+      {kKdialog, "", {"k", "--title", "Import", "--getopenfilename", "."}},
+  };
+  for (const TypeCase& c : typeCases) {
+    SCOPED_TRACE(std::to_string(c.tool) + " '" + c.types + "'");
+    EXPECT_EQ(FilePanelArgs(c.tool, c.tool == kZenity ? "z" : "k", "Import", false, "", c.types), c.args);
+  }
   struct Case {
     int exit;
     const char* out;
@@ -213,6 +237,10 @@ TEST(DialogHelpers, PanelsAndUrlsThroughTheHelper) {
                                    "--filename=Bass.syx"}));
   fake.Answer(1, "");
   EXPECT_FALSE(ShowFilePanel("Import", false, "", &path, nullptr));
+  fake.Answer(0, "/tmp/a.mid\n");
+  ASSERT_TRUE(ShowFilePanel("Import", false, "", &path, nullptr, nullptr, "mid"));
+  EXPECT_EQ(fake.Recorded(), (Args{"--file-selection", "--title=Import", "--file-filter=*.mid | *.mid",
+                                   "--file-filter=All files | *"}));
   fake.Answer(0, "");
   EXPECT_TRUE(OpenUrl("http://www.example.com/", nullptr));
   EXPECT_EQ(fake.Recorded(), (Args{"http://www.example.com/"}));
@@ -241,6 +269,38 @@ TEST(DialogHelpers, WithoutADisplayOrAHelperTheMessageGoesToStderr) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: No display\n");
   EXPECT_FALSE(ShowFilePanel("t", false, "", &path, nullptr));
   EXPECT_FALSE(OpenUrl("http://x/", nullptr));
+}
+
+TEST(DialogHelpers, AMessageNobodyWaitsForReturnsAtOnceAndIsReapedLater) {
+  FakeDialogProgram zenity(true);
+  const Programs p{zenity.Script(), "", ""};
+  SetProgramsForTesting(&p);
+  // The helper does not answer until released; the call returns all the same.
+  ShowMessageWithoutWaiting("Caption", "Damaged", "");
+  ASSERT_TRUE(EventuallyTrue([&] { return zenity.Ran(); }));
+  EXPECT_EQ(zenity.Recorded(), (Args{"--info", "--no-markup", "--title=Caption", "--text=Damaged"}));
+  EXPECT_EQ(ReapFinishedHelpers(), 1);
+  zenity.Release();
+  EXPECT_TRUE(EventuallyTrue([] { return ReapFinishedHelpers() == 0; }));
+
+  // Without a display, or without a helper, the message goes to stderr.
+  unsetenv("DISPLAY");
+  testing::internal::CaptureStderr();
+  ShowMessageWithoutWaiting("Caption", "No display", "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: No display\n");
+  setenv("DISPLAY", ":99", 1);
+  const Programs none{"", "", ""};
+  SetProgramsForTesting(&none);
+  testing::internal::CaptureStderr();
+  ShowMessageWithoutWaiting("Caption", "No helper", "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: No helper\n");
+  const Programs missing{"/nonexistent/zenity", "", ""};
+  SetProgramsForTesting(&missing);
+  testing::internal::CaptureStderr();
+  ShowMessageWithoutWaiting("Caption", "Cannot start", "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: Cannot start\n");
+  EXPECT_EQ(ReapFinishedHelpers(), 0);
+  SetProgramsForTesting(nullptr);
 }
 
 TEST(HelperPrograms, ChildIsReapedAndSigchldIsLeftAlone) {
