@@ -11,15 +11,7 @@
 #include <vector>
 
 #include "platform/VstAbi.h"
-
-struct HostCall {
-  const AEffect* effect;
-  VstInt32 opcode;
-  VstInt32 index;
-  VstIntPtr value;
-  float opt;
-  std::vector<unsigned char> midi;  // audioMasterProcessEvents: the first MIDI event's bytes
-};
+#include "tests/support/HostCall.h"
 
 class RecordingHost {
  public:
@@ -31,7 +23,7 @@ class RecordingHost {
   static VstIntPtr Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                             float opt) {
     RecordingHost& host = Get();
-    HostCall call{effect, opcode, index, value, opt, {}};
+    HostCall call{effect, opcode, index, value, ptr, opt, {}};
     switch (opcode) {
       case audioMasterVersion:
         return 2400;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/base/test_plug.h"
+#include "tests/support/RecordingBasePlug.h"
 
 namespace {
 PlugArgs Channels(const char* s) {
@@ -21,14 +21,14 @@ TEST(IPlugBaseChannels, Layouts) {
       {"2-2+2", 1, 2, 2, 2}, {"1", 1, 1, 0, 0},     {"", 0, 0, 0, 0},
   };
   for (auto& c : cases) {
-    TestPlug p(Channels(c.text));
+    RecordingBasePlug p(Channels(c.text));
     EXPECT_EQ(p.NChannelIO(), c.configs) << c.text;
     EXPECT_EQ(p.NInChannels(), c.in) << c.text;
     EXPECT_EQ(p.NOutChannels(), c.out) << c.text;
     EXPECT_EQ(p.NSideChainChannels(), c.sc) << c.text;
     EXPECT_EQ(p.HasSideChain(), c.sc > 0) << c.text;
   }
-  TestPlug two(Channels("1-1 2-2"));
+  RecordingBasePlug two(Channels("1-1 2-2"));
   EXPECT_EQ(two.GetChannelIO(0)->mIn, 1);
   EXPECT_EQ(two.GetChannelIO(0)->mOut, 1);
   EXPECT_EQ(two.GetChannelIO(1)->mIn, 2);
@@ -37,20 +37,20 @@ TEST(IPlugBaseChannels, Layouts) {
 }
 
 TEST(IPlugBaseChannels, LegalIO) {
-  TestPlug stereo;
+  RecordingBasePlug stereo;
   EXPECT_FALSE(stereo.LegalIO(1, -1, -1));
   EXPECT_TRUE(stereo.LegalIO(0, 2, 0));
   EXPECT_TRUE(stereo.LegalIO(-1, 2, -1));
   EXPECT_TRUE(stereo.LegalIO(-1, -1, -1));
   EXPECT_FALSE(stereo.LegalIO(0, 1, 0));
-  TestPlug two(Channels("1-1 2-2"));
+  RecordingBasePlug two(Channels("1-1 2-2"));
   EXPECT_TRUE(two.LegalIO(1, -1, -1));
   EXPECT_TRUE(two.LegalIO(2, 2, 0));
   EXPECT_FALSE(two.LegalIO(1, 2, -1));
 }
 
 TEST(IPlugBaseChannels, LimitToStereoIOKeepsItsFlags) {
-  TestPlug p(Channels("4-4"));
+  RecordingBasePlug p(Channels("4-4"));
   p.SetInputChannelConnections(0, 4, true);
   p.SetOutputChannelConnections(0, 4, false);
   p.LimitToStereoIO();
@@ -74,7 +74,7 @@ TEST(IPlugBaseIdentity, CategoryFromText) {
   for (auto& c : cases) {
     PlugArgs a;
     a.type = c.text;
-    TestPlug p(a);
+    RecordingBasePlug p(a);
     EXPECT_EQ(p.GetCategory(), c.category) << (c.text ? c.text : "(null)");
     char type[8];
     p.GetType(type);
@@ -83,7 +83,7 @@ TEST(IPlugBaseIdentity, CategoryFromText) {
 }
 
 TEST(IPlugBaseIdentity, NamesVersionsAndStartValues) {
-  TestPlug p;
+  RecordingBasePlug p;
   EXPECT_STREQ(p.GetEffectName(), "ThrummelStereo");
   EXPECT_STREQ(p.GetMfrName(), "Quillmar");
   EXPECT_STREQ(p.GetProductName(), "Product");
@@ -104,7 +104,7 @@ TEST(IPlugBaseIdentity, NamesVersionsAndStartValues) {
   for (auto v : versions) {
     PlugArgs a;
     a.version = v.version;
-    TestPlug q(a);
+    RecordingBasePlug q(a);
     EXPECT_EQ(q.GetEffectVersion(true), v.effect) << v.version;
     EXPECT_EQ(q.GetEffectVersion(false), v.version);
   }
@@ -118,7 +118,7 @@ TEST(IPlugBaseIdentity, LongNamesAreCut) {
   const std::string longName(200, 'n');
   PlugArgs a;
   a.name = longName.c_str();
-  TestPlug q(a);
+  RecordingBasePlug q(a);
   char name[Linkweave::kTextBufferSize];
   q.GetName(name);
   EXPECT_EQ(std::string(name), std::string(127, 'n'));
@@ -129,7 +129,7 @@ TEST(IPlugBaseIdentity, LongNamesAreCut) {
 TEST(IPlugBasePresets, HundredUninitialisedSlots) {
   PlugArgs a;
   a.nPresets = 100;
-  TestPlug p(a);
+  RecordingBasePlug p(a);
   EXPECT_EQ(p.NPresets(), 100);
   EXPECT_STREQ(p.GetPresetName(0), "- 0 -");
   EXPECT_STREQ(p.GetPresetName(99), "- 99 -");
@@ -140,7 +140,7 @@ TEST(IPlugBasePresets, HundredUninitialisedSlots) {
 TEST(IPlugBaseParams, ParameterListAndHints) {
   PlugArgs a;
   a.nParams = 8;
-  TestPlug p(a);
+  RecordingBasePlug p(a);
   EXPECT_EQ(p.NParams(), 8);
   EXPECT_EQ(p.GetParam(8), nullptr);
   EXPECT_EQ(p.GetParam(-1), nullptr);
@@ -159,7 +159,7 @@ TEST(IPlugBaseParams, ParameterListAndHints) {
 }
 
 TEST(IPlugBaseHooks, SampleRateAndBlockSize) {
-  TestPlug p;
+  RecordingBasePlug p;
   p.SetSampleRate(44100.0);
   EXPECT_EQ(p.sampleRateHooks, 0);
   p.SetSampleRate(48000.0);
@@ -177,7 +177,7 @@ TEST(IPlugBaseHooks, SampleRateAndBlockSize) {
 }
 
 TEST(IPlugBaseHooks, MidiThruAndDefaults) {
-  TestPlug p;
+  RecordingBasePlug p;
   IMidiMsg m(12, 0x90, 60, 100);
   p.ProcessMidiMsg(&m);
   ASSERT_EQ(p.sentMidi.size(), 1u);
@@ -199,7 +199,7 @@ TEST(IPlugBaseHooks, MidiThruAndDefaults) {
 TEST(IPlugBaseEditor, AttachGraphicsOwnsAndPreparesTheEditor) {
   EditorLog log;
   {
-    TestPlug p;
+    RecordingBasePlug p;
     p.AttachGraphics(nullptr);
     EXPECT_EQ(p.GetGUI(), nullptr);
     auto* g = new TestGraphics(&p, &log);
@@ -224,7 +224,7 @@ TEST(IPlugBaseOwnership, ResourcesAreDeletedWithThePlugIn) {
   int deaths = 0;
   {
     auto* res = new CountedResources(&deaths);
-    TestPlug p(PlugArgs(), res);
+    RecordingBasePlug p(PlugArgs(), res);
     EXPECT_EQ(p.GetResources(), res);
     EXPECT_EQ(deaths, 0);
   }
@@ -232,7 +232,7 @@ TEST(IPlugBaseOwnership, ResourcesAreDeletedWithThePlugIn) {
 }
 
 TEST(IPlugBaseEditor, SetParameterFromGUI) {
-  TestPlug p;
+  RecordingBasePlug p;
   p.GetParam(1)->InitInt("Octave", 0, -2, 2);
   p.SetParameterFromGUI(1, 0.75, WDL_String("typed"));
   EXPECT_EQ(p.GetParam(1)->Value(), 1.0);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/base/test_plug.h"
+#include "tests/support/RecordingBasePlug.h"
 
 namespace {
 // Records every value the editor hands it.
@@ -36,7 +36,7 @@ class PlugWithEditor : public ::testing::Test {
     editor = new TestGraphics(&plug, &log);
     for (int i = 0; i < 3; ++i) editor->AttachControl(new ValueControl(&plug, i, &values));
   }
-  TestPlug plug;
+  RecordingBasePlug plug;
   EditorLog log;
   TestGraphics* editor;
   std::vector<std::pair<int, double>> values;

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "framework/base/test_plug.h"
+#include "tests/support/RecordingBasePlug.h"
 
 namespace {
 // Whether another thread could take the mutex right now (exact: try_lock does not wait).
@@ -17,17 +17,17 @@ bool FreeForOthers(std::recursive_mutex& m) {
   return got;
 }
 
-class LockProbe : public TestPlug {
+class LockProbe : public RecordingBasePlug {
  public:
   std::vector<bool> heldInHook;
   void OnParamChange(int idx) override {
-    TestPlug::OnParamChange(idx);
+    RecordingBasePlug::OnParamChange(idx);
     heldInHook.push_back(!FreeForOthers(Mutex()));
   }
 };
 
 TEST(IPlugBaseMutex, RecursiveAndReleasedByTheLastHold) {
-  TestPlug p;
+  RecordingBasePlug p;
   EXPECT_TRUE(FreeForOthers(p.Mutex()));
   {
     IPlugBase::IMutexLock outer(&p);
@@ -41,7 +41,7 @@ TEST(IPlugBaseMutex, RecursiveAndReleasedByTheLastHold) {
 }
 
 TEST(IPlugBaseMutex, DestroyReleasesEarlyAndNothingLater) {
-  TestPlug p;
+  RecordingBasePlug p;
   {
     IPlugBase::IMutexLock lock(&p);
     lock.Destroy();
@@ -65,7 +65,7 @@ TEST(IPlugBaseMutex, ChangePathsHoldTheMutexAroundTheHook) {
 }
 
 TEST(IPlugBaseMutex, ServerQueriesWorkWhileAnotherThreadHoldsTheMutex) {
-  TestPlug p;
+  RecordingBasePlug p;
   p.GetParam(0)->InitInt("Octave", 1, -2, 2);
   IPlugBase::IMutexLock lock(&p);
   float answer = -1.0f;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/base/test_plug.h"
+#include "tests/support/RecordingBasePlug.h"
 
 namespace {
 // Writes out[ch][i] = 1000 * ch + the running frame count, so sub-blocks show as one ramp.
@@ -24,7 +24,7 @@ class StereoOut : public ::testing::Test {
     p.SetBlockSize(16);
     gFrame = 0;
   }
-  TestPlug p;
+  RecordingBasePlug p;
 };
 
 TEST_F(StereoOut, SinglePrecisionConvertsOneSamplePerFrameAndOutput) {
@@ -135,7 +135,7 @@ TEST_F(StereoOut, EveryPieceKnowsItsPlaceInTheHostBlock) {
 TEST(IPlugBaseProcessing, LongDoubleBlocksPassInputsThroughInSubBlocks) {
   PlugArgs a;
   a.channels = "2-2";
-  TestPlug p(a);
+  RecordingBasePlug p(a);
   p.SetInputChannelConnections(0, 1, true);
   p.SetInputChannelConnections(1, 1, false);  // renders from its zeroed scratch buffer
   p.SetOutputChannelConnections(0, 2, true);
@@ -157,7 +157,7 @@ TEST(IPlugBaseProcessing, LongDoubleBlocksPassInputsThroughInSubBlocks) {
 TEST(IPlugBaseProcessing, InputsPassThroughInSubBlocks) {
   PlugArgs a;
   a.channels = "2-2";
-  TestPlug p(a);
+  RecordingBasePlug p(a);
   p.SetInputChannelConnections(0, 2, true);
   p.SetOutputChannelConnections(0, 2, true);
   p.SetBlockSize(16);
@@ -178,7 +178,7 @@ TEST(IPlugBaseProcessing, InputsPassThroughInSubBlocks) {
 TEST(IPlugBaseProcessing, UnconnectedChannelsAlwaysSeeAScratchBuffer) {
   PlugArgs a;
   a.channels = "2-2";
-  TestPlug p(a);
+  RecordingBasePlug p(a);
   p.SetInputChannelConnections(0, 2, false);  // before the scratch buffers exist
   p.SetOutputChannelConnections(0, 2, false);
   p.SetBlockSize(8);
@@ -190,7 +190,7 @@ TEST(IPlugBaseProcessing, UnconnectedChannelsAlwaysSeeAScratchBuffer) {
 }
 
 TEST(IPlugBaseProcessing, NoBlockSizeSilencesReplacingOutput) {
-  TestPlug p;
+  RecordingBasePlug p;
   p.SetOutputChannelConnections(0, 2, true);
   std::vector<float> l(4, 3.0f), r(4, 3.0f);
   float* outs[2] = {l.data(), r.data()};

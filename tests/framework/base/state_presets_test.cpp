@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/base/test_plug.h"
+#include "tests/support/RecordingBasePlug.h"
 
 namespace {
 class ThreeParams : public ::testing::Test {
@@ -20,7 +20,7 @@ class ThreeParams : public ::testing::Test {
     for (double v : values) c.AppendValue(&v);
     return c;
   }
-  TestPlug p;
+  RecordingBasePlug p;
 };
 
 TEST_F(ThreeParams, SerializeParamsWritesPlainDoubles) {
@@ -165,7 +165,7 @@ TEST_F(ThreeParams, PresetBankRoundTrip) {
   // 4 presets: "- 0 -" (5), "user preset 1" (13) + 24 bytes, "- 2 -", "- 3 -".
   EXPECT_EQ(bank.GetSize(), (4 + 5 + 1) + (4 + 13 + 1 + 24) + (4 + 5 + 1) + (4 + 5 + 1));
 
-  TestPlug q;
+  RecordingBasePlug q;
   q.GetParam(0)->InitDouble("a", 0.5, 0.0, 1.0, 0.01);
   q.GetParam(1)->InitInt("b", 3, 1, 5);
   q.GetParam(2)->InitDouble("c", 7.0, -10.0, 10.0, 0.5);
@@ -186,7 +186,7 @@ TEST_F(ThreeParams, UnserializePresetsBoundsEveryLength) {
                {"huge length", 0x7fffffff, 8},
                {"no initialised byte", 3, 3}};
   for (auto& c : cases) {
-    TestPlug q;
+    RecordingBasePlug q;
     ByteChunk bank;
     bank.AppendValue(&c.nameLen);
     for (int i = 0; i < c.bodyBytes; ++i) {
@@ -197,7 +197,7 @@ TEST_F(ThreeParams, UnserializePresetsBoundsEveryLength) {
     EXPECT_STREQ(q.GetPresetName(1), "- 1 -") << c.what;
   }
   // An initialised preset whose parameters are cut short.
-  TestPlug q;
+  RecordingBasePlug q;
   ByteChunk bank;
   const int32_t n = 1;
   bank.AppendValue(&n);
@@ -209,7 +209,7 @@ TEST_F(ThreeParams, UnserializePresetsBoundsEveryLength) {
   EXPECT_EQ(q.UnserializePresets(&bank, 0), -1);
   EXPECT_STREQ(q.GetPresetName(0), "x");
   // A name longer than a slot is kept to 255 characters and the reading goes on behind it.
-  TestPlug r;
+  RecordingBasePlug r;
   r.GetParam(1)->InitInt("b", 3, 1, 5);
   ByteChunk longName;
   const int32_t len = 300;

@@ -2,7 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "framework/base/test_plug.h"
+#include "tests/support/RecordingBasePlug.h"
 #include "framework/mapping/bundle_log.h"
 #include "wdl/IPlug/LinkweaveSDK/include/Linkweave/LinkweaveConnection.h"
 
@@ -25,7 +25,7 @@ struct StatusCase {
 };
 
 TEST(LinkweaveConnect, EveryStatusIsReachable) {
-  TestPlug client;
+  RecordingBasePlug client;
   const StatusCase cases[] = {
       {"no bundle", "/nonexistent/LinkweaveClient.bundle", kLinkweaveNotFound, 0},
       {"empty path", "", kLinkweaveNotFound, 0},
@@ -50,7 +50,7 @@ TEST(LinkweaveConnect, EveryStatusIsReachable) {
 }
 
 TEST(LinkweaveConnect, Version10MakesARealConnectionAndDisconnectDestroysIt) {
-  TestPlug client;
+  RecordingBasePlug client;
   BundleLog* log = Log(LW_BUNDLE_V10_REC);
   ASSERT_NE(log, nullptr);
   LinkweaveConnectionStatus status = kLinkweaveNotFound;
@@ -74,7 +74,7 @@ TEST(LinkweaveConnect, FixedPathAndOverride) {
   char path[Linkweave::kClientPathSize];
   EXPECT_STREQ(Linkweave::GetClientDLL(path),
                "/Applications/LinkweaveServer.app/Contents/Resources/LinkweaveClient.bundle");
-  TestPlug client;
+  RecordingBasePlug client;
   LinkweaveConnectionStatus status = kLinkweaveConnected;
   EXPECT_EQ(Linkweave::Connect(&client, &status), Linkweave::GetDummyConnection());
   EXPECT_EQ(status, kLinkweaveNotFound);  // nothing installed at the fixed path here
@@ -113,7 +113,7 @@ TEST(LinkweaveGUID, FromText) {
 }
 
 TEST(LinkweaveClientDefaults, AnswersOfAClientThatOverridesNothing) {
-  TestPlug plug;
+  RecordingBasePlug plug;
   Linkweave::Client& c = plug;
   char text[8] = "keep";
   EXPECT_EQ(c.GetNumPresets(), 0);

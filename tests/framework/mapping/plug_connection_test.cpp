@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "framework/base/test_plug.h"
+#include "tests/support/RecordingBasePlug.h"
 #include "framework/mapping/bundle_log.h"
 
 namespace {
@@ -19,7 +19,7 @@ class PlugWithServer : public ::testing::Test {
     PlugArgs a;
     a.mapping = true;
     a.nParams = 3;
-    plug = std::make_unique<TestPlug>(a);
+    plug = std::make_unique<RecordingBasePlug>(a);
     Linkweave::SetClientDLLPath(nullptr);
     plug->GetParam(0)->InitDouble("Cutoff", 0.5, 0.0, 1.0, 0.01);
     plug->GetParam(1)->InitInt("Octave", 0, -2, 2);
@@ -27,7 +27,7 @@ class PlugWithServer : public ::testing::Test {
   }
 
   BundleLog* log = nullptr;
-  std::unique_ptr<TestPlug> plug;
+  std::unique_ptr<RecordingBasePlug> plug;
 };
 
 TEST_F(PlugWithServer, ConnectsInitialisesAndFocusesOnce) {
@@ -117,7 +117,7 @@ TEST_F(PlugWithServer, ServerQueries) {
 }
 
 TEST(PlugWithoutServer, MappingDisabledHasNoConnection) {
-  TestPlug plug;  // mapping off
+  RecordingBasePlug plug;  // mapping off
   EXPECT_EQ(plug.GetConnection(), nullptr);
   plug.OnParamChange(0);  // nothing to send to
   plug.SetBlockSize(8);
@@ -127,7 +127,7 @@ TEST(PlugWithoutServer, MappingDisabledHasNoConnection) {
 TEST(PlugWithoutServer, AbsentServerGivesTheDummy) {
   PlugArgs a;
   a.mapping = true;
-  TestPlug plug(a);  // the fixed path has no bundle here
+  RecordingBasePlug plug(a);  // the fixed path has no bundle here
   EXPECT_EQ(plug.GetConnection(), Linkweave::GetDummyConnection());
   plug.OnParamChange(1);
 }

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "framework/vst/FakeHost.h"
+#include "tests/support/FakeHost.h"
 #include "framework/vst/TestPlug.h"
 #include "tests/support/graphics_fakes.h"
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "framework/vst/FakeHost.h"
+#include "tests/support/FakeHost.h"
 #include "framework/vst/TestPlug.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/graphics_fakes.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "framework/vst/FakeHost.h"
+#include "tests/support/FakeHost.h"
 #include "framework/vst/TestPlug.h"
 #include "platform/UILoop.h"
 #include "wdl/IPlug/IGraphicsLinux.h"

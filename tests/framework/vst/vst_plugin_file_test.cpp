@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/vst/FakeHost.h"
+#include "tests/support/FakeHost.h"
 #include "host/vsthost/ToolRunner.h"
 
 namespace {

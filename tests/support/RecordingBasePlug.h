@@ -1,5 +1,6 @@
 #pragma once
-// A plug-in base with the host operations recorded instead of sent, and an editor double.
+// A plug-in base (no host wrapper) with the host operations recorded instead of sent, and an editor
+// double. The VST wrapper's own test plug-in is TestPlug (tests/framework/vst/).
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +34,9 @@ struct PlugArgs {
   const char* name = "ThrummelStereo";
 };
 
-class TestPlug : public IPlugBase {
+class RecordingBasePlug : public IPlugBase {
  public:
-  explicit TestPlug(const PlugArgs& a = PlugArgs(), IPlugResources* res = nullptr)
+  explicit RecordingBasePlug(const PlugArgs& a = PlugArgs(), IPlugResources* res = nullptr)
       : IPlugBase(res, a.nParams, a.channels, a.nPresets, a.name, "Product", "Quillmar",
                   "https://example.invalid", "support@example.invalid", a.version, 0x57717435, 0x514c4d52,
                   MakeGUID(), 0, true, a.chunks, a.type, a.mapping) {}

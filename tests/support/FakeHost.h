@@ -7,14 +7,7 @@
 #include <vector>
 
 #include "platform/VstAbi.h"
-
-struct HostCall {
-  AEffect* effect;
-  VstInt32 opcode, index;
-  VstIntPtr value;
-  void* ptr;
-  float opt;
-};
+#include "tests/support/HostCall.h"
 
 struct SentEvent {
   const VstEvent* original;  // the pointer the plug-in handed over
@@ -60,7 +53,7 @@ class FakeHost {
 
  private:
   VstIntPtr On(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
-    calls.push_back({effect, opcode, index, value, ptr, opt});
+    calls.push_back({effect, opcode, index, value, ptr, opt, {}});
     switch (opcode) {
       case audioMasterVersion:
         return 2400;
