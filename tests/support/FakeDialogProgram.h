@@ -23,7 +23,9 @@ class FakeDialogProgram {
            "printf '%s\\n' \"$a\" "
            ">> "
            "\"$d/args.tmp\"; done\nmv \"$d/args.tmp\" \"$d/args.txt\"\n";
-      if (hold) s << "while [ ! -e \"$d/release\" ]; do sleep 0.02; done\n";
+      // A held run also ends when its folder goes: a run nobody waited for must not outlive the
+      // test (it would hold the test's output open).
+      if (hold) s << "while [ ! -e \"$d/release\" ] && [ -d \"$d\" ]; do sleep 0.02; done\n";
       s << "printf '%s' '" << answer << "'\nexit 0\n";
     }
     chmod(mScript.c_str(), 0755);

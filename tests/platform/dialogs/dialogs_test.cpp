@@ -1,7 +1,9 @@
 // Dialogs through helper programs: the argument vectors, the answers, a fake helper standing in
 // for zenity and xdg-open, and the fall-backs without a display or a helper.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -275,11 +277,24 @@ TEST(DialogHelpers, AMessageNobodyWaitsForReturnsAtOnceAndIsReapedLater) {
   FakeDialogProgram zenity(true);
   const Programs p{zenity.Script(), "", ""};
   SetProgramsForTesting(&p);
-  // The helper does not answer until released; the call returns all the same.
+  // The helper does not answer until released; the call returns all the same. It holds none of
+  // the caller's descriptors: a pipe that is the caller's stderr (as a plug-in scanner's output
+  // is) and also open under a descriptor of its own ends once the caller closes it.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const int savedStderr = dup(2);
+  dup2(pipeFds[1], 2);
   ShowMessageWithoutWaiting("Caption", "Damaged", "");
+  dup2(savedStderr, 2);
+  close(savedStderr);
+  close(pipeFds[1]);
   ASSERT_TRUE(EventuallyTrue([&] { return zenity.Ran(); }));
   EXPECT_EQ(zenity.Recorded(), (Args{"--info", "--no-markup", "--title=Caption", "--text=Damaged"}));
   EXPECT_EQ(ReapFinishedHelpers(), 1);
+  pollfd end{pipeFds[0], POLLIN, 0};
+  ASSERT_EQ(poll(&end, 1, 0), 1);  // the running helper does not keep the pipe open
+  EXPECT_NE(end.revents & POLLHUP, 0);
+  close(pipeFds[0]);
   zenity.Release();
   EXPECT_TRUE(EventuallyTrue([] { return ReapFinishedHelpers() == 0; }));
 
