@@ -122,7 +122,7 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
       VstMidiEvent m{};
       m.type = kVstMidiType;
       m.byteSize = static_cast<VstInt32>(sizeof(VstMidiEvent));
-      m.deltaFrames = n + plan.noteOffset % (n + 1);
+      m.deltaFrames = n + 1 + plan.noteOffset % n;
       m.midiData[0] = static_cast<char>(0xB0);
       m.midiData[1] = static_cast<char>(kUnassignedController);
       midi.push_back(m);
@@ -192,6 +192,12 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
                   ", " + std::to_string(onset - on1) + " frames late";
     return out;
   }
+  if (plan.peakLimit > 0.0f && out.peak > plan.peakLimit) {
+    std::snprintf(text, sizeof text, "peaks at %.1f dBFS, louder than %.1f dBFS allowed",
+                  20.0 * std::log10(out.peak), 20.0 * std::log10(plan.peakLimit));
+    out.failure = what + text;
+    return out;
+  }
   if (const int64_t stuck = firstAbove(off1 + release, on2, kQuiet); stuck >= 0) {
     std::snprintf(text, sizeof text, "the note released at %s still sounds (%g) at %s (stuck note)",
                   FrameText(off1).c_str(), static_cast<double>(level[static_cast<size_t>(stuck)]),
@@ -207,12 +213,6 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
     std::snprintf(text, sizeof text, "a held note still sounds (%g) at %s after all-notes-off at %s",
                   static_cast<double>(level[static_cast<size_t>(stuck)]), FrameText(stuck).c_str(),
                   FrameText(allOff).c_str());
-    out.failure = what + text;
-    return out;
-  }
-  if (plan.peakLimit > 0.0f && out.peak > plan.peakLimit) {
-    std::snprintf(text, sizeof text, "peaks at %.1f dBFS, louder than %.1f dBFS allowed",
-                  20.0 * std::log10(out.peak), 20.0 * std::log10(plan.peakLimit));
     out.failure = what + text;
     return out;
   }
