@@ -612,7 +612,10 @@ void ParameterThread(Failures& failures, uint64_t seed) {
       // selects a program.
       const bool keep = slot.keep.load();
       const std::vector<int>& neutral = slot.neutralParams;
-      if (keep && neutral.empty()) continue;
+      if (keep && neutral.empty()) {
+        SleepUs(r, 2000);
+        continue;
+      }
       const int burst = r.Int(1, 16);
       for (int i = 0; i < burst; ++i) {
         const int p = keep ? neutral[static_cast<size_t>(r.Int(0, static_cast<int>(neutral.size()) - 1))]

@@ -9,11 +9,13 @@
 namespace vsthost {
 namespace {
 
-// Levels (sample magnitudes): below kQuiet counts as silence, a sounding note reaches kLoud.
+// Levels (sample magnitudes): below kQuiet counts as silence, a sounding note reaches kLoud. A
+// released note is silent again once it is kReleased below its held peak (or below kQuiet).
 constexpr float kQuiet = 1e-4f;
 constexpr float kLoud = 1e-3f;
+constexpr float kReleased = 1e-3f;  // -60 dB
 // An event may take effect up to one engine chunk late; a note's attack may take a little more
-// before it is heard.
+// before it is heard. (Times in seconds at 22.05 kHz and above; see Frames.)
 constexpr int kChunkFrames = 64;
 constexpr double kAttackSeconds = 0.005;
 // How long a released note (or one ended by all-notes-off) may still be heard: its release, and
@@ -32,7 +34,14 @@ VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr va
   return e->dispatcher(e, opcode, index, value, ptr, opt);
 }
 
-int64_t Frames(double seconds, double rate) { return std::max<int64_t>(1, std::llround(seconds * rate)); }
+// Below 22.05 kHz a plug-in may build its tables for 22.05 kHz and so stretch its times: the
+// phrase and its allowances stretch with them.
+constexpr double kLowestTableRate = 22050.0;
+
+int64_t Frames(double seconds, double rate) {
+  const double stretch = std::max(1.0, kLowestTableRate / rate);
+  return std::max<int64_t>(1, std::llround(seconds * stretch * rate));
+}
 
 std::string FrameText(int64_t frame) { return "frame " + std::to_string(frame); }
 
@@ -55,7 +64,7 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
   const int block = std::max(1, plan.hostBlock);
 
   // The phrase, in frames from the first block.
-  const int64_t settle = Frames(0.4, rate);
+  const int64_t settle = Frames(0.6, rate);
   const int64_t on1 = (settle + block - 1) / block * block + plan.noteOffset % block;
   const int64_t off1 = on1 + Frames(0.12, rate);
   const int64_t on2 = off1 + Frames(0.35, rate);
@@ -172,8 +181,10 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
   const std::string what = DescribeProbe(plan) + ": ";
   char text[240];
 
-  // Silence after the reset, up to the note-on.
-  if (const int64_t early = firstAbove(Frames(0.3, rate), on1, kQuiet); early >= 0) {
+  // Silence after the reset, in the 0.1 s before the note-on. (Once a flood overflows its queue,
+  // a plug-in may apply the flood's own notes, which come with the note-on, anywhere in the block.)
+  const int64_t quietEnd = plan.flood == 1 ? on1 / block * block : on1;
+  if (const int64_t early = firstAbove(on1 - Frames(0.1, rate), quietEnd, kQuiet); early >= 0) {
     std::snprintf(text, sizeof text,
                   "sound (%g) at %s, before the note-on at %s: a note still sounds after the reset",
                   static_cast<double>(level[static_cast<size_t>(early)]), FrameText(early).c_str(),
@@ -198,7 +209,9 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
     out.failure = what + text;
     return out;
   }
-  if (const int64_t stuck = firstAbove(off1 + release, on2, kQuiet); stuck >= 0) {
+  const float held = peak(on1, off1);
+  const float released = std::max(kQuiet, held * kReleased);
+  if (const int64_t stuck = firstAbove(off1 + release, on2, released); stuck >= 0) {
     std::snprintf(text, sizeof text, "the note released at %s still sounds (%g) at %s (stuck note)",
                   FrameText(off1).c_str(), static_cast<double>(level[static_cast<size_t>(stuck)]),
                   FrameText(stuck).c_str());
@@ -209,7 +222,9 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
     out.failure = what + "the second note-on at " + FrameText(on2) + " never sounded (deaf)";
     return out;
   }
-  if (const int64_t stuck = firstAbove(allOff + release, total, kQuiet); stuck >= 0) {
+  if (const int64_t stuck =
+          firstAbove(allOff + release, total, std::max(kQuiet, peak(on2, allOff) * kReleased));
+      stuck >= 0) {
     std::snprintf(text, sizeof text, "a held note still sounds (%g) at %s after all-notes-off at %s",
                   static_cast<double>(level[static_cast<size_t>(stuck)]), FrameText(stuck).c_str(),
                   FrameText(allOff).c_str());

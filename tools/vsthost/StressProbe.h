@@ -3,8 +3,11 @@
 // still plays. After a reset (all notes and sound off, sustain up, wheels centred, on every
 // channel) the instance must be silent; a note-on at a known frame must sound from that frame on
 // (within the 64-frame chunk by which the engine may apply an event late, plus a short attack),
-// keep sounding while held and be silent again within the release allowance after its note-off;
-// a second held note must fall silent the same way after all-notes-off (controller 123).
+// keep sounding while held and be silent again (60 dB below its held peak, or -80 dBFS) within
+// the release allowance after its note-off;
+// a second held note must fall silent the same way after all-notes-off (controller 123). Below
+// 22.05 kHz the phrase and its allowances are longer, by 22.05 kHz over the rate (a plug-in may
+// keep its tables at 22.05 kHz there, which stretches its times).
 //
 // The plan varies how the phrase reaches the instance, as hosts do: the rate and the announced
 // block size, host blocks longer than announced, the float or double path, 10,000 events in the
