@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,9 @@ struct Faulty {
     unsigned char status, data1, data2;
   } queue[kQueue];
   int queued = 0;
+  // The programs: the host's threads and the audio thread (with the "programs" and "startup"
+  // faults) share them.
+  std::mutex programs;
   int program = 0;
   char names[2][kVstMaxProgNameLen] = {"Init", "Second"};
   std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
@@ -60,6 +64,8 @@ void Apply(Faulty* f, const Faulty::Event& ev) {
 
 VstIntPtr Dispatcher(AEffect* e, VstInt32 op, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   Faulty* f = Of(e);
+  std::unique_lock<std::mutex> lock(f->programs, std::defer_lock);
+  if (op != effClose && op != effProcessEvents) lock.lock();
   switch (op) {
     case effClose:
       delete f;
@@ -113,10 +119,13 @@ void Render(AEffect* e, T** out, VstInt32 frames) {
     scratch[0] = 1;
     delete[] scratch;
   }
-  if (f->fault == "programs" && f->blocks % 200 == 0)
+  if (f->fault == "programs" && f->blocks % 200 == 0) {
+    std::lock_guard<std::mutex> lock(f->programs);
     std::snprintf(f->names[1], kVstMaxProgNameLen, "Changed");
+  }
   if (f->fault == "startup" && !f->startupDone &&
       std::chrono::steady_clock::now() - f->opened > std::chrono::milliseconds(500)) {
+    std::lock_guard<std::mutex> lock(f->programs);
     f->startupDone = true;
     f->program = 0;
   }
