@@ -169,7 +169,7 @@ struct Slot {
   // The program selected right after effOpen (-1: checked, or none) and when (steady ns).
   int openProgram = -1;
   int64_t openedNs = 0;
-  // Parameter indices (from the names, fixed per file): neutral ones and the rest.
+  // The indices of the parameters named in kProgramNeutralNames (fixed per file).
   std::vector<int> neutralParams;
 };
 
