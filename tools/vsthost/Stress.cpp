@@ -521,7 +521,10 @@ class AudioThread {
       frames = mRandom.Int(1, block);
     }
     const double rate = slot.rate.load();
-    if (FillEvents(frames, slot.keep.load())) slot.wrote.store(true);
+    if (FillEvents(frames, slot.keep.load())) {
+      slot.wrote.store(true);
+      slot.selected.store(true);
+    }
     const bool useDouble =
         (e->flags & effFlagsCanDoubleReplacing) && e->processDoubleReplacing && mRandom.Chance(0.5);
     const int outs = e->numOutputs;
@@ -870,7 +873,10 @@ void LifecycleThread(Failures& failures, uint64_t seed) {
                           : kRates[r.Int(0, static_cast<int>(std::size(kRates)) - 1)]);
       if (odd) gCount.oddRates.fetch_add(1, std::memory_order_relaxed);
       slot.block.store(kBlocks[r.Int(0, static_cast<int>(std::size(kBlocks)) - 1)]);
-      if (r.Chance(0.3)) {
+      // Seldom on an instance that keeps its programs this phase: a new instance has programs of
+      // its own (so the phase's check of kept programs is skipped), but checks the program it
+      // selects on opening.
+      if (r.Chance(slot.keep.load() ? 0.05 : 0.3)) {
         CloseInstance(slot);
         std::string error;
         // A new instance has its own programs, and selects one as a host restoring a session does.
