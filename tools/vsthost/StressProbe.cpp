@@ -78,7 +78,8 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
     for (const std::array<uint8_t, 3>& b :
          {std::array<uint8_t, 3>{status(0xB0), 123, 0}, std::array<uint8_t, 3>{status(0xB0), 120, 0},
           std::array<uint8_t, 3>{status(0xB0), 64, 0}, std::array<uint8_t, 3>{status(0xB0), 1, 0},
-          std::array<uint8_t, 3>{status(0xE0), 0, 64}, std::array<uint8_t, 3>{status(0xD0), 0, 0}})
+          std::array<uint8_t, 3>{status(0xB0), 2, 0}, std::array<uint8_t, 3>{status(0xE0), 0, 64},
+          std::array<uint8_t, 3>{status(0xD0), 0, 0}})
       events.push_back({0, b});
   }
   if (plan.flood == 1)
@@ -175,7 +176,8 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
       if (level[static_cast<size_t>(i)] > threshold) return i;
     return int64_t(-1);
   };
-  out.peak = peak(0, total);
+  // The phrase's own peak: what sounds before its note-on is what the reset ended.
+  out.peak = peak(on1, total);
   const int64_t onsetLimit = kChunkFrames + Frames(kAttackSeconds, rate);
   const int64_t release = kChunkFrames + Frames(kReleaseSeconds, rate);
   const std::string what = DescribeProbe(plan) + ": ";

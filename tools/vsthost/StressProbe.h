@@ -1,7 +1,7 @@
 #pragma once
 // The stress mode's liveness probe: plays one instance a short, known phrase and checks that it
-// still plays. After a reset (all notes and sound off, sustain up, wheels centred, on every
-// channel) the instance must be silent; a note-on at a known frame must sound from that frame on
+// still plays. After a reset (all notes and sound off, sustain up, the wheels, breath and
+// pressure at rest, on every channel) the instance must be silent; a note-on at a known frame must sound from that frame on
 // (within the 64-frame chunk by which the engine may apply an event late, plus a short attack),
 // keep sounding while held and be silent again (60 dB below its held peak, or -80 dBFS) within
 // the release allowance after its note-off;
@@ -37,7 +37,7 @@ struct ProbePlan {
 struct ProbeOutcome {
   bool ok = false;
   std::string failure;  // what did not hold, with the plan
-  float peak = 0.0f;    // the phrase's largest sample magnitude
+  float peak = 0.0f;    // the largest sample magnitude from the first note-on on
 };
 
 ProbeOutcome RunProbe(AEffect* effect, const ProbePlan& plan);
