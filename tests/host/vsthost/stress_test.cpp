@@ -84,7 +84,7 @@ TEST(StressMode, EachMisbehaviourFailsTheRunWithItsSeed) {
 TEST(StressMode, AnInstanceThatStopsPlayingOrLosesItsProgramsFailsACheckBetweenPhases) {
   const std::vector<FaultCase> cases = {
       {"deaf", "never sounded (deaf)"},
-      {"drop", "check thread, step"},
+      {"drop", ", 10,000 "},  // found by a probe whose block holds a flood
       {"rename", "renamed \"Stress 1\" reads back as"},
       {"programs", "program 1 is now named \"Changed\" (was \"Second\")"},
       {"startup", "selected right after opening, is no longer the current one after the start-up (now 0)"},
