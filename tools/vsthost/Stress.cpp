@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,15 +26,22 @@
 
 #include "platform/VstAbi.h"
 #include "tools/vsthost/AllocationCounter.h"
+#include "tools/vsthost/StressProbe.h"
 
 namespace vsthost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMaxBlock = 8192;
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+constexpr int kMaxBlock = 8192;       // the largest block size announced
+constexpr int kMaxHostBlock = 16384;  // the largest block processed: hosts exceed what they announce
 constexpr int kMaxChannels = 8;
-constexpr int kMaxEvents = 256;
+constexpr int kMaxEvents = 12000;  // a flood: more events in one block than any queue holds
+constexpr int kMaxSysexEvents = 64;
 constexpr int kMaxSysex = 600;
 constexpr int kMaxSlots = 64;
 // +12 dBFS: no sample of a sane instrument comes near it, whatever its settings.
@@ -44,6 +52,28 @@ constexpr double kHangFactor = 100.0;
 constexpr double kHangFloorSeconds = 2.0;
 
 constexpr double kRates[] = {22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
+// Rates a host may set too, however odd: the output must stay finite, and the instance must play
+// again once an ordinary rate is back.
+constexpr double kOddRates[] = {1e-30,  0.5,    1.0,    2.0,     1000.0,  4000.0,
+                                8000.0, 8500.0, 9000.0, 11025.0, 16000.0, 1e6};
+// Rates the probe plays at: ordinary ones, and low ones where it must be no louder than at 22.05 kHz.
+constexpr double kProbeRates[] = {22050.0, 44100.0, 48000.0, 96000.0};
+constexpr double kLowProbeRates[] = {8000.0, 8500.0, 9000.0};
+constexpr int kProbeBlocks[] = {64, 128, 512, 1024};
+// A low rate may make the probe at most this much louder than at 22.05 kHz (+3 dB).
+constexpr float kLowRateHeadroom = 1.4125f;
+// The instrument's own parameters (by the names the plug-in gives them) that a host may write
+// while programs must stay as they are: they restore, compare, move wheels or set preferences, but
+// never store or select a program. Writes to any other parameter edit or select one.
+constexpr const char* kProgramNeutralNames[] = {
+    "Restore", "Compare", "Mod Wheel", "Pitch Wheel", "Knob Mode", "Keypad Entry", "Tapperline Mapping"};
+// The probe's patch: the parameters (by name, where the plug-in has them) that could make its note
+// legitimately silent, late or long, set to an immediate, held, open sound.
+constexpr std::pair<const char*, float> kProbePatch[] = {
+    {"Amp Env Attack", 0.0f},   {"Amp Env Decay", 0.0f}, {"Amp Env Sustain", 1.0f}, {"Amp Env Release", 0.0f},
+    {"Amp Env Velocity", 0.0f}, {"Filter Cutoff", 1.0f}, {"Portamento", 0.0f},      {"Compare", 0.0f}};
+// A plug-in's deferred start-up (which may ignore parameter changes) is over after this long.
+constexpr double kStartUpSeconds = 0.8;
 constexpr int kBlocks[] = {1, 2, 3, 7, 16, 31, 64, 100, 128, 257, 512, 999, 1024, 2048, 4095, 8192};
 
 // ---- failures -------------------------------------------------------------------------------------
@@ -66,7 +96,53 @@ struct Failures {
   }
 };
 
+// Storm phases: between phases every storm thread waits here while the checks run.
+class Gate {
+ public:
+  // A storm thread between two actions: waits while a pause is asked for (or until the run stops).
+  void Pass(const std::atomic<bool>& stop) {
+    if (!mPause.load()) return;
+    std::unique_lock<std::mutex> lock(mMutex);
+    ++mParked;
+    mChanged.notify_all();
+    while (mPause.load() && !stop.load()) mChanged.wait_for(lock, std::chrono::milliseconds(20));
+    --mParked;
+  }
+  bool Pausing() const { return mPause.load(); }
+  // Asks for a pause and waits until `threads` threads wait (false when the run stopped first).
+  bool Hold(int threads, const std::atomic<bool>& stop) {
+    mPause.store(true);
+    std::unique_lock<std::mutex> lock(mMutex);
+    while (mParked < threads) {
+      if (stop.load()) return false;
+      mChanged.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPause.store(false);
+    mChanged.notify_all();
+  }
+
+ private:
+  std::atomic<bool> mPause{false};
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  int mParked = 0;
+};
+
+Gate gGate;
+
 // ---- one instance ---------------------------------------------------------------------------------
+
+// What the checks between phases hold of an instance's programs.
+struct ProgramSnapshot {
+  bool valid = false;
+  std::vector<std::string> names;
+  std::vector<uint8_t> bank;  // empty without chunks
+  VstIntPtr current = 0;
+};
 
 struct Slot {
   std::string path;
@@ -84,6 +160,24 @@ struct Slot {
   // long it may take.
   std::atomic<int64_t> blockStart{0};
   std::atomic<int64_t> blockBudget{0};
+  // Programs. In a phase that keeps programs, the storm does nothing on this instance that writes,
+  // restores or selects one; whatever else wrote or selected one this phase says so here.
+  std::atomic<bool> keep{false};
+  std::atomic<bool> wrote{false};
+  std::atomic<bool> selected{false};
+  ProgramSnapshot snapshot;  // at the start of the phase (checks only)
+  // The program selected right after effOpen (-1: checked, or none) and when (steady ns).
+  int openProgram = -1;
+  int64_t openedNs = 0;
+  // The indices of the parameters named in kProgramNeutralNames (fixed per file).
+  std::vector<int> neutralParams;
+};
+
+// The probe's known state for a file: a bank chunk with the probe's patch, and the loudest the
+// probe may be at a low rate.
+struct FileProbe {
+  std::vector<uint8_t> known;
+  float lowRatePeakLimit = 0.0f;
 };
 
 std::array<Slot*, kMaxSlots> gSlots{};
@@ -100,7 +194,8 @@ Slot* SlotOf(AEffect* effect) {
 struct Counters {
   std::atomic<uint64_t> instances{0}, blocks{0}, frames{0}, events{0}, parameterSets{0}, textReads{0},
       programChanges{0}, renames{0}, chunksGot{0}, chunksSet{0}, badChunks{0}, editorOpens{0}, clicks{0},
-      rateChanges{0}, reopens{0}, audioAllocations{0}, hostEvents{0};
+      rateChanges{0}, reopens{0}, audioAllocations{0}, hostEvents{0}, longBlocks{0}, floods{0}, oddRates{0},
+      lateEvents{0}, phases{0}, probes{0}, programChecks{0};
 };
 Counters gCount;
 
@@ -163,9 +258,10 @@ VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr va
   return e->dispatcher(e, opcode, index, value, ptr, opt);
 }
 
-// Creates, checks and opens an instance at the slot's rate and block size, resumed. Exclusive
-// use of the slot (or before any thread runs).
-bool OpenInstance(Slot& slot, std::string& error) {
+// Creates, checks and opens an instance at the slot's rate and block size, resumed; selects
+// program `program` modulo the program count first when it is not negative (as a host restoring
+// a session does). Exclusive use of the slot (or before any thread runs).
+bool OpenInstance(Slot& slot, int program, std::string& error) {
   AEffect* e = slot.entry(StressCallback);
   if (!e || e->magic != kEffectMagic || !e->dispatcher) {
     error = slot.path + ": VSTPluginMain answered no effect";
@@ -180,6 +276,12 @@ bool OpenInstance(Slot& slot, std::string& error) {
   Dispatch(e, effOpen);
   Dispatch(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(slot.rate.load()));
   Dispatch(e, effSetBlockSize, 0, slot.block.load());
+  slot.openProgram = -1;
+  if (program >= 0 && e->numPrograms > 0) {
+    slot.openProgram = program % e->numPrograms;
+    Dispatch(e, effSetProgram, 0, slot.openProgram);
+  }
+  slot.openedNs = NowNs();
   Dispatch(e, effMainsChanged, 0, 1);
   gCount.instances.fetch_add(1);
   return true;
@@ -248,10 +350,6 @@ uint64_t ThreadSeed(uint64_t seed, uint64_t thread) {
   return seed * 0x9E3779B97F4A7C15ull + thread * 7919u + 1;
 }
 
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
 void SleepUs(Random& r, int maxUs) {
   std::this_thread::sleep_for(std::chrono::microseconds(r.Int(0, maxUs)));
 }
@@ -269,22 +367,26 @@ class AudioThread {
  public:
   AudioThread(Failures& failures, uint64_t seed, bool checkAllocations)
       : mFailures(failures), mRandom(ThreadSeed(seed, 1)), mCheckAllocations(checkAllocations) {
-    for (auto& channel : mFloat) channel.assign(kMaxBlock, 0.0f);
-    for (auto& channel : mDouble) channel.assign(kMaxBlock, 0.0);
+    for (auto& channel : mFloat) channel.assign(kMaxHostBlock, 0.0f);
+    for (auto& channel : mDouble) channel.assign(kMaxHostBlock, 0.0);
     for (int c = 0; c < kMaxChannels; ++c) {
       mFloatPtrs[static_cast<size_t>(c)] = mFloat[static_cast<size_t>(c)].data();
       mDoublePtrs[static_cast<size_t>(c)] = mDouble[static_cast<size_t>(c)].data();
     }
+    for (auto& dump : mSysexDumps) dump.assign(kMaxSysex, 0);
+    mMidi.resize(kMaxEvents);
+    mList = std::make_unique<EventList>();
     for (int i = 0; i < kMaxEvents; ++i)
-      mList.events[i] = reinterpret_cast<VstEvent*>(&mMidi[static_cast<size_t>(i)]);
+      mList->events[i] = reinterpret_cast<VstEvent*>(&mMidi[static_cast<size_t>(i)]);
   }
 
   void Run() {
     uint64_t step = 0;
     while (!mFailures.stop.load()) {
+      gGate.Pass(mFailures.stop);
       const int n = gSlotCount.load();
       bool rendered = false;
-      for (int i = 0; i < n && !mFailures.stop.load(); ++i) {
+      for (int i = 0; i < n && !mFailures.stop.load() && !gGate.Pausing(); ++i) {
         Slot& slot = *gSlots[static_cast<size_t>(i)];
         Use use(slot);
         if (!use) continue;
@@ -296,14 +398,35 @@ class AudioThread {
   }
 
  private:
-  void FillEvents(int frames) {
-    const int count = mRandom.Chance(0.3) ? 0 : mRandom.Int(1, mRandom.Chance(0.1) ? kMaxEvents : 24);
+  // An offset for an event of a block of `frames`: mostly inside it, some before it, at its end
+  // and beyond it.
+  int Offset(int frames) {
+    if (mRandom.Chance(0.9)) return mRandom.Int(0, std::max(0, frames - 1));
+    switch (mRandom.Int(0, 3)) {
+      case 0:
+        return mRandom.Int(-frames - 5, -1);
+      case 1:
+        return frames;
+      default:
+        return mRandom.Int(frames + 1, 3 * frames + 5);
+    }
+  }
+
+  // Fills the block's events. With `keep`, only events that cannot write or select a program
+  // (notes, pressure, pitch bend, the wheel, sustain and the all-off controllers, real-time
+  // messages). Answers whether an event could write or select one.
+  bool FillEvents(int frames, bool keep) {
+    const bool flood = mRandom.Chance(0.01);
+    const int count = flood                 ? mRandom.Int(10000, kMaxEvents)
+                      : mRandom.Chance(0.3) ? 0
+                                            : mRandom.Int(1, mRandom.Chance(0.1) ? 1100 : 24);
+    if (flood) gCount.floods.fetch_add(1, std::memory_order_relaxed);
+    bool programs = false, late = false;
     int sysexUsed = 0;
     for (int i = 0; i < count; ++i) {
-      // Offsets mostly inside the block, some before it and beyond it.
-      const int offset = mRandom.Chance(0.9) ? mRandom.Int(0, std::max(0, frames - 1))
-                                             : mRandom.Int(-frames - 5, 2 * frames + 5);
-      if (mRandom.Chance(0.05) && sysexUsed < kMaxEvents) {
+      const int offset = Offset(frames);
+      late = late || offset >= frames;
+      if (!keep && mRandom.Chance(0.05) && sysexUsed < kMaxSysexEvents) {
         VstMidiSysexEvent& sx = mSysexEvents[static_cast<size_t>(sysexUsed)];
         std::vector<char>& dump = mSysexDumps[static_cast<size_t>(sysexUsed++)];
         const int len = mRandom.Int(0, kMaxSysex);
@@ -316,10 +439,11 @@ class AudioThread {
         sx.deltaFrames = offset;
         sx.dumpBytes = mRandom.Chance(0.05) ? -len : len;
         sx.sysexDump = mRandom.Chance(0.05) ? nullptr : dump.data();
-        mList.events[i] = reinterpret_cast<VstEvent*>(&sx);
+        mList->events[i] = reinterpret_cast<VstEvent*>(&sx);
+        programs = true;
         continue;
       }
-      mList.events[i] = reinterpret_cast<VstEvent*>(&mMidi[static_cast<size_t>(i)]);
+      mList->events[i] = reinterpret_cast<VstEvent*>(&mMidi[static_cast<size_t>(i)]);
       VstMidiEvent& m = mMidi[static_cast<size_t>(i)];
       m = VstMidiEvent{};
       m.type = kVstMidiType;
@@ -328,7 +452,8 @@ class AudioThread {
       const int channel = mRandom.Int(0, 15);
       uint8_t b0 = 0, b1 = static_cast<uint8_t>(mRandom.Int(0, 127)),
               b2 = static_cast<uint8_t>(mRandom.Int(0, 127));
-      switch (mRandom.Int(0, 13)) {
+      static constexpr uint8_t kKeptControllers[] = {1, 2, 64, 120, 121, 123};
+      switch (mRandom.Int(0, keep ? 9 : 13)) {
         case 0:
         case 1:
         case 2:
@@ -342,7 +467,11 @@ class AudioThread {
         case 5:
         case 6:
           b0 = static_cast<uint8_t>(0xB0 | channel);  // any controller, all-notes-off and friends too
-          if (mRandom.Chance(0.1)) b1 = static_cast<uint8_t>(mRandom.Chance(0.5) ? 123 : 120);
+          if (keep)
+            b1 = kKeptControllers[mRandom.Int(0, static_cast<int>(std::size(kKeptControllers)) - 1)];
+          else if (mRandom.Chance(0.1))
+            b1 = static_cast<uint8_t>(mRandom.Chance(0.5) ? 123 : 120);
+          programs = programs || !keep;
           break;
         case 7:
           b0 = static_cast<uint8_t>(0xE0 | channel);
@@ -351,35 +480,51 @@ class AudioThread {
           b0 = static_cast<uint8_t>(0xD0 | channel);
           break;
         case 9:
-          b0 = static_cast<uint8_t>(0xA0 | channel);
+          b0 = static_cast<uint8_t>(keep ? mRandom.Int(0xF8, 0xFF) : (0xA0 | channel));
           break;
         case 10:
           b0 = static_cast<uint8_t>(0xC0 | channel);
+          programs = true;
           break;
         case 11:  // running status: data bytes without a status byte
           b0 = static_cast<uint8_t>(mRandom.Int(0, 127));
+          programs = true;
           break;
         case 12:  // truncated: a status whose data bytes are missing or out of range
           b0 = static_cast<uint8_t>(0x80 | (mRandom.Int(0, 7) << 4) | channel);
           b1 = mRandom.Byte();
           b2 = mRandom.Byte();
+          programs = true;
           break;
         default:  // system messages, clock and transport among them
           b0 = static_cast<uint8_t>(mRandom.Int(0xF0, 0xFF));
+          programs = true;
           break;
       }
       m.midiData[0] = static_cast<char>(b0);
       m.midiData[1] = static_cast<char>(b1);
       m.midiData[2] = static_cast<char>(b2);
     }
-    mList.numEvents = count;
+    mList->numEvents = count;
+    if (late) gCount.lateEvents.fetch_add(1, std::memory_order_relaxed);
+    return programs;
   }
 
   void RenderOne(Slot& slot, AEffect* e, uint64_t step) {
     const int block = std::clamp(slot.block.load(), 1, kMaxBlock);
-    const int frames = mRandom.Chance(0.2) ? mRandom.Int(1, block) : block;
+    // Mostly the announced size, some shorter, some longer (hosts do not all keep to it).
+    int frames = block;
+    if (mRandom.Chance(0.05)) {
+      frames = mRandom.Int(block + 1, std::min(kMaxHostBlock, std::max(4 * block, 4096)));
+      gCount.longBlocks.fetch_add(1, std::memory_order_relaxed);
+    } else if (mRandom.Chance(0.2)) {
+      frames = mRandom.Int(1, block);
+    }
     const double rate = slot.rate.load();
-    FillEvents(frames);
+    if (FillEvents(frames, slot.keep.load())) {
+      slot.wrote.store(true);
+      slot.selected.store(true);
+    }
     const bool useDouble =
         (e->flags & effFlagsCanDoubleReplacing) && e->processDoubleReplacing && mRandom.Chance(0.5);
     const int outs = e->numOutputs;
@@ -388,11 +533,11 @@ class AudioThread {
       std::fill_n(mDouble[static_cast<size_t>(c)].data(), frames, 0.0);
     }
     const double budget = std::max(kHangFloorSeconds, kHangFactor * frames / rate);
-    slot.blockBudget.store(static_cast<int64_t>(budget * 1e9));
+    slot.blockBudget.store(static_cast<int64_t>(std::min(budget, 1e9) * 1e9));
     slot.blockStart.store(NowNs());
     const uint64_t before = allocation::Total();
     allocation::Watch(true);
-    if (mList.numEvents > 0) Dispatch(e, effProcessEvents, 0, 0, &mList);
+    if (mList->numEvents > 0) Dispatch(e, effProcessEvents, 0, 0, mList.get());
     if (useDouble)
       e->processDoubleReplacing(e, mDoublePtrs.data(), mDoublePtrs.data(), frames);
     else if (e->processReplacing)
@@ -402,7 +547,7 @@ class AudioThread {
     slot.blockStart.store(0);
     gCount.blocks.fetch_add(1, std::memory_order_relaxed);
     gCount.frames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
-    gCount.events.fetch_add(static_cast<uint64_t>(mList.numEvents), std::memory_order_relaxed);
+    gCount.events.fetch_add(static_cast<uint64_t>(mList->numEvents), std::memory_order_relaxed);
     if (allocations) {
       gCount.audioAllocations.fetch_add(allocations);
       if (mCheckAllocations)
@@ -415,9 +560,10 @@ class AudioThread {
         const double v = useDouble ? mDouble[static_cast<size_t>(c)][static_cast<size_t>(i)]
                                    : mFloat[static_cast<size_t>(c)][static_cast<size_t>(i)];
         if (!std::isfinite(v) || std::fabs(v) >= kCeiling) {
-          char text[160];
-          std::snprintf(text, sizeof text, "sample %d of channel %d is %g (block of %d frames at %.0f Hz)", i,
-                        c, v, frames, rate);
+          char text[200];
+          std::snprintf(text, sizeof text,
+                        "sample %d of channel %d is %g (block of %d frames, announced %d, at %g Hz)", i, c, v,
+                        frames, block, rate);
           mFailures.Fail("audio", step, slot.path + ": " + text);
           return;
         }
@@ -431,14 +577,10 @@ class AudioThread {
   std::array<std::vector<double>, kMaxChannels> mDouble;
   std::array<float*, kMaxChannels> mFloatPtrs{};
   std::array<double*, kMaxChannels> mDoublePtrs{};
-  std::array<VstMidiEvent, kMaxEvents> mMidi{};
-  std::array<VstMidiSysexEvent, kMaxEvents> mSysexEvents{};
-  std::array<std::vector<char>, kMaxEvents> mSysexDumps = [] {
-    std::array<std::vector<char>, kMaxEvents> dumps;
-    for (auto& d : dumps) d.assign(kMaxSysex, 0);
-    return dumps;
-  }();
-  EventList mList;
+  std::vector<VstMidiEvent> mMidi;
+  std::array<VstMidiSysexEvent, kMaxSysexEvents> mSysexEvents{};
+  std::array<std::vector<char>, kMaxSysexEvents> mSysexDumps;
+  std::unique_ptr<EventList> mList;
 };
 
 // ---- parameters and texts -----------------------------------------------------------------------
@@ -458,6 +600,7 @@ void ParameterThread(Failures& failures, uint64_t seed) {
   uint64_t step = 0;
   char text[256];
   while (!failures.stop.load()) {
+    gGate.Pass(failures.stop);
     Slot& slot = RandomSlot(r);
     Use use(slot);
     if (!use) {
@@ -468,9 +611,23 @@ void ParameterThread(Failures& failures, uint64_t seed) {
     ++step;
     if (e->numParams <= 0) continue;
     if (r.Chance(0.7)) {
+      // While programs are kept, only the neutral parameters; any other write edits, writes or
+      // selects a program.
+      const bool keep = slot.keep.load();
+      const std::vector<int>& neutral = slot.neutralParams;
+      if (keep && neutral.empty()) {
+        SleepUs(r, 2000);
+        continue;
+      }
       const int burst = r.Int(1, 16);
       for (int i = 0; i < burst; ++i) {
-        e->setParameter(e, r.Int(0, e->numParams - 1), r.ParameterValue());
+        const int p = keep ? neutral[static_cast<size_t>(r.Int(0, static_cast<int>(neutral.size()) - 1))]
+                           : r.Int(0, e->numParams - 1);
+        if (std::find(neutral.begin(), neutral.end(), p) == neutral.end()) {
+          slot.wrote.store(true);
+          slot.selected.store(true);
+        }
+        e->setParameter(e, p, r.ParameterValue());
         gCount.parameterSets.fetch_add(1, std::memory_order_relaxed);
       }
     } else {
@@ -533,6 +690,7 @@ void ProgramThread(Failures& failures, uint64_t seed) {
   char text[256];
   std::vector<uint8_t> good[kMaxSlots];
   while (!failures.stop.load()) {
+    gGate.Pass(failures.stop);
     const int n = gSlotCount.load();
     const int index = r.Int(0, n - 1);
     Slot& slot = *gSlots[static_cast<size_t>(index)];
@@ -543,7 +701,12 @@ void ProgramThread(Failures& failures, uint64_t seed) {
     }
     AEffect* e = use.Effect();
     ++step;
-    switch (r.Int(0, 7)) {
+    // While programs are kept: read names, get chunks and offer bad ones only.
+    static constexpr int kKeptActions[] = {3, 4, 5, 7};
+    const int action = slot.keep.load() ? kKeptActions[r.Int(0, 3)] : r.Int(0, 7);
+    if (action <= 1 || action == 6) slot.selected.store(true);
+    if (action == 2 || action == 6) slot.wrote.store(true);
+    switch (action) {
       case 0:
       case 1: {
         const int program =
@@ -605,6 +768,7 @@ void EditorThread(Failures& failures, uint64_t seed, Display* display) {
   int event = 0, error = 0, major = 0, minor = 0;
   const bool xtest = XTestQueryExtension(display, &event, &error, &major, &minor);
   while (!failures.stop.load()) {
+    gGate.Pass(failures.stop);
     Slot& slot = RandomSlot(r);
     Use use(slot);
     if (!use) {
@@ -636,9 +800,15 @@ void EditorThread(Failures& failures, uint64_t seed, Display* display) {
     }
     gCount.editorOpens.fetch_add(1, std::memory_order_relaxed);
     const int actions = r.Int(0, 12);
-    for (int i = 0; i < actions && !failures.stop.load(); ++i) {
+    // A click may store, select or rename a program: none while this instance keeps its programs.
+    const bool clicks = xtest && !slot.keep.load();
+    if (clicks) {
+      slot.wrote.store(true);
+      slot.selected.store(true);
+    }
+    for (int i = 0; i < actions && !failures.stop.load() && !gGate.Pausing(); ++i) {
       Dispatch(e, effEditIdle);
-      if (xtest) {
+      if (clicks) {
         int rootX = 0, rootY = 0;
         Window child = 0;
         XTranslateCoordinates(display, parent, DefaultRootWindow(display), r.Int(0, w - 1), r.Int(0, h - 1),
@@ -687,19 +857,32 @@ void LifecycleThread(Failures& failures, uint64_t seed) {
   Random r(ThreadSeed(seed, 5));
   uint64_t step = 0;
   while (!failures.stop.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(r.Int(50, 400)));
+    // A nap of 50 to 400 ms, cut short when the storm pauses.
+    const int64_t wake = NowNs() + static_cast<int64_t>(r.Int(50, 400)) * 1000000;
+    while (NowNs() < wake && !failures.stop.load() && !gGate.Pausing())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    gGate.Pass(failures.stop);
     if (failures.stop.load()) break;
     Slot& slot = RandomSlot(r);
     ++step;
     slot.closing.store(true);
     {
       std::unique_lock<std::shared_mutex> lock(slot.use);
-      slot.rate.store(kRates[r.Int(0, static_cast<int>(std::size(kRates)) - 1)]);
+      const bool odd = r.Chance(0.3);
+      slot.rate.store(odd ? kOddRates[r.Int(0, static_cast<int>(std::size(kOddRates)) - 1)]
+                          : kRates[r.Int(0, static_cast<int>(std::size(kRates)) - 1)]);
+      if (odd) gCount.oddRates.fetch_add(1, std::memory_order_relaxed);
       slot.block.store(kBlocks[r.Int(0, static_cast<int>(std::size(kBlocks)) - 1)]);
-      if (r.Chance(0.3)) {
+      // Seldom on an instance that keeps its programs this phase: a new instance has programs of
+      // its own (so the phase's check of kept programs is skipped), but checks the program it
+      // selects on opening.
+      if (r.Chance(slot.keep.load() ? 0.05 : 0.3)) {
         CloseInstance(slot);
         std::string error;
-        if (!OpenInstance(slot, error)) failures.Fail("lifecycle", step, error);
+        // A new instance has its own programs, and selects one as a host restoring a session does.
+        slot.wrote.store(true);
+        slot.selected.store(false);
+        if (!OpenInstance(slot, r.Int(0, 1 << 20), error)) failures.Fail("lifecycle", step, error);
         gCount.reopens.fetch_add(1, std::memory_order_relaxed);
       } else if (slot.effect) {
         AEffect* e = slot.effect;
@@ -767,6 +950,195 @@ void CheckChunkRestore(Failures& failures, Slot& slot, Random& r) {
   }
 }
 
+// ---- the checks between storm phases ------------------------------------------------------------
+
+std::vector<std::string> ProgramNames(AEffect* e) {
+  std::vector<std::string> names;
+  char text[256];
+  for (int i = 0; i < std::min(e->numPrograms, 4096); ++i) {
+    Prefill(text, sizeof text);
+    Dispatch(e, effGetProgramNameIndexed, i, -1, text);
+    text[sizeof text - 1] = '\0';
+    names.emplace_back(text);
+  }
+  return names;
+}
+
+ProgramSnapshot TakeSnapshot(AEffect* e) {
+  ProgramSnapshot s;
+  s.valid = true;
+  s.names = ProgramNames(e);
+  if (e->flags & effFlagsProgramChunks) GetChunk(e, false, s.bank);
+  s.current = Dispatch(e, effGetProgram);
+  return s;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+int ParameterIndex(AEffect* e, const char* name) {
+  char text[256];
+  for (int p = 0; p < e->numParams; ++p) {
+    Prefill(text, sizeof text);
+    Dispatch(e, effGetParamName, p, 0, text);
+    text[sizeof text - 1] = '\0';
+    if (std::strcmp(text, name) == 0) return p;
+  }
+  return -1;
+}
+
+// Unless something wrote or selected a program this phase, the programs are as at its start:
+// every name, the bank chunk byte for byte and the current program.
+void CheckProgramsKept(Failures& failures, uint64_t phase, Slot& slot) {
+  AEffect* e = slot.effect;
+  if (!slot.snapshot.valid || slot.wrote.load() || slot.selected.load()) return;
+  gCount.programChecks.fetch_add(1, std::memory_order_relaxed);
+  const ProgramSnapshot now = TakeSnapshot(e);
+  const ProgramSnapshot& was = slot.snapshot;
+  const std::string what = slot.path + ": with no program written, restored or selected, ";
+  if (now.current != was.current) {
+    failures.Fail("check", phase,
+                  what + "the current program became " + std::to_string(now.current) + " (was " +
+                      std::to_string(was.current) + ")");
+    return;
+  }
+  for (size_t i = 0; i < std::min(now.names.size(), was.names.size()); ++i)
+    if (now.names[i] != was.names[i]) {
+      failures.Fail("check", phase,
+                    what + "program " + std::to_string(i) + " is now named " + Quoted(now.names[i]) +
+                        " (was " + Quoted(was.names[i]) + ")");
+      return;
+    }
+  if (now.bank != was.bank) {
+    size_t at = 0;
+    while (at < now.bank.size() && at < was.bank.size() && now.bank[at] == was.bank[at]) ++at;
+    failures.Fail("check", phase,
+                  what + "the bank chunk changed (" + std::to_string(was.bank.size()) + " bytes before, " +
+                      std::to_string(now.bank.size()) + " after, first difference at byte " +
+                      std::to_string(at) + ")");
+  }
+}
+
+// The program a host selected right after opening the instance is still the current one once the
+// plug-in's deferred start-up is over, unless something selected another since.
+void CheckOpenProgram(Failures& failures, uint64_t phase, Slot& slot) {
+  if (slot.openProgram < 0) return;
+  if (slot.selected.load()) {
+    slot.openProgram = -1;
+    return;
+  }
+  const int64_t wait = slot.openedNs + static_cast<int64_t>(kStartUpSeconds * 1e9) - NowNs();
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+  const VstIntPtr now = Dispatch(slot.effect, effGetProgram);
+  if (now != slot.openProgram)
+    failures.Fail(
+        "check", phase,
+        slot.path + ": program " + std::to_string(slot.openProgram) +
+            ", selected right after opening, is no longer the current one after the start-up (now " +
+            std::to_string(now) + ")");
+  slot.openProgram = -1;
+}
+
+// A host's rename of the current program reads back, by either call.
+void CheckRename(Failures& failures, uint64_t phase, Slot& slot) {
+  AEffect* e = slot.effect;
+  if (e->numPrograms <= 0) return;
+  char name[kVstMaxProgNameLen];
+  std::snprintf(name, sizeof name, "Stress %llu", static_cast<unsigned long long>(phase % 100000));
+  Dispatch(e, effSetProgramName, 0, 0, name);
+  gCount.renames.fetch_add(1, std::memory_order_relaxed);
+  char text[256];
+  Prefill(text, sizeof text);
+  Dispatch(e, effGetProgramName, 0, 0, text);
+  text[sizeof text - 1] = '\0';
+  const VstIntPtr current = Dispatch(e, effGetProgram);
+  char indexed[256];
+  Prefill(indexed, sizeof indexed);
+  Dispatch(e, effGetProgramNameIndexed, static_cast<VstInt32>(current), -1, indexed);
+  indexed[sizeof indexed - 1] = '\0';
+  if (std::strcmp(text, name) != 0 || std::strcmp(indexed, name) != 0)
+    failures.Fail("check", phase,
+                  slot.path + ": program " + std::to_string(current) + " renamed " + Quoted(name) +
+                      " reads back as " + Quoted(text) + " (effGetProgramName) and " + Quoted(indexed) +
+                      " (effGetProgramNameIndexed)");
+}
+
+// The probe, on the file's known state; the instance's own state is saved before and restored
+// after, byte for byte, so the probe leaves its programs as they were.
+bool ProbeSlot(Failures& failures, uint64_t phase, Slot& slot, const FileProbe& file, Random& r) {
+  AEffect* e = slot.effect;
+  const bool chunks = (e->flags & effFlagsProgramChunks) && !file.known.empty();
+  std::vector<uint8_t> saved;
+  if (chunks) {
+    if (!GetChunk(e, false, saved)) {
+      failures.Fail("check", phase, slot.path + ": effGetChunk answered nothing before the probe");
+      return false;
+    }
+    SetChunk(e, false, file.known);
+  }
+  ProbePlan plan;
+  const bool low = r.Chance(0.2) && file.lowRatePeakLimit > 0.0f;
+  plan.rate = low ? kLowProbeRates[r.Int(0, static_cast<int>(std::size(kLowProbeRates)) - 1)]
+                  : kProbeRates[r.Int(0, static_cast<int>(std::size(kProbeRates)) - 1)];
+  plan.peakLimit = low ? file.lowRatePeakLimit : 0.0f;
+  plan.announcedBlock = kProbeBlocks[r.Int(0, static_cast<int>(std::size(kProbeBlocks)) - 1)];
+  plan.hostBlock = r.Chance(0.35) ? r.Int(plan.announcedBlock + 1, 8192) : plan.announcedBlock;
+  plan.useDouble = r.Chance(0.5);
+  plan.flood = r.Chance(0.4) ? r.Int(1, 2) : 0;
+  plan.lateEvent = r.Chance(0.3);
+  plan.noteOffset = r.Int(0, 1 << 20);
+  slot.rate.store(plan.rate);
+  slot.block.store(plan.announcedBlock);
+  gCount.probes.fetch_add(1, std::memory_order_relaxed);
+  const ProbeOutcome outcome = RunProbe(e, plan);
+  if (!outcome.ok) {
+    failures.Fail("check", phase, slot.path + ": " + outcome.failure);
+    return false;
+  }
+  if (chunks) {
+    SetChunk(e, false, saved);
+    std::vector<uint8_t> now;
+    if (!GetChunk(e, false, now) || now != saved) {
+      failures.Fail("check", phase,
+                    slot.path + ": the state saved before the probe did not restore byte for byte");
+      return false;
+    }
+  }
+  return true;
+}
+
+// A file's known state for the probe and its loudness at 22.05 kHz, on an instance of its own:
+// the probe's patch is set once the plug-in's start-up is over, and the fresh instance must pass
+// the probe (a file that plays no notes is stressed with --no-probe).
+bool CalibrateProbe(Slot& slot, FileProbe& file, std::string& error) {
+  AEffect* e = slot.effect;
+  bool patch = false;
+  for (const auto& [name, value] : kProbePatch)
+    if (ParameterIndex(e, name) >= 0) patch = true;
+  if (patch) {
+    const int64_t wait = slot.openedNs + static_cast<int64_t>(kStartUpSeconds * 1e9) - NowNs();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    for (const auto& [name, value] : kProbePatch)
+      if (const int p = ParameterIndex(e, name); p >= 0) e->setParameter(e, p, value);
+  }
+  if (e->flags & effFlagsProgramChunks) GetChunk(e, false, file.known);
+  ProbePlan plan;
+  ProbeOutcome outcome = RunProbe(e, plan);
+  if (!outcome.ok) {
+    error = slot.path +
+            ": a fresh instance fails the probe (--no-probe for a plug-in that plays no notes): " +
+            outcome.failure;
+    return false;
+  }
+  plan.rate = 22050.0;
+  outcome = RunProbe(e, plan);
+  if (!outcome.ok) {
+    error = slot.path + ": a fresh instance fails the probe: " + outcome.failure;
+    return false;
+  }
+  file.lowRatePeakLimit = outcome.peak * kLowRateHeadroom;
+  return true;
+}
+
 bool EditorDisplayUsable() {
   const char* d = std::getenv("DISPLAY");
   return d && *d;
@@ -800,6 +1172,10 @@ bool RunStress(const StressOptions& options, StressReport& report) {
   setenv("XDG_CONFIG_HOME", configPath.c_str(), 1);
 
   std::vector<std::unique_ptr<Slot>> slots;
+  // One probe calibration instance per file, all opened first so their start-ups overlap.
+  std::vector<std::unique_ptr<Slot>> calibration;
+  std::vector<FileProbe> probes(options.plugins.size());
+  std::vector<size_t> fileOf;
   Random setup(ThreadSeed(options.seed, 0));
   for (const std::string& path : options.plugins) {
     void* library = dlopen(path.find('/') == std::string::npos ? ("./" + path).c_str() : path.c_str(),
@@ -815,20 +1191,48 @@ bool RunStress(const StressOptions& options, StressReport& report) {
     }
     VstPluginMainProc entry = nullptr;
     std::memcpy(&entry, &symbol, sizeof entry);
+    auto slot = std::make_unique<Slot>();
+    slot->path = path;
+    slot->entry = entry;
+    std::string error;
+    if (options.probe && !OpenInstance(*slot, -1, error)) {
+      report.failure = error;
+      return false;
+    }
+    calibration.push_back(std::move(slot));
+  }
+  if (options.probe)
+    for (size_t f = 0; f < calibration.size(); ++f) {
+      std::string error;
+      const bool ok = CalibrateProbe(*calibration[f], probes[f], error);
+      CloseInstance(*calibration[f]);
+      if (!ok) {
+        report.failure = error;
+        return false;
+      }
+    }
+  for (size_t f = 0; f < options.plugins.size(); ++f) {
     for (int i = 0; i < options.instancesPerPlugin; ++i) {
       if (slots.size() >= kMaxSlots) break;
       auto slot = std::make_unique<Slot>();
-      slot->path = path;
-      slot->entry = entry;
+      slot->path = options.plugins[f];
+      slot->entry = calibration[f]->entry;
       slot->rate.store(kRates[setup.Int(0, static_cast<int>(std::size(kRates)) - 1)]);
       slot->block.store(kBlocks[setup.Int(0, static_cast<int>(std::size(kBlocks)) - 1)]);
       gSlots[slots.size()] = slot.get();
       std::string error;
-      if (!OpenInstance(*slot, error)) {
+      if (!OpenInstance(*slot, setup.Int(0, 1 << 20), error)) {
         report.failure = error;
         return false;
       }
+      for (const char* name : kProgramNeutralNames)
+        if (const int p = ParameterIndex(slot->effect, name); p >= 0) slot->neutralParams.push_back(p);
+      // The first phase keeps every instance's programs: it checks the fresh ones and the program
+      // selected on opening.
+      slot->snapshot = TakeSnapshot(slot->effect);
+      slot->keep.store(true);
       slots.push_back(std::move(slot));
+      fileOf.push_back(f);
       gSlotCount.store(static_cast<int>(slots.size()));
     }
   }
@@ -852,10 +1256,42 @@ bool RunStress(const StressOptions& options, StressReport& report) {
   threads.emplace_back(LifecycleThread, std::ref(failures), options.seed);
   if (display) threads.emplace_back(EditorThread, std::ref(failures), options.seed, display);
 
+  // Phases of 1 to 3 s; after each, with the storm held, every instance is checked.
+  const int stormThreads = static_cast<int>(threads.size());
+  const double phaseSeconds = std::clamp(options.seconds / 12.0, 1.0, 3.0);
+  Random checks(ThreadSeed(options.seed, 7));
   const auto end = Clock::now() + std::chrono::duration<double>(options.seconds);
-  while (Clock::now() < end && !failures.stop.load())
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  uint64_t phase = 0;
+  while (!failures.stop.load()) {
+    const auto phaseEnd = std::min(end, Clock::now() + std::chrono::duration<double>(phaseSeconds));
+    while (Clock::now() < phaseEnd && !failures.stop.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!gGate.Hold(stormThreads, failures.stop)) break;
+    ++phase;
+    gCount.phases.fetch_add(1, std::memory_order_relaxed);
+    for (size_t i = 0; i < slots.size() && !failures.stop.load(); ++i) {
+      Slot& slot = *slots[i];
+      slot.closing.store(true);
+      std::unique_lock<std::shared_mutex> lock(slot.use);
+      if (slot.effect) {
+        CheckOpenProgram(failures, phase, slot);
+        if (!failures.stop.load() && options.programCheck) CheckProgramsKept(failures, phase, slot);
+        if (!failures.stop.load()) CheckRename(failures, phase, slot);
+        if (!failures.stop.load() && options.probe)
+          ProbeSlot(failures, phase, slot, probes[fileOf[i]], checks);
+        slot.snapshot = TakeSnapshot(slot.effect);
+      }
+      slot.wrote.store(false);
+      slot.selected.store(false);
+      slot.keep.store(checks.Chance(0.5));
+      lock.unlock();
+      slot.closing.store(false);
+    }
+    if (Clock::now() >= end) break;
+    gGate.Release();
+  }
   failures.stop.store(true);
+  gGate.Release();
   for (auto& t : threads) t.join();
   done.store(true);
   watchdog.join();
@@ -885,26 +1321,37 @@ bool RunStress(const StressOptions& options, StressReport& report) {
   report.rateChanges = gCount.rateChanges.load();
   report.reopens = gCount.reopens.load();
   report.audioAllocations = gCount.audioAllocations.load();
+  report.longBlocks = gCount.longBlocks.load();
+  report.floods = gCount.floods.load();
+  report.lateEventBlocks = gCount.lateEvents.load();
+  report.oddRates = gCount.oddRates.load();
+  report.phases = gCount.phases.load();
+  report.probes = gCount.probes.load();
+  report.programChecks = gCount.programChecks.load();
   report.failures = failures.count.load();
   report.failure = failures.first;
   return report.failures == 0;
 }
 
 std::string FormatStressReport(const StressOptions& options, const StressReport& r) {
-  char text[1400];
+  char text[1800];
   std::snprintf(
       text, sizeof text,
       "stress: seed %llu, %.0f s, %zu plug-in file(s)\n"
-      "  instances %llu (reopened %llu, rate/block changes %llu)\n"
-      "  blocks %llu, frames %llu, events %llu\n"
+      "  instances %llu (reopened %llu, rate/block changes %llu, odd rates %llu)\n"
+      "  blocks %llu (longer than announced %llu, with events beyond their end %llu, floods of 10,000+ "
+      "events %llu), frames %llu, events %llu\n"
       "  parameter sets %llu, texts read %llu, program changes %llu, renames %llu\n"
       "  chunks got %llu, set %llu (bad %llu)\n"
       "  editor opens %llu, clicks %llu%s\n"
       "  audio-thread allocations %llu%s\n"
+      "  phases %llu, probes %llu%s, program checks %llu%s\n"
       "  failures %llu\n",
       static_cast<unsigned long long>(options.seed), options.seconds, options.plugins.size(),
       static_cast<unsigned long long>(r.instances), static_cast<unsigned long long>(r.reopens),
-      static_cast<unsigned long long>(r.rateChanges), static_cast<unsigned long long>(r.blocks),
+      static_cast<unsigned long long>(r.rateChanges), static_cast<unsigned long long>(r.oddRates),
+      static_cast<unsigned long long>(r.blocks), static_cast<unsigned long long>(r.longBlocks),
+      static_cast<unsigned long long>(r.lateEventBlocks), static_cast<unsigned long long>(r.floods),
       static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(r.events),
       static_cast<unsigned long long>(r.parameterSets), static_cast<unsigned long long>(r.textReads),
       static_cast<unsigned long long>(r.programChanges), static_cast<unsigned long long>(r.renames),
@@ -912,7 +1359,9 @@ std::string FormatStressReport(const StressOptions& options, const StressReport&
       static_cast<unsigned long long>(r.badChunks), static_cast<unsigned long long>(r.editorOpens),
       static_cast<unsigned long long>(r.clicks), r.editorsTried ? "" : " (no display: editors not opened)",
       static_cast<unsigned long long>(r.audioAllocations),
-      r.allocationsCounted ? "" : " (not counted in this build)",
+      r.allocationsCounted ? "" : " (not counted in this build)", static_cast<unsigned long long>(r.phases),
+      static_cast<unsigned long long>(r.probes), options.probe ? "" : " (--no-probe)",
+      static_cast<unsigned long long>(r.programChecks), options.programCheck ? "" : " (--no-program-check)",
       static_cast<unsigned long long>(r.failures));
   std::string out = text;
   if (!r.failure.empty()) out += "stress: FAILED: " + r.failure + "\n";
@@ -956,6 +1405,10 @@ int StressMain(int argc, char** argv) {
       options.checkAllocations = false;
     } else if (a == "--no-editor") {
       options.editors = false;
+    } else if (a == "--no-probe") {
+      options.probe = false;
+    } else if (a == "--no-program-check") {
+      options.programCheck = false;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr, "thrummel_vsthost: unknown stress option %s (see --help)\n", a.c_str());
       return 2;

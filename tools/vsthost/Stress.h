@@ -3,10 +3,20 @@
 // rendered on an audio thread while other threads, at random moments, set parameters to any value
 // (NaN and infinities too), send MIDI storms, select and rename programs, read every text, get
 // and set good and bad state chunks, open, click through and close editors, change sample rate
-// and block size, and close and reopen instances. Every block is checked (finite, below +12 dBFS,
-// no allocation on the audio thread where the build can count them, no block longer than 100
-// times real time), and at the end every instance must restore a state saved before a storm of
-// refused chunks byte for byte.
+// and block size (odd rates from 1e-30 Hz to 1 MHz too), and close and reopen instances. The audio
+// thread sends events at, beyond and before the end of their block, sometimes 10,000 and more in
+// one block, and processes blocks longer than the block size it announced, in both paths. Every
+// block is checked (finite, below +12 dBFS, no allocation on the audio thread where the build can
+// count them, no block longer than 100 times real time).
+//
+// The run goes in phases. After each, with the storm held, every instance is checked: the program
+// selected right after it was opened is still current after the plug-in's start-up; unless the
+// storm wrote, restored or selected a program on it in that phase (about half of the phases keep
+// each instance's programs: the storm then only sends what cannot), its program names, its bank
+// chunk and its current program are as at the start of the phase; a rename of its current program
+// reads back; and the liveness probe (StressProbe.h), on a known state restored before it and
+// with the instance's own state restored after, finds it playing. At the end every instance must
+// restore a state saved before a storm of refused chunks byte for byte.
 //
 // Each thread draws its actions from a random generator of its own, started from the run's --seed
 // value: the same value gives every thread the same actions again (their interleaving may differ).
@@ -23,6 +33,10 @@ struct StressOptions {
   int instancesPerPlugin = 2;
   bool checkAllocations = true;  // fail on an allocation on the audio thread (where counted)
   bool editors = true;           // open editors when a display is available
+  bool probe = true;             // the liveness probe (off for a plug-in that plays no notes)
+  // The check that a phase which kept an instance's programs left them as they were (off for a
+  // plug-in whose refused chunks change its state by design).
+  bool programCheck = true;
 };
 
 struct StressReport {
@@ -42,6 +56,13 @@ struct StressReport {
   uint64_t rateChanges = 0;
   uint64_t reopens = 0;
   uint64_t audioAllocations = 0;
+  uint64_t longBlocks = 0;       // blocks longer than the announced block size
+  uint64_t floods = 0;           // blocks of 10,000 events or more
+  uint64_t lateEventBlocks = 0;  // blocks with an event at or beyond their end
+  uint64_t oddRates = 0;         // rate changes to an odd rate
+  uint64_t phases = 0;
+  uint64_t probes = 0;
+  uint64_t programChecks = 0;  // phases checked to have kept an instance's programs
   bool allocationsCounted = false;
   bool editorsTried = false;
   uint64_t failures = 0;
@@ -55,7 +76,7 @@ bool RunStress(const StressOptions& options, StressReport& report);
 std::string FormatStressReport(const StressOptions& options, const StressReport& report);
 
 // The command line: thrummel_vsthost --stress SECONDS [--seed N] [--instances N]
-// [--no-allocation-check] [--no-editor] PLUGIN.so [PLUGIN.so ...]. Answers the exit code.
+// [--no-allocation-check] [--no-editor] [--no-probe] [--no-program-check] PLUGIN.so [PLUGIN.so ...]. Answers the exit code.
 int StressMain(int argc, char** argv);
 
 }  // namespace vsthost

@@ -67,16 +67,25 @@ const char kUsage[] =
     "\n"
     "usage: thrummel_vsthost --stress SECONDS [stress options] PLUGIN.so [PLUGIN.so ...]\n"
     "  validation under stress: several instances of each file, rendered on an audio thread while\n"
-    "  other threads set parameters (NaN and infinities too), send MIDI storms, change and rename\n"
-    "  programs, read texts, get and set good and bad chunks, open and click through editors\n"
-    "  (when DISPLAY is set), change rate and block size and reopen instances; every block must be\n"
-    "  finite, below +12 dBFS, allocation-free and within 100x real time, and a saved state must\n"
-    "  restore byte for byte after a storm of refused chunks. Prints a report; exits 1 on the first\n"
-    "  failure, naming the thread, step and seed.\n"
+    "  other threads set parameters (NaN and infinities too), send MIDI storms (events at and beyond\n"
+    "  the end of their block, blocks of 10,000+ events), change and rename programs, read texts,\n"
+    "  get and set good and bad chunks, open and click through editors (when DISPLAY is set),\n"
+    "  change rate (1e-30 Hz to 1 MHz) and block size, process blocks longer than announced and\n"
+    "  reopen instances; every block must be finite, below +12 dBFS, allocation-free and within\n"
+    "  100x real time. The run goes in phases; after each, every instance must keep the program\n"
+    "  selected on opening, keep its program names and bank chunk unless the phase wrote, restored\n"
+    "  or selected one, read back a rename, and pass a probe: a note sounds at its offset, falls\n"
+    "  silent after its note-off, all-notes-off silences a held note (at an ordinary rate, and\n"
+    "  at 8-9 kHz no louder than at 22.05 kHz). At the end a saved state must restore byte for\n"
+    "  byte after a storm of refused chunks. Prints a report; exits 1 on the first failure,\n"
+    "  naming the thread, step and seed.\n"
     "  --seed N             seed of every thread's actions (default 1)\n"
     "  --instances N        instances of each file (default 2, at most 16)\n"
     "  --no-allocation-check  count allocations on the audio thread but do not fail on them\n"
-    "  --no-editor          never open editors\n";
+    "  --no-editor          never open editors\n"
+    "  --no-probe           no liveness probe (for a plug-in that plays no notes)\n"
+    "  --no-program-check   no check that a phase kept programs (for a plug-in whose refused\n"
+    "                       chunks change its state by design)\n";
 
 int Fail(const std::string& text, int code = kFailure) {
   std::fprintf(stderr, "thrummel_vsthost: %s\n", text.c_str());

@@ -1,11 +1,23 @@
-// A bare VST 2.4 synth that misbehaves on purpose, for the stress mode's checks: the environment
-// variable FIXTURE_FAULT says how. "loud": every sample is 10 (+20 dBFS); "nan": every sample is
-// NaN; "allocate": every block allocates; "hang": the tenth block sleeps for five seconds;
-// anything else: silence, and it behaves.
+// A bare VST 2.4 synth that misbehaves on purpose, for the stress mode's checks. Behaving, it
+// plays a sine of 0.25 while a note is held (the last one; an event applies at its offset, one at
+// or beyond the block's end at the end), silent after the note-off, all-notes-off or all-sound-off;
+// it has two programs whose names the host may change.
+// The environment variable FIXTURE_FAULT says how it misbehaves:
+//   "loud": every sample is 10 (+20 dBFS); "nan": every sample is NaN; "allocate": every block
+//   allocates; "hang": the tenth block sleeps for five seconds;
+//   "deaf": after an event at or beyond the end of its block, no later event applies;
+//   "drop": events beyond the first 1,024 of a block are lost;
+//   "rename": a rename is ignored;
+//   "programs": every 200th block renames program 1 by itself;
+//   "startup": the first block half a second after opening selects program 0.
+// Anything else: it behaves.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -17,29 +29,131 @@ struct Faulty {
   AEffect effect{};
   std::string fault;
   int blocks = 0;
+  double rate = 44100.0;
+  double phase = 0.0;
+  int note = -1;  // the held note, -1 none
+  bool deaf = false;
+  // The block's events, applied by the next process call.
+  static constexpr int kQueue = 16384;
+  struct Event {
+    int offset;
+    unsigned char status, data1, data2;
+  } queue[kQueue];
+  int queued = 0;
+  // The programs: the host's threads and the audio thread (with the "programs" and "startup"
+  // faults) share them.
+  std::mutex programs;
+  int program = 0;
+  char names[2][kVstMaxProgNameLen] = {"Init", "Second"};
+  std::chrono::steady_clock::time_point opened = std::chrono::steady_clock::now();
+  bool startupDone = false;
 };
 
 Faulty* Of(AEffect* e) { return static_cast<Faulty*>(e->object); }
 
-VstIntPtr Dispatcher(AEffect* e, VstInt32 op, VstInt32, VstIntPtr, void*, float) {
-  if (op == effClose) delete Of(e);
-  return 0;
+void Apply(Faulty* f, const Faulty::Event& ev) {
+  const int kind = ev.status & 0xF0;
+  if (kind == 0x90 && ev.data2 > 0) {
+    f->note = ev.data1;
+  } else if ((kind == 0x80 || kind == 0x90) && ev.data1 == f->note) {
+    f->note = -1;
+  } else if (kind == 0xB0 && (ev.data1 == 123 || ev.data1 == 120)) {
+    f->note = -1;
+  }
+}
+
+VstIntPtr Dispatcher(AEffect* e, VstInt32 op, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+  Faulty* f = Of(e);
+  std::unique_lock<std::mutex> lock(f->programs, std::defer_lock);
+  if (op != effClose && op != effProcessEvents) lock.lock();
+  switch (op) {
+    case effClose:
+      delete f;
+      return 0;
+    case effSetSampleRate:
+      f->rate = opt;
+      return 0;
+    case effSetProgram:
+      if (value >= 0 && value < 2) f->program = static_cast<int>(value);
+      return 0;
+    case effGetProgram:
+      return f->program;
+    case effSetProgramName:
+      if (ptr && f->fault != "rename")
+        std::snprintf(f->names[f->program], kVstMaxProgNameLen, "%s", static_cast<char*>(ptr));
+      return 0;
+    case effGetProgramName:
+      if (ptr) std::snprintf(static_cast<char*>(ptr), kVstMaxProgNameLen, "%s", f->names[f->program]);
+      return 0;
+    case effGetProgramNameIndexed:
+      if (!ptr || index < 0 || index >= 2) return 0;
+      std::snprintf(static_cast<char*>(ptr), kVstMaxProgNameLen, "%s", f->names[index]);
+      return 1;
+    case effProcessEvents: {
+      const VstEvents* events = static_cast<const VstEvents*>(ptr);
+      if (!events) return 0;
+      for (VstInt32 i = 0; i < events->numEvents; ++i) {
+        const VstEvent* ev = events->events[i];
+        if (!ev || ev->type != kVstMidiType) continue;
+        if (f->fault == "drop" && i >= 1024) break;
+        if (f->queued >= Faulty::kQueue) break;
+        const VstMidiEvent* m = reinterpret_cast<const VstMidiEvent*>(ev);
+        f->queue[f->queued++] = {m->deltaFrames, static_cast<unsigned char>(m->midiData[0]),
+                                 static_cast<unsigned char>(m->midiData[1]),
+                                 static_cast<unsigned char>(m->midiData[2])};
+      }
+      return 1;
+    }
+    default:
+      return 0;
+  }
 }
 
 template <typename T>
 void Render(AEffect* e, T** out, VstInt32 frames) {
   Faulty* f = Of(e);
-  T value = 0;
-  if (f->fault == "loud") value = T(10);
-  if (f->fault == "nan") value = T(std::nan(""));
+  ++f->blocks;
+  if (f->fault == "hang" && f->blocks == 10) std::this_thread::sleep_for(std::chrono::seconds(5));
   if (f->fault == "allocate") {
     volatile char* scratch = new char[64];
     scratch[0] = 1;
     delete[] scratch;
   }
-  if (f->fault == "hang" && ++f->blocks == 10) std::this_thread::sleep_for(std::chrono::seconds(5));
-  for (int c = 0; c < 2; ++c)
-    for (VstInt32 i = 0; i < frames; ++i) out[c][i] = value;
+  if (f->fault == "programs" && f->blocks % 200 == 0) {
+    std::lock_guard<std::mutex> lock(f->programs);
+    std::snprintf(f->names[1], kVstMaxProgNameLen, "Changed");
+  }
+  if (f->fault == "startup" && !f->startupDone &&
+      std::chrono::steady_clock::now() - f->opened > std::chrono::milliseconds(500)) {
+    std::lock_guard<std::mutex> lock(f->programs);
+    f->startupDone = true;
+    f->program = 0;
+  }
+  int next = 0;
+  const double step = (f->rate > 0 && std::isfinite(f->rate)) ? 2.0 * M_PI * 440.0 / f->rate : 0.0;
+  for (VstInt32 i = 0; i < frames; ++i) {
+    while (next < f->queued && std::max(0, f->queue[next].offset) <= i) {
+      if (!f->deaf) Apply(f, f->queue[next]);
+      ++next;
+    }
+    T value = 0;
+    if (f->note >= 0) {
+      value = T(0.25 * std::sin(f->phase));
+      f->phase = std::fmod(f->phase + step, 2.0 * M_PI);
+    }
+    if (f->fault == "loud") value = T(10);
+    if (f->fault == "nan") value = T(std::nan(""));
+    for (int c = 0; c < 2; ++c) out[c][i] = value;
+  }
+  // What lies at or beyond the end applies now (or, when deaf, ends all applying).
+  for (; next < f->queued; ++next) {
+    if (f->fault == "deaf" && !f->deaf) {
+      f->deaf = true;
+      f->note = -1;
+    }
+    if (!f->deaf) Apply(f, f->queue[next]);
+  }
+  f->queued = 0;
 }
 
 void ProcessReplacing(AEffect* e, float**, float** out, VstInt32 frames) { Render(e, out, frames); }
@@ -61,7 +175,7 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
   e.getParameter = GetParameter;
   e.processReplacing = ProcessReplacing;
   e.processDoubleReplacing = ProcessDouble;
-  e.numPrograms = 1;
+  e.numPrograms = 2;
   e.numOutputs = 2;
   e.flags = effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsIsSynth;
   e.uniqueID = VstFourCC('F', 'x', 'F', 'y');

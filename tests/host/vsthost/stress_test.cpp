@@ -1,8 +1,9 @@
 // The test host's stress mode as a user runs it: a well-behaved plug-in passes with a report; a
-// plug-in that misbehaves fails the run, whose report names the --seed value that replays it; bad
-// command lines are refused.
+// plug-in that misbehaves (in a block, or by no longer playing, or by losing its programs) fails
+// the run, whose report names the --seed value that replays it; bad command lines are refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,12 +24,35 @@ RunResult Stress(const std::string& fault, const std::vector<std::string>& args)
 }
 
 TEST(StressMode, AWellBehavedPluginPassesWithAReport) {
-  const RunResult r =
-      Stress("", {"--stress", "1", "--seed", "11", "--no-allocation-check", TEST_PLUGIN, FIXTURE_FAULTY});
+  // The framework's test plug-in plays no notes, and its base state reader applies what a cut chunk
+  // holds: it is stressed without the probe and the program check.
+  const RunResult r = Stress("", {"--stress", "1", "--seed", "11", "--no-allocation-check", "--no-probe",
+                                  "--no-program-check", TEST_PLUGIN, FIXTURE_FAULTY});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("stress: seed 11, 1 s, 2 plug-in file(s)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("failures 0"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("blocks 0,"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("blocks 0 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("probes 0 (--no-probe)"), std::string::npos) << r.out;
+}
+
+TEST(StressMode, APluginThatKeepsPlayingAndKeepsItsProgramsPassesTheChecksOfEveryPhase) {
+  const RunResult r = Stress("", {"--stress", "4", "--seed", "5", "--no-allocation-check", FIXTURE_FAULTY});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("failures 0"), std::string::npos) << r.out;
+  // Every phase probes both instances; some phases keep their programs.
+  unsigned long long phases = 0, probes = 0, checks = 0;
+  const size_t at = r.out.find("  phases ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + at, "  phases %llu, probes %llu, program checks %llu", &phases,
+                        &probes, &checks),
+            3)
+      << r.out;
+  EXPECT_GE(phases, 3u);
+  EXPECT_EQ(probes, 2 * phases);
+  EXPECT_GT(checks, 0u);
+  for (const char* behaviour :
+       {"longer than announced 0,", "beyond their end 0,", "floods of 10,000+ events 0)"})
+    EXPECT_EQ(r.out.find(behaviour), std::string::npos) << behaviour << "\n" << r.out;
 }
 
 struct FaultCase {
@@ -47,12 +71,39 @@ TEST(StressMode, EachMisbehaviourFailsTheRunWithItsSeed) {
 #endif
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.fault);
-    const RunResult r = Stress(c.fault, {"--stress", "20", "--seed", "7", "--no-editor", FIXTURE_FAULTY});
+    // Without the probe, which would find these first.
+    const RunResult r =
+        Stress(c.fault, {"--stress", "20", "--seed", "7", "--no-editor", "--no-probe", FIXTURE_FAULTY});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("FAILED"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("seed 7"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
   }
+}
+
+TEST(StressMode, AnInstanceThatStopsPlayingOrLosesItsProgramsFailsACheckBetweenPhases) {
+  const std::vector<FaultCase> cases = {
+      {"deaf", "never sounded (deaf)"},
+      {"drop", ", 10,000 "},  // found by a probe whose block holds a flood
+      {"rename", "renamed \"Stress 1\" reads back as"},
+      {"programs", "program 1 is now named \"Changed\" (was \"Second\")"},
+      {"startup", "selected right after opening, is no longer the current one after the start-up (now 0)"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const RunResult r = Stress(c.fault, {"--stress", "20", "--seed", "3", "--no-editor", FIXTURE_FAULTY});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("seed 3"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+  }
+}
+
+TEST(StressMode, APluginThatDoesNotPlayTheProbeFailsAtTheStartUnlessTheProbeIsOff) {
+  const RunResult r = Stress("", {"--stress", "1", "--seed", "3", "--no-editor", TEST_PLUGIN});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("a fresh instance fails the probe (--no-probe for a plug-in that plays no notes)"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(StressMode, BadCommandLinesAreRefused) {
@@ -63,6 +114,7 @@ TEST(StressMode, BadCommandLinesAreRefused) {
       {"--stress", "5", "--seed", "1.5", FIXTURE_FAULTY},
       {"--stress", "5", "--instances", "0", FIXTURE_FAULTY},
       {"--stress", "5", "--frobnicate", FIXTURE_FAULTY},
+      {"--stress", "5", "--no-probe=1", FIXTURE_FAULTY},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.back());
