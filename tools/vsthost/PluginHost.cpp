@@ -427,12 +427,41 @@ VstIntPtr PluginHost::Callback(AEffect* effect, VstInt32 opcode, VstInt32 index,
   return sCurrent->OnCallback(effect, opcode, index, value, ptr, opt);
 }
 
-VstIntPtr PluginHost::OnCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+bool CommonHostAnswer(const AEffect* effect, VstInt32 opcode, void* ptr, const char* product,
+                      VstIntPtr* answer) {
   switch (opcode) {
     case audioMasterVersion:
-      return 2400;
+      *answer = 2400;
+      return true;
     case audioMasterCurrentId:
-      return mEffect ? mEffect->uniqueID : 0;
+      *answer = effect ? effect->uniqueID : 0;
+      return true;
+    case audioMasterGetVendorString:
+      CopyBounded(ptr, "Thrummel", kVstMaxVendorStrLen);
+      *answer = 1;
+      return true;
+    case audioMasterGetProductString:
+      CopyBounded(ptr, product, kVstMaxProductStrLen);
+      *answer = 1;
+      return true;
+    case audioMasterGetVendorVersion:
+      *answer = 1000;
+      return true;
+    case audioMasterCanDo:
+      *answer = 0;
+      if (ptr)
+        for (const char* text : kHostCanDo)
+          if (std::strcmp(static_cast<const char*>(ptr), text) == 0) *answer = 1;
+      return true;
+    default:
+      return false;
+  }
+}
+
+VstIntPtr PluginHost::OnCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+  VstIntPtr answer = 0;
+  if (CommonHostAnswer(mEffect, opcode, ptr, "thrummel_vsthost", &answer)) return answer;
+  switch (opcode) {
     case audioMasterWantMidi:
       ++mCounts.wantMidi;
       return 1;
@@ -447,20 +476,6 @@ VstIntPtr PluginHost::OnCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr,
       return VstIntPtr(mSampleRate);
     case audioMasterGetBlockSize:
       return mBlockSize;
-    case audioMasterGetVendorString:
-      CopyBounded(ptr, "Thrummel", kVstMaxVendorStrLen);
-      return 1;
-    case audioMasterGetProductString:
-      CopyBounded(ptr, "thrummel_vsthost", kVstMaxProductStrLen);
-      return 1;
-    case audioMasterGetVendorVersion:
-      return 1000;
-    case audioMasterCanDo: {
-      if (!ptr) return 0;
-      for (const char* text : kHostCanDo)
-        if (std::strcmp(static_cast<const char*>(ptr), text) == 0) return 1;
-      return 0;
-    }
     case audioMasterAutomate:
       ++mCounts.automate;
       return 1;

@@ -101,4 +101,11 @@ class PluginHost {
   CallbackCounts mCounts;
 };
 
+// The callback answers every host of this tool gives alike: the VST version, the vendor, the
+// product (`product`), the vendor version, the host's can-dos and the current effect's id (that
+// of `effect`, 0 before VSTPluginMain has returned). True, with *answer set, when `opcode` is one
+// of them. Any thread.
+bool CommonHostAnswer(const AEffect* effect, VstInt32 opcode, void* ptr, const char* product,
+                      VstIntPtr* answer);
+
 }  // namespace vsthost

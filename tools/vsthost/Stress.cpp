@@ -26,6 +26,7 @@
 
 #include "platform/VstAbi.h"
 #include "tools/vsthost/AllocationCounter.h"
+#include "tools/vsthost/PluginHost.h"
 #include "tools/vsthost/StressProbe.h"
 
 namespace vsthost {
@@ -199,19 +200,12 @@ struct Counters {
 };
 Counters gCount;
 
-void CopyBounded(void* dst, const char* text, size_t capacity) {
-  if (!dst || capacity == 0) return;
-  std::snprintf(static_cast<char*>(dst), capacity, "%s", text);
-}
-
 VstIntPtr StressCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
   allocation::Pause pause;  // the host's own work is not the plug-in's allocation
+  VstIntPtr answer = 0;
+  if (CommonHostAnswer(effect, opcode, ptr, "thrummel_vsthost stress", &answer)) return answer;
   Slot* slot = effect ? SlotOf(effect) : nullptr;
   switch (opcode) {
-    case audioMasterVersion:
-      return 2400;
-    case audioMasterCurrentId:
-      return effect ? effect->uniqueID : 0;
     case audioMasterWantMidi:
     case audioMasterAutomate:
     case audioMasterBeginEdit:
@@ -231,23 +225,6 @@ VstIntPtr StressCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, 
       return static_cast<VstIntPtr>(slot ? slot->rate.load() : 44100.0);
     case audioMasterGetBlockSize:
       return slot ? slot->block.load() : 512;
-    case audioMasterGetVendorString:
-      CopyBounded(ptr, "Thrummel", kVstMaxVendorStrLen);
-      return 1;
-    case audioMasterGetProductString:
-      CopyBounded(ptr, "thrummel_vsthost stress", kVstMaxProductStrLen);
-      return 1;
-    case audioMasterGetVendorVersion:
-      return 1000;
-    case audioMasterCanDo:
-      if (!ptr) return 0;
-      return (std::strcmp(static_cast<const char*>(ptr), "sendVstEvents") == 0 ||
-              std::strcmp(static_cast<const char*>(ptr), "sendVstMidiEvent") == 0 ||
-              std::strcmp(static_cast<const char*>(ptr), "receiveVstEvents") == 0 ||
-              std::strcmp(static_cast<const char*>(ptr), "receiveVstMidiEvent") == 0 ||
-              std::strcmp(static_cast<const char*>(ptr), "sendVstTimeInfo") == 0)
-                 ? 1
-                 : 0;
     default:
       return 0;
   }
