@@ -166,6 +166,9 @@ struct Slot {
   std::atomic<bool> keep{false};
   std::atomic<bool> wrote{false};
   std::atomic<bool> selected{false};
+  // The editor had input this phase: the plug-in handles it on a thread of its own, maybe after
+  // the phase has ended, so the next phase counts as having written and selected a program too.
+  std::atomic<bool> clicked{false};
   ProgramSnapshot snapshot;  // at the start of the phase (checks only)
   // The program selected right after effOpen (-1: checked, or none) and when (steady ns).
   int openProgram = -1;
@@ -206,11 +209,17 @@ VstIntPtr StressCallback(AEffect* effect, VstInt32 opcode, VstInt32, VstIntPtr, 
   if (CommonHostAnswer(effect, opcode, ptr, "thrummel_vsthost stress", &answer)) return answer;
   Slot* slot = effect ? SlotOf(effect) : nullptr;
   switch (opcode) {
-    case audioMasterWantMidi:
     case audioMasterAutomate:
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
     case audioMasterUpdateDisplay:
+      // The plug-in changed a parameter or a program by itself (from its editor, say).
+      if (slot) {
+        slot->wrote.store(true);
+        slot->selected.store(true);
+      }
+      return 1;
+    case audioMasterWantMidi:
     case audioMasterSizeWindow:
       return 1;
     case audioMasterGetTime:
@@ -782,6 +791,7 @@ void EditorThread(Failures& failures, uint64_t seed, Display* display) {
     if (clicks) {
       slot.wrote.store(true);
       slot.selected.store(true);
+      slot.clicked.store(true);
     }
     for (int i = 0; i < actions && !failures.stop.load() && !gGate.Pausing(); ++i) {
       Dispatch(e, effEditIdle);
@@ -1258,8 +1268,9 @@ bool RunStress(const StressOptions& options, StressReport& report) {
           ProbeSlot(failures, phase, slot, probes[fileOf[i]], checks);
         slot.snapshot = TakeSnapshot(slot.effect);
       }
-      slot.wrote.store(false);
-      slot.selected.store(false);
+      const bool clicked = slot.clicked.exchange(false);
+      slot.wrote.store(clicked);
+      slot.selected.store(clicked);
       slot.keep.store(checks.Chance(0.5));
       lock.unlock();
       slot.closing.store(false);
