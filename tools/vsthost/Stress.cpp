@@ -975,12 +975,22 @@ int ParameterIndex(AEffect* e, const char* name) {
 
 // Unless something wrote or selected a program this phase, the programs are as at its start:
 // every name, the bank chunk byte for byte and the current program.
+// The plug-in's own timers (keypad entry, a program button's repeat) run on while the storm is
+// held, and say so through the host callback: the state is read before the marks, so a change the
+// reading saw is one the marks saw too.
 void CheckProgramsKept(Failures& failures, uint64_t phase, Slot& slot) {
   AEffect* e = slot.effect;
-  if (!slot.snapshot.valid || slot.wrote.load() || slot.selected.load()) return;
-  gCount.programChecks.fetch_add(1, std::memory_order_relaxed);
+  if (!slot.snapshot.valid) return;
   const ProgramSnapshot now = TakeSnapshot(e);
+  if (slot.wrote.load() || slot.selected.load()) return;
   const ProgramSnapshot& was = slot.snapshot;
+  // A timer's change is reported just after it is made: a difference is a fault only when no
+  // report follows it.
+  if (now.current != was.current || now.names != was.names || now.bank != was.bank) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (slot.wrote.load() || slot.selected.load()) return;
+  }
+  gCount.programChecks.fetch_add(1, std::memory_order_relaxed);
   const std::string what = slot.path + ": with no program written, restored or selected, ";
   if (now.current != was.current) {
     failures.Fail("check", phase,
@@ -1266,11 +1276,13 @@ bool RunStress(const StressOptions& options, StressReport& report) {
         if (!failures.stop.load()) CheckRename(failures, phase, slot);
         if (!failures.stop.load() && options.probe)
           ProbeSlot(failures, phase, slot, probes[fileOf[i]], checks);
-        slot.snapshot = TakeSnapshot(slot.effect);
       }
+      // The marks start again before the next phase's snapshot is taken: a change the plug-in
+      // makes by itself in between marks the next phase rather than being lost.
       const bool clicked = slot.clicked.exchange(false);
       slot.wrote.store(clicked);
       slot.selected.store(clicked);
+      if (slot.effect) slot.snapshot = TakeSnapshot(slot.effect);
       slot.keep.store(checks.Chance(0.5));
       lock.unlock();
       slot.closing.store(false);
