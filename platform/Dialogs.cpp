@@ -48,6 +48,19 @@ void EndHelper(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
+
+// Starts argv[0] (looked up in PATH) with the given descriptor actions, which it destroys; -1
+// when it cannot be started. Never a shell: the arguments reach the program as they are.
+pid_t Spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(actions);
+  return rc == 0 ? pid : -1;
+}
 }  // namespace
 
 HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop,
@@ -60,15 +73,9 @@ HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = Spawn(argv, &actions);
   close(fds[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     close(fds[0]);
     return result;
   }
@@ -164,14 +171,8 @@ bool StartUnwaited(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
+  const pid_t pid = Spawn(argv, &actions);
+  if (pid < 0) return false;
   Unwaited& helpers = UnwaitedHelpers();
   std::lock_guard<std::mutex> lock(helpers.mutex);
   helpers.pids.push_back(pid);

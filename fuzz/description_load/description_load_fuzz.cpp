@@ -21,6 +21,7 @@
 
 #include "tests/lice/png/png_writer.h"
 #include "tests/support/BarePlug.h"
+#include "tests/support/XmlDepth.h"
 #include "tests/support/graphics_fakes.h"
 #include "wdl/IPlug/IPlugXML.h"
 
@@ -52,21 +53,6 @@ std::string Description(const uint8_t* data, size_t size) {
   text += parts[4];
   if (text.size() > kMaxRecipeText) text.resize(kMaxRecipeText);
   return text;
-}
-
-// The element depth of a parsed document, walked without recursion.
-int ParsedDepth(const TiXmlNode* document) {
-  int deepest = 0;
-  std::vector<std::pair<const TiXmlNode*, int>> pending{{document, 0}};
-  while (!pending.empty()) {
-    const auto [node, depth] = pending.back();
-    pending.pop_back();
-    const int here = depth + (node->ToElement() ? 1 : 0);
-    deepest = std::max(deepest, here);
-    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
-      pending.emplace_back(child, here);
-  }
-  return deepest;
 }
 
 void WritePngFile(const std::string& path, int w, int h, bool alpha) {

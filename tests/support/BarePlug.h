@@ -3,18 +3,10 @@
 
 #include "wdl/IPlug/IPlugBase.h"
 
-// A plug-in whose nParams parameters are left as built (no type yet), for the loader to
-// initialise, with nPresets preset slots.
-class BarePlug : public IPlugBase {
+// The host as a plug-in base without a wrapper sees it: no transport, no time, no window to resize.
+class HostlessPlugBase : public IPlugBase {
  public:
-  explicit BarePlug(int nParams, int nPresets = 1)
-      : IPlugBase(nullptr, nParams, "0-2+0", nPresets, "Test", "Test", "Maker", "", "", 0x0100, 0x54657374,
-                  0x4d616b72, IPlugGUID(), 0, true, true, "Instrument", false) {}
-
-  void BeginInformHostOfParamChange(int) override {}
-  void InformHostOfParamChange(int, double) override {}
-  void EndInformHostOfParamChange(int) override {}
-  void InformHostOfProgramChange() override {}
+  using IPlugBase::IPlugBase;
   int GetSamplePos() override { return 0; }
   double GetTempo() override { return 0.0; }
   double GetCurrentBeat() override { return 0.0; }
@@ -22,6 +14,20 @@ class BarePlug : public IPlugBase {
   void GetTimeSig(int* n, int* d) override { *n = *d = 0; }
   void ResizeGraphics(int, int) override {}
   void HostSpecificInit() override {}
+};
+
+// A plug-in whose nParams parameters are left as built (no type yet), for the loader to
+// initialise, with nPresets preset slots.
+class BarePlug : public HostlessPlugBase {
+ public:
+  explicit BarePlug(int nParams, int nPresets = 1)
+      : HostlessPlugBase(nullptr, nParams, "0-2+0", nPresets, "Test", "Test", "Maker", "", "", 0x0100,
+                         0x54657374, 0x4d616b72, IPlugGUID(), 0, true, true, "Instrument", false) {}
+
+  void BeginInformHostOfParamChange(int) override {}
+  void InformHostOfParamChange(int, double) override {}
+  void EndInformHostOfParamChange(int) override {}
+  void InformHostOfProgramChange() override {}
   bool SendMidiMsg(IMidiMsg*) override { return true; }
   bool SendMidiMsgs(WDL_TypedBuf<IMidiMsg>*) override { return true; }
 };

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/BarePlug.h"
 #include "tests/support/graphics_fakes.h"
 #include "wdl/IPlug/IPlugBase.h"
 
@@ -34,12 +35,12 @@ struct PlugArgs {
   const char* name = "ThrummelStereo";
 };
 
-class RecordingBasePlug : public IPlugBase {
+class RecordingBasePlug : public HostlessPlugBase {
  public:
   explicit RecordingBasePlug(const PlugArgs& a = PlugArgs(), IPlugResources* res = nullptr)
-      : IPlugBase(res, a.nParams, a.channels, a.nPresets, a.name, "Product", "Quillmar",
-                  "https://example.invalid", "support@example.invalid", a.version, 0x57717435, 0x514c4d52,
-                  MakeGUID(), 0, true, a.chunks, a.type, a.mapping) {}
+      : HostlessPlugBase(res, a.nParams, a.channels, a.nPresets, a.name, "Product", "Quillmar",
+                         "https://example.invalid", "support@example.invalid", a.version, 0x57717435,
+                         0x514c4d52, MakeGUID(), 0, true, a.chunks, a.type, a.mapping) {}
 
   static IPlugGUID MakeGUID() {
     IPlugGUID g;
@@ -84,13 +85,6 @@ class RecordingBasePlug : public IPlugBase {
   void InformHostOfParamChange(int i, double v) override { automation.emplace_back(i, v); }
   void EndInformHostOfParamChange(int i) override { calls.push_back("end:" + std::to_string(i)); }
   void InformHostOfProgramChange() override { calls.push_back("program"); }
-  int GetSamplePos() override { return 0; }
-  double GetTempo() override { return 0.0; }
-  double GetCurrentBeat() override { return 0.0; }
-  bool IsPlaying() override { return false; }
-  void GetTimeSig(int* n, int* d) override { *n = *d = 0; }
-  void ResizeGraphics(int, int) override {}
-  void HostSpecificInit() override {}
   bool SendMidiMsg(IMidiMsg* m) override {
     sentMidi.push_back(*m);
     return true;

@@ -9,24 +9,10 @@
 #include <vector>
 
 #include "tests/framework/loader/loader_fixture.h"
+#include "tests/support/XmlDepth.h"
 #include "wdl/IPlug/XMLNesting.h"
 
 namespace {
-
-// The element depth of a parsed document, walked without recursion.
-int ParsedDepth(const TiXmlNode* document) {
-  int deepest = 0;
-  std::vector<std::pair<const TiXmlNode*, int>> pending{{document, 0}};
-  while (!pending.empty()) {
-    const auto [node, depth] = pending.back();
-    pending.pop_back();
-    const int here = depth + (node->ToElement() ? 1 : 0);
-    deepest = std::max(deepest, here);
-    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
-      pending.emplace_back(child, here);
-  }
-  return deepest;
-}
 
 std::string Repeat(const std::string& unit, int count) {
   std::string text;
