@@ -35,7 +35,7 @@ struct StressOptions {
   bool editors = true;           // open editors when a display is available
   bool probe = true;             // the liveness probe (off for a plug-in that plays no notes)
   // The check that a phase which kept an instance's programs left them as they were (off for a
-  // plug-in whose refused chunks change its state by design).
+  // plug-in whose refused chunks still change its state).
   bool programCheck = true;
 };
 

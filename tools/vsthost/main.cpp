@@ -85,7 +85,7 @@ const char kUsage[] =
     "  --no-editor          never open editors\n"
     "  --no-probe           no liveness probe (for a plug-in that plays no notes)\n"
     "  --no-program-check   no check that a phase kept programs (for a plug-in whose refused\n"
-    "                       chunks change its state by design)\n";
+    "                       chunks still change its state)\n";
 
 int Fail(const std::string& text, int code = kFailure) {
   std::fprintf(stderr, "thrummel_vsthost: %s\n", text.c_str());
