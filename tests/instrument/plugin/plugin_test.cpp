@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -925,15 +926,9 @@ using KnobClickTest = PlugFixture;
 // click without movement pushes the knob's value: that must be the host's value, not the
 // engine's, or a mere click writes automation.
 TEST_F(KnobClickTest, AClickWithoutMovementSendsTheHostItsOwnValue) {
-  auto store = PreferenceStore::ForDomain("com.quillmar.vst.ThrummelStereo");
-  store->SetBool("FirstUseDialogShow", true);  // no first-use dialog holding the mouse
-  store->Synchronize();
-  ComponentOptions options;
+  SkipFirstUseDialog();
   // Parameter 7 is an integer 0..127 in the stand-in description.
-  options.extraControls =
-      "<control class=\"IKnobMultiControl\" x=\"100\" y=\"100\" direction=\"Vertical\" gearing=\"3\">"
-      "<resource fn=\"wheel.png\" stacks=\"65\" stack_direction=\"Vertical\"/>"
-      "<param_binding id=\"7\"/></control>\n";
+  const ComponentOptions options = WithKnob(7);
   Make(options);
   Initialise();
   IGraphics* g = plug->GetGUI();
@@ -968,14 +963,7 @@ class LFOSpeedGreyTest : public PlugFixture {
 
   void SetUp() override {
     PlugFixture::SetUp();
-    auto store = PreferenceStore::ForDomain("com.quillmar.vst.ThrummelStereo");
-    store->SetBool("FirstUseDialogShow", true);  // no first-use dialog holding the mouse
-    store->Synchronize();
-    // The LFO speed knob as the instrument has it.
-    options.extraControls =
-        "<control class=\"IKnobMultiControl\" x=\"100\" y=\"100\" direction=\"Vertical\" gearing=\"3\">"
-        "<resource fn=\"wheel.png\" stacks=\"65\" stack_direction=\"Vertical\"/>"
-        "<param_binding id=\"32\"/></control>\n";
+    SkipFirstUseDialog();
   }
 
   // What a drag on the knob does, through the editor's hit test: whether the knob and the host
@@ -1019,7 +1007,7 @@ class LFOSpeedGreyTest : public PlugFixture {
     for (const char* d = digits; *d; ++d) plug->OnKeyDown(*d, nullptr);
   }
 
-  ComponentOptions options;
+  const ComponentOptions options = WithKnob(Thrumplug::kLFOSpeed);  // as the instrument has it
 };
 
 TEST_F(LFOSpeedGreyTest, TheKnobIsDeadWhileSyncIsOnAfterEveryRoadThatChangesIt) {
@@ -1220,6 +1208,100 @@ TEST_F(LFOSpeedGreyTest, TheKnobIsDeadWhileSyncIsOnAfterEveryRoadThatChangesIt) 
     EXPECT_EQ(KnobTakesDrags(), !c.dead);
     Close();
   }
+}
+
+// A long walk of random roads on one instance: after every step the knob takes drags exactly
+// when the value the host reads for 34 is 0 and, outside compare, the engine's own sync rate
+// agrees with the host's.
+TEST_F(LFOSpeedGreyTest, ARandomWalkOfRoadsKeepsTheKnobWithTheHostsValue) {
+  Make(options);
+  Initialise();
+  Program(kSynced);
+  const std::vector<uint8_t> bank85 = Chunk(0), program85 = Chunk(1);
+  const std::string patch85 = Exported("85.mid");
+  Program(0);
+  const std::vector<uint8_t> bank0 = Chunk(0), program0 = Chunk(1);
+  const std::string patch0 = Exported("0.mid");
+  const int programs[] = {0, 1, 84, 85, 94, 97};
+  std::mt19937 random(26);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int synced = 0, free = 0;
+  for (int step = 0; step < 400; ++step) {
+    const int road = pick(12);
+    const int program = programs[pick(6)];
+    const float rate = static_cast<float>(pick(16)) / 15.0f;
+    SCOPED_TRACE("step " + std::to_string(step) + " road " + std::to_string(road));
+    switch (road) {
+      case 0:
+        Program(program);
+        break;
+      case 1: {
+        const char digits[] = {static_cast<char>('0' + program / 10), static_cast<char>('0' + program % 10),
+                               0};
+        Keys(digits);
+        break;
+      }
+      case 2: {
+        const int id = pick(2) ? Thrumplug::kProgramUp : Thrumplug::kProgramDown;
+        Editor(id, pick(2) ? 1.0 : 0.5);
+        Editor(id, 0.0);
+        break;
+      }
+      case 3:
+        Midi(0xC0, static_cast<uint8_t>(program), 0);
+        Block();
+        break;
+      case 4:
+        Midi(0xB0, 18, static_cast<uint8_t>(pick(16)));
+        Block();
+        break;
+      case 5:
+        SetParam(Thrumplug::kLFOSyncRate, rate);
+        break;
+      case 6:
+        Editor(Thrumplug::kLFOSyncRate, rate);
+        break;
+      case 7:
+        SetParam(Thrumplug::kCompare, GetParam(Thrumplug::kCompare) != 0.0f ? 0.0f : 1.0f);
+        break;
+      case 8:
+        switch (pick(4)) {
+          case 0:
+            SetChunk(0, bank85);
+            break;
+          case 1:
+            SetChunk(0, bank0);
+            break;
+          case 2:
+            SetChunk(1, program85);
+            break;
+          default:
+            SetChunk(1, program0);
+            break;
+        }
+        break;
+      case 9:
+        Import(pick(2) ? patch85 : patch0);
+        break;
+      case 10:
+        Editor(Thrumplug::kRestore, 0.5);
+        break;
+      default:
+        Block();
+        break;
+    }
+    const float host = GetParam(Thrumplug::kLFOSyncRate);
+    (host != 0.0f ? synced : free) += 1;
+    ASSERT_EQ(KnobTakesDrags(), host == 0.0f) << host;
+    if (GetParam(Thrumplug::kCompare) == 0.0f) {
+      IPlugBase::IMutexLock lock(plug);
+      const float engine = plug->GetParameterManager().GetValue(Thrumplug::kLFOSyncRate);
+      ASSERT_EQ(engine != 0.0f, host != 0.0f) << engine << " " << host;
+    }
+  }
+  // The walk went both ways many times.
+  EXPECT_GT(synced, 50);
+  EXPECT_GT(free, 50);
 }
 
 using MappingTest = PlugFixture;
