@@ -1017,7 +1017,7 @@ TEST_F(LFOSpeedGreyTest, TheKnobIsDeadWhileSyncIsOnAfterEveryRoadThatChangesIt) 
   ASSERT_EQ(PRESET_MANAGER::FactoryPreset[1 * 34 + 31], 0);
   // Each case starts on a new instance after start-up on program 0 (sync "Off", the knob live)
   // unless it says otherwise. Cases that end on "Off" first turn sync on through the host's
-  // setParameter, the one road that grayed the knob out before.
+  // setParameter, so that the knob starts grayed out.
   struct Case {
     const char* road;
     std::function<void()> beforeStartUp;  // null: nothing
@@ -1038,6 +1038,12 @@ TEST_F(LFOSpeedGreyTest, TheKnobIsDeadWhileSyncIsOnAfterEveryRoadThatChangesIt) 
        },
        false},
       {"editor's menu on", nullptr, true, [&] { Editor(Thrumplug::kLFOSyncRate, kSync4th); }, true},
+      {"mapping server off", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         plug->SetParamValue(Thrumplug::kLFOSyncRate, 0.0f);
+       },
+       false},
       {"host program 85", nullptr, true, [&] { Program(kSynced); }, true},
       {"host program 84", nullptr, true,
        [&] {
