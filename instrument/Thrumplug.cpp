@@ -159,7 +159,7 @@ void Thrumplug::OnParamChange(int id) {
   if (!p) return;
   switch (id) {
     case kLFOSyncRate:
-      if (mGraphics) mGraphics->GrayOutControl(kLFOSpeed, p->GetNormalized() != 0.0);
+      FollowLFOSync();
       break;
     case kRestore: {
       // Only the editor's restore button, which asked first, restores. A host write (a generic
@@ -268,10 +268,16 @@ void Thrumplug::OnParamChange(int id, float value) {
     if (id == kPotControl) StupidKnob::mRotary.store(value > 0.5f, std::memory_order_relaxed);
     if (id == kMappingSelect) mTapperlineMapping.store(value != 0.0f, std::memory_order_relaxed);
   }
+  if (id == kLFOSyncRate) FollowLFOSync();
   if (id == kLFOIndicator) {
     if (p) p->SetNormalized(value);
     if (mGraphics) mGraphics->SetParameterFromGUI(kLFOIndicator, value >= 0.5f ? 0.0 : 1.0);
   }
+}
+
+void Thrumplug::FollowLFOSync() {
+  const IParam* sync = GetParam(kLFOSyncRate);
+  if (mGraphics && sync) mGraphics->GrayOutControl(kLFOSpeed, sync->GetNormalized() != 0.0);
 }
 
 // --- status, start-up ---

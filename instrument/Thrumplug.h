@@ -146,6 +146,13 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
  private:
   // Passes parameter id to the engine when it exists and can be automated.
   void UpdateSynthParameter(int id);
+  // Grays the LFO speed controls (32) out while the LFO runs in time with the host, 34 not 0,
+  // from the value parameter 34 holds now. Every road that changes 34 ends here: the host's, the
+  // editor's and the mapping server's through OnParamChange (int); program changes, state
+  // restores, imports, restores, compare and the deferred start-up through the engine's
+  // OnParamChange (int, float). Any thread, the audio thread too (a MIDI program change):
+  // graying only stores a flag and marks the controls dirty.
+  void FollowLFOSync();
   void ProgramStep(int id);
   void WriteModeChanged();
   void StorePressed();

@@ -51,6 +51,12 @@ inline std::string Parameter(int id) {
       return head +
              "name=\"Resonance\" type=\"double\" min=\"0\" max=\"1\" step=\"0.01\" def=\"0.5\" "
              "units_ascii=\"176\"/>";
+    case 32:
+      return head + "name=\"LFO Speed\" type=\"int\" min=\"0\" max=\"127\" def=\"64\"/>";
+    case 34:
+      return head +
+             "name=\"LFO Sync Rate\" type=\"enum\" max=\"15\" def=\"0\"><display value=\"0\" name=\"Off\"/>"
+             "<display value=\"10\" name=\"4th\"/></parameter>";
     case 48:
     case 53:
     case 54:

@@ -107,6 +107,23 @@ class PlugFixture : public ::testing::Test {
 
   PRESET_MANAGER& Presets() { return *plug->GetPresetManager(); }
 
+  // A description with a knob of parameter id at (100, 100), 24 x 90 pixels, dragged vertically.
+  static ComponentOptions WithKnob(int id) {
+    ComponentOptions options;
+    options.extraControls =
+        "<control class=\"IKnobMultiControl\" x=\"100\" y=\"100\" direction=\"Vertical\" gearing=\"3\">"
+        "<resource fn=\"wheel.png\" stacks=\"65\" stack_direction=\"Vertical\"/>"
+        "<param_binding id=\"" +
+        std::to_string(id) + "\"/></control>\n";
+    return options;
+  }
+  // Instances made from now on show no first-use dialog holding the mouse.
+  static void SkipFirstUseDialog() {
+    auto store = PreferenceStore::ForDomain("com.quillmar.vst.ThrummelStereo");
+    store->SetBool("FirstUseDialogShow", true);
+    store->Synchronize();
+  }
+
   TempFolder tmp;
   dialogs::Programs noPrograms;
   std::shared_ptr<ManualUILoopClock> clock = std::make_shared<ManualUILoopClock>();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -925,15 +926,9 @@ using KnobClickTest = PlugFixture;
 // click without movement pushes the knob's value: that must be the host's value, not the
 // engine's, or a mere click writes automation.
 TEST_F(KnobClickTest, AClickWithoutMovementSendsTheHostItsOwnValue) {
-  auto store = PreferenceStore::ForDomain("com.quillmar.vst.ThrummelStereo");
-  store->SetBool("FirstUseDialogShow", true);  // no first-use dialog holding the mouse
-  store->Synchronize();
-  ComponentOptions options;
+  SkipFirstUseDialog();
   // Parameter 7 is an integer 0..127 in the stand-in description.
-  options.extraControls =
-      "<control class=\"IKnobMultiControl\" x=\"100\" y=\"100\" direction=\"Vertical\" gearing=\"3\">"
-      "<resource fn=\"wheel.png\" stacks=\"65\" stack_direction=\"Vertical\"/>"
-      "<param_binding id=\"7\"/></control>\n";
+  const ComponentOptions options = WithKnob(7);
   Make(options);
   Initialise();
   IGraphics* g = plug->GetGUI();
@@ -956,6 +951,363 @@ TEST_F(KnobClickTest, AClickWithoutMovementSendsTheHostItsOwnValue) {
     }
     EXPECT_EQ(GetParam(7), hostValue);
   }
+}
+
+// The LFO speed knob (32) takes no input while the LFO runs in time with the host (34 not 0),
+// after every road that changes 34. Factory program 85 ("WowTalk Bass") runs in time with
+// quarter notes (sync "4th", stored byte 24 clocks); programs 0, 1 and 84 do not (sync "Off").
+class LFOSpeedGreyTest : public PlugFixture {
+ protected:
+  static constexpr int kSynced = 85, kFree = 84;
+  static constexpr float kSync4th = 10.0f / 15.0f;  // the host's value of "4th"
+
+  void SetUp() override {
+    PlugFixture::SetUp();
+    SkipFirstUseDialog();
+  }
+
+  // What a drag on the knob does, through the editor's hit test: whether the knob and the host
+  // parameter move. It drags towards the middle, so a knob at either end moves as well.
+  bool KnobTakesDrags() {
+    IGraphics* g = plug->GetGUI();
+    const float before = GetParam(Thrumplug::kLFOSpeed);
+    const int to = before > 0.5f ? 165 : 125;
+    IMouseMod left(true);
+    g->OnMouseDown(112, 145, &left);
+    g->OnMouseDrag(112, to, &left);
+    g->OnMouseUp(112, to);
+    return GetParam(Thrumplug::kLFOSpeed) != before;
+  }
+
+  void Program(int n) { effect->dispatcher(effect, effSetProgram, 0, n, nullptr, 0.0f); }
+  void Block() { Render(64); }
+  std::vector<uint8_t> Chunk(int index) {
+    void* data = nullptr;
+    const VstIntPtr size = effect->dispatcher(effect, effGetChunk, index, 0, &data, 0.0f);
+    return size > 0 ? std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size)
+                    : std::vector<uint8_t>();
+  }
+  void SetChunk(int index, std::vector<uint8_t> chunk) {
+    effect->dispatcher(effect, effSetChunk, index, static_cast<VstIntPtr>(chunk.size()), chunk.data(), 0.0f);
+  }
+  // The current program as a patch file.
+  std::string Exported(const char* name) {
+    const std::string path = tmp / name;
+    IPlugBase::IMutexLock lock(plug);
+    Presets().ExportPreset(path.c_str(), DUMP_SINGLE, PRODUCT_RACK);
+    return path;
+  }
+  void Import(const std::string& path) {
+    IPlugBase::IMutexLock lock(plug);
+    Presets().ImportPreset(path.c_str());
+  }
+  void Editor(int id, double normalized) { plug->SetParameterFromGUI(id, normalized, WDL_String("")); }
+  void Keys(const char* digits) {
+    SetParam(Thrumplug::kAlwaysKeypadEntry, 1.0f);
+    for (const char* d = digits; *d; ++d) plug->OnKeyDown(*d, nullptr);
+  }
+
+  const ComponentOptions options = WithKnob(Thrumplug::kLFOSpeed);  // as the instrument has it
+};
+
+TEST_F(LFOSpeedGreyTest, TheKnobIsDeadWhileSyncIsOnAfterEveryRoadThatChangesIt) {
+  ASSERT_EQ(PRESET_MANAGER::FactoryPreset[kSynced * 34 + 31], 24);
+  ASSERT_EQ(PRESET_MANAGER::FactoryPreset[kFree * 34 + 31], 0);
+  ASSERT_EQ(PRESET_MANAGER::FactoryPreset[0 * 34 + 31], 0);
+  ASSERT_EQ(PRESET_MANAGER::FactoryPreset[1 * 34 + 31], 0);
+  // Each case starts on a new instance after start-up on program 0 (sync "Off", the knob live)
+  // unless it says otherwise. Cases that end on "Off" first turn sync on through the host's
+  // setParameter, so that the knob starts grayed out.
+  struct Case {
+    const char* road;
+    std::function<void()> beforeStartUp;  // null: nothing
+    bool startUp;
+    std::function<void()> then;
+    bool dead;
+  } cases[] = {
+      {"a new instance, sync at its default Off", nullptr, false, [] {}, false},
+      {"start-up on program 0", nullptr, true, [] {}, false},
+      {"start-up on the host's program 85", [&] { Program(kSynced); }, true, [] {}, true},
+      {"start-up after the host's sync on, program 0", [&] { SetParam(Thrumplug::kLFOSyncRate, kSync4th); },
+       true, [] {}, false},
+      {"host setParameter on", nullptr, true, [&] { SetParam(Thrumplug::kLFOSyncRate, kSync4th); }, true},
+      {"host setParameter off", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         SetParam(Thrumplug::kLFOSyncRate, 0.0f);
+       },
+       false},
+      {"editor's menu on", nullptr, true, [&] { Editor(Thrumplug::kLFOSyncRate, kSync4th); }, true},
+      {"mapping server off", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         plug->SetParamValue(Thrumplug::kLFOSyncRate, 0.0f);
+       },
+       false},
+      {"host program 85", nullptr, true, [&] { Program(kSynced); }, true},
+      {"host program 84", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         Program(kFree);
+       },
+       false},
+      {"keypad 85", nullptr, true, [&] { Keys("85"); }, true},
+      {"keypad 84", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         Keys("84");
+       },
+       false},
+      {"program button up, 84 to 85", nullptr, true,
+       [&] {
+         Program(kFree);
+         Editor(Thrumplug::kProgramUp, 1.0);
+         Editor(Thrumplug::kProgramUp, 0.0);
+       },
+       true},
+      {"program button up, 0 to 1", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         Editor(Thrumplug::kProgramUp, 1.0);
+         Editor(Thrumplug::kProgramUp, 0.0);
+       },
+       false},
+      {"program button down, 95 to 85", nullptr, true,
+       [&] {
+         Program(95);
+         Editor(Thrumplug::kProgramDown, 0.5);
+         Editor(Thrumplug::kProgramDown, 0.0);
+       },
+       true},
+      {"MIDI program change 85", nullptr, true,
+       [&] {
+         Midi(0xC0, kSynced, 0);
+         Block();
+       },
+       true},
+      {"MIDI program change 84", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         Midi(0xC0, kFree, 0);
+         Block();
+       },
+       false},
+      {"MIDI sync controller 10", nullptr, true,
+       [&] {
+         Midi(0xB0, 18, 10);
+         Block();
+       },
+       true},
+      {"MIDI sync controller 0", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         Midi(0xB0, 18, 0);
+         Block();
+       },
+       false},
+      {"bank chunk on program 85", nullptr, true,
+       [&] {
+         Program(kSynced);
+         const std::vector<uint8_t> chunk = Chunk(0);
+         Program(0);
+         SetChunk(0, chunk);
+       },
+       true},
+      {"bank chunk on program 0", nullptr, true,
+       [&] {
+         const std::vector<uint8_t> chunk = Chunk(0);
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         SetChunk(0, chunk);
+       },
+       false},
+      {"program chunk on program 85", nullptr, true,
+       [&] {
+         Program(kSynced);
+         const std::vector<uint8_t> chunk = Chunk(1);
+         Program(0);
+         SetChunk(1, chunk);
+       },
+       true},
+      {"program chunk on program 0", nullptr, true,
+       [&] {
+         const std::vector<uint8_t> chunk = Chunk(1);
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         SetChunk(1, chunk);
+       },
+       false},
+      {"import of program 85", nullptr, true,
+       [&] {
+         Program(kSynced);
+         const std::string patch = Exported("85.mid");
+         Program(0);
+         Import(patch);
+       },
+       true},
+      {"import of program 0", nullptr, true,
+       [&] {
+         const std::string patch = Exported("0.mid");
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         Import(patch);
+       },
+       false},
+      {"restore of program 85", nullptr, true,
+       [&] {
+         Program(kSynced);
+         SetParam(Thrumplug::kLFOSyncRate, 0.0f);
+         Editor(Thrumplug::kRestore, 0.5);
+       },
+       true},
+      {"restore of program 0", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         Editor(Thrumplug::kRestore, 0.5);
+       },
+       false},
+      {"restore of all programs, to program 0", nullptr, true,
+       [&] {
+         Program(kSynced);
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         Editor(Thrumplug::kRestore, 1.0);
+       },
+       false},
+      {"compare on program 85", nullptr, true,
+       [&] {
+         Program(kSynced);
+         SetParam(Thrumplug::kLFOSyncRate, 0.0f);
+         SetParam(Thrumplug::kCompare, 1.0f);
+       },
+       true},
+      {"compare on program 0", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         SetParam(Thrumplug::kCompare, 1.0f);
+       },
+       false},
+      // While comparing, a change of 34 reaches the controls but not the sound; compare off plays
+      // the edited sound again.
+      {"compare off, edited on", nullptr, true,
+       [&] {
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         SetParam(Thrumplug::kCompare, 1.0f);
+         SetParam(Thrumplug::kLFOSyncRate, 0.0f);
+         SetParam(Thrumplug::kCompare, 0.0f);
+       },
+       true},
+      {"compare off, edited off", nullptr, true,
+       [&] {
+         Program(kSynced);
+         SetParam(Thrumplug::kLFOSyncRate, 0.0f);
+         SetParam(Thrumplug::kCompare, 1.0f);
+         SetParam(Thrumplug::kLFOSyncRate, kSync4th);
+         SetParam(Thrumplug::kCompare, 0.0f);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    Make(options);
+    ASSERT_FALSE(plug->GetGUI()->IsModal());
+    if (c.beforeStartUp) c.beforeStartUp();
+    if (c.startUp) Initialise();
+    c.then();
+    EXPECT_EQ(GetParam(Thrumplug::kLFOSyncRate) != 0.0f, c.dead) << GetParam(Thrumplug::kLFOSyncRate);
+    EXPECT_EQ(KnobTakesDrags(), !c.dead);
+    Close();
+  }
+}
+
+// A long walk of random roads on one instance: after every step the knob takes drags exactly
+// when the value the host reads for 34 is 0 and, outside compare, the engine's own sync rate
+// agrees with the host's.
+TEST_F(LFOSpeedGreyTest, ARandomWalkOfRoadsKeepsTheKnobWithTheHostsValue) {
+  Make(options);
+  Initialise();
+  Program(kSynced);
+  const std::vector<uint8_t> bank85 = Chunk(0), program85 = Chunk(1);
+  const std::string patch85 = Exported("85.mid");
+  Program(0);
+  const std::vector<uint8_t> bank0 = Chunk(0), program0 = Chunk(1);
+  const std::string patch0 = Exported("0.mid");
+  const int programs[] = {0, 1, 84, 85, 94, 97};
+  std::mt19937 random(26);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int synced = 0, free = 0;
+  for (int step = 0; step < 400; ++step) {
+    const int road = pick(12);
+    const int program = programs[pick(6)];
+    const float rate = static_cast<float>(pick(16)) / 15.0f;
+    SCOPED_TRACE("step " + std::to_string(step) + " road " + std::to_string(road));
+    switch (road) {
+      case 0:
+        Program(program);
+        break;
+      case 1: {
+        const char digits[] = {static_cast<char>('0' + program / 10), static_cast<char>('0' + program % 10),
+                               0};
+        Keys(digits);
+        break;
+      }
+      case 2: {
+        const int id = pick(2) ? Thrumplug::kProgramUp : Thrumplug::kProgramDown;
+        Editor(id, pick(2) ? 1.0 : 0.5);
+        Editor(id, 0.0);
+        break;
+      }
+      case 3:
+        Midi(0xC0, static_cast<uint8_t>(program), 0);
+        Block();
+        break;
+      case 4:
+        Midi(0xB0, 18, static_cast<uint8_t>(pick(16)));
+        Block();
+        break;
+      case 5:
+        SetParam(Thrumplug::kLFOSyncRate, rate);
+        break;
+      case 6:
+        Editor(Thrumplug::kLFOSyncRate, rate);
+        break;
+      case 7:
+        SetParam(Thrumplug::kCompare, GetParam(Thrumplug::kCompare) != 0.0f ? 0.0f : 1.0f);
+        break;
+      case 8:
+        switch (pick(4)) {
+          case 0:
+            SetChunk(0, bank85);
+            break;
+          case 1:
+            SetChunk(0, bank0);
+            break;
+          case 2:
+            SetChunk(1, program85);
+            break;
+          default:
+            SetChunk(1, program0);
+            break;
+        }
+        break;
+      case 9:
+        Import(pick(2) ? patch85 : patch0);
+        break;
+      case 10:
+        Editor(Thrumplug::kRestore, 0.5);
+        break;
+      default:
+        Block();
+        break;
+    }
+    const float host = GetParam(Thrumplug::kLFOSyncRate);
+    (host != 0.0f ? synced : free) += 1;
+    ASSERT_EQ(KnobTakesDrags(), host == 0.0f) << host;
+    if (GetParam(Thrumplug::kCompare) == 0.0f) {
+      IPlugBase::IMutexLock lock(plug);
+      const float engine = plug->GetParameterManager().GetValue(Thrumplug::kLFOSyncRate);
+      ASSERT_EQ(engine != 0.0f, host != 0.0f) << engine << " " << host;
+    }
+  }
+  // The walk went both ways many times.
+  EXPECT_GT(synced, 50);
+  EXPECT_GT(free, 50);
 }
 
 using MappingTest = PlugFixture;

@@ -1,6 +1,8 @@
 // Closing instances while their deferred start-up and status tick fire on the UI loop's own
-// thread; audio blocks while a preference write waits for the store's file lock. Which of the two gets the instance mutex first varies from run to run; under the
-// sanitizer builds a callback that used a member already destroyed would be reported.
+// thread; audio blocks while a preference write waits for the store's file lock; MIDI program
+// changes graying a knob out on the audio thread while the editor's thread hit-tests it. Which
+// thread gets the instance mutex first varies from run to run; under the sanitizer builds a
+// callback that used a member already destroyed, or a race, would be reported.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -14,6 +16,8 @@
 
 #include "tests/instrument/plugin/plugin_fixture.h"
 #include "tests/support/Eventually.h"
+#include "wdl/IPlug/IControl.h"
+#include "wdl/IPlug/IGraphics.h"
 
 using PlugCloseRaceTest = PlugFixture;
 
@@ -115,4 +119,45 @@ TEST_F(PlugPreferenceWriteTest, AudioRendersWhileAPreferenceWriteWaitsForTheStor
   EXPECT_TRUE(rendered);
   EXPECT_TRUE(tookEffect);
   EXPECT_EQ(whileLocked, "0");
+}
+
+using LFOSpeedGreyThreadsTest = PlugFixture;
+
+// MIDI program changes gray the LFO speed knob out and back from the audio thread (program 85 runs
+// in time with the host, 84 does not) while the editor's thread hit-tests the knob and looks for
+// dirty controls: under the thread sanitizer a graying that did more than store would be
+// reported. The last program decides.
+TEST_F(LFOSpeedGreyThreadsTest, MidiProgramChangesGrayTheKnobWhileTheEditorHitTests) {
+  SkipFirstUseDialog();
+  Make(WithKnob(Thrumplug::kLFOSpeed));
+  Initialise();
+  IGraphics* g = plug->GetGUI();
+  const int knob = g->GetMouseControlIdx(112, 145);
+  ASSERT_EQ(g->GetControl(knob)->mBinding.GetParamIdx(0), Thrumplug::kLFOSpeed);
+  auto programChange = [&](uint8_t program) {
+    {
+      IPlugBase::IMutexLock lock(plug);
+      Midi(0xC0, program, 0);
+    }
+    Render(64);
+  };
+  std::atomic<bool> running{true};
+  std::atomic<int> hitsOnKnob{0};
+  std::thread editor([&] {
+    IRECT dirty;
+    while (running.load()) {
+      const int idx = g->GetMouseControlIdx(112, 145);
+      if (idx == knob) hitsOnKnob.fetch_add(1);
+      g->IsDirty(&dirty);
+    }
+  });
+  std::thread audio([&] {
+    for (int i = 0; i < 400; ++i) programChange(i % 2 ? 85 : 84);
+    running.store(false);
+  });
+  audio.join();
+  editor.join();
+  EXPECT_NE(g->GetMouseControlIdx(112, 145), knob);  // last on 85
+  programChange(84);
+  EXPECT_EQ(g->GetMouseControlIdx(112, 145), knob);
 }

@@ -1,5 +1,6 @@
 // What the host's and the audio thread call on the instrument's controls allocates nothing: the
-// keyboard's host notes, octave and note queue, and temporary texts on the display.
+// keyboard's host notes, octave and note queue, temporary texts on the display, and the engine's
+// reports of the LFO sync rate, which gray the LFO speed knob out and back.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "instrument/Keyboard.h"
 #include "instrument/LCDText.h"
 #include "platform/UILoop.h"
+#include "tests/instrument/plugin/plugin_fixture.h"
 #include "tests/support/graphics_fakes.h"
 #include "tools/vsthost/AllocationCounter.h"
 
@@ -75,4 +77,24 @@ TEST(NoAllocation, PersistentProgramNamesOnTheDisplay) {
   }
   EXPECT_EQ(allocations, 0u);
   EXPECT_STREQ(line->GetBinding().GetStringValue(0).Get(), "Nineteen chars long");
+}
+
+// A MIDI program change reports the new program's sync rate from the audio thread.
+using NoAllocationPlug = PlugFixture;
+TEST_F(NoAllocationPlug, SyncRateReportsGrayingTheLFOSpeedKnob) {
+  SkipFirstUseDialog();
+  Make(WithKnob(Thrumplug::kLFOSpeed));
+  Initialise();
+  IGraphics* g = plug->GetGUI();
+  const int knob = g->GetMouseControlIdx(112, 145);
+  ASSERT_TRUE(vsthost::allocation::CountsThisThread());
+  const float reports[] = {10.0f / 15.0f, 0.0f, 1.0f, 0.0f, 1.0f / 15.0f};
+  uint64_t allocations = 0;
+  {
+    Scope c;
+    for (const float report : reports) plug->OnParamChange(Thrumplug::kLFOSyncRate, report);
+    allocations = c.Count();
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_NE(g->GetMouseControlIdx(112, 145), knob);  // the last report is on: grayed
 }
