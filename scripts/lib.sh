@@ -22,3 +22,27 @@ run_x() {
     "$@"
   fi
 }
+
+# Runs a command (its arguments after the first) with TMPDIR set to a fresh folder of its own, and
+# fails when the command fails or leaves something behind: anything in that folder, or a name in
+# /tmp matching the glob $1 (for programs that write there whatever TMPDIR says) that was not
+# there before. No other program may make such names in /tmp meanwhile.
+run_leaving_no_temp_files() {
+  local pattern=$1 tmp before after left status=0
+  shift
+  before=$(compgen -G "/tmp/$pattern" | sort || true)
+  tmp=$(mktemp -d)
+  TMPDIR=$tmp "$@" || status=$?
+  after=$(compgen -G "/tmp/$pattern" | sort || true)
+  left=$(
+    find "$tmp" -mindepth 1 -maxdepth 1
+    comm -13 <(echo "$before") <(echo "$after")
+  )
+  rm -rf "$tmp"
+  if [ -n "$left" ]; then
+    echo "temp files left behind:"
+    echo "$left" | sed 's/^/  /'
+    [ "$status" -ne 0 ] || status=1
+  fi
+  return "$status"
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the test host's stress mode on both plug-in files of the sanitizer builds (made by
 # scripts/sanitizers.sh): under ASan+UBSan and under TSan, each with a fixed seed and with a seed
-# from the date (printed in the report, so a failure can be replayed with --seed).
+# from the date (printed in the report, so a failure can be replayed with --seed). A run that
+# leaves anything in its temp folder fails.
 # Usage: scripts/stress.sh [seconds]   (default 30)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -18,7 +19,7 @@ for build in build-asan build-tsan; do
     echo "== stress: $build, seed $seed, ${secs}s"
     if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         LSAN_OPTIONS=suppressions=$top/scripts/lsan.supp TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        run_x "$host" --stress "$secs" --seed "$seed" --instances 2 \
+        run_leaving_no_temp_files 'thrummel-stress-*' run_x "$host" --stress "$secs" --seed "$seed" --instances 2 \
         "$dir/vst/ThrummelStereo.so" "$dir/vst/Thrummel.so"; then
       echo "stress: FAILED on $build with seed $seed (replay: $host --stress $secs --seed $seed ...)"
       status=1

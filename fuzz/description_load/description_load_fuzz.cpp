@@ -6,13 +6,11 @@
 // deep nesting and the size limit: 0x01, a repeat count n (two bytes, low first), then five parts
 // separated by 0x01 bytes, head, open, middle, close and tail; the description is head, n times
 // open, middle, n times close, tail (missing parts are empty), cut at kMaxRecipeText bytes.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,6 +19,7 @@
 
 #include "tests/lice/png/png_writer.h"
 #include "tests/support/BarePlug.h"
+#include "tests/support/MemoryFile.h"
 #include "tests/support/XmlDepth.h"
 #include "tests/support/graphics_fakes.h"
 #include "wdl/IPlug/IPlugXML.h"
@@ -71,30 +70,40 @@ void WritePngFile(const std::string& path, int w, int h, bool alpha) {
   WritePng(path, s);
 }
 
-// A scratch folder holding the description file and a few bitmaps the descriptions name.
-const std::string& Folder() {
-  // Never destroyed: the exit handler that removes the folder runs after static destructors.
-  static const std::string& folder = *new std::string([] {
-    char tmpl[] = "/tmp/thrummel-description-fuzz-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) {
-      std::fprintf(stderr, "cannot make a scratch folder\n");
-      std::abort();
-    }
-    std::string path = made;
-    WritePngFile(path + "/bg.png", 40, 30, false);
-    WritePngFile(path + "/knob.png", 8, 48, true);   // 6 frames of 8 x 8, vertical
-    WritePngFile(path + "/strip.png", 24, 6, true);  // 4 frames of 6 x 6, horizontal
-    WritePngFile(path + "/handle.png", 6, 4, true);
-    WritePngFile(path + "/one.png", 1, 1, false);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(Folder(), ignored);
-    });
-    return path;
-  }());
-  return folder;
+using BitmapFiles = std::map<std::string, std::unique_ptr<MemoryFile>>;
+
+// The bitmaps the descriptions name, each in a file in memory: no run leaves a file behind,
+// however libFuzzer ends it (its time limit and crashes skip exit handlers).
+const BitmapFiles& Bitmaps() {
+  static const BitmapFiles files = [] {
+    BitmapFiles made;
+    auto add = [&](const char* name, int w, int h, bool alpha) {
+      auto file = std::make_unique<MemoryFile>(name);
+      WritePngFile(file->Path(), w, h, alpha);
+      made.emplace(name, std::move(file));
+    };
+    add("bg.png", 40, 30, false);
+    add("knob.png", 8, 48, true);   // 6 frames of 8 x 8, vertical
+    add("strip.png", 24, 6, true);  // 4 frames of 6 x 6, horizontal
+    add("handle.png", 6, 4, true);
+    add("one.png", 1, 1, false);
+    return made;
+  }();
+  return files;
 }
+
+// The test editor, finding the bitmaps a description names among those files (by the exact name,
+// as in a folder holding only them).
+class FuzzEditor : public TestEditor {
+ public:
+  explicit FuzzEditor(IPlugBase* plug) : TestEditor(plug, kEditorSize, kEditorSize) {}
+  LICE_IBitmap* OSLoadBitmap(int, const char* name) override {
+    ++osLoads;
+    const BitmapFiles& files = Bitmaps();
+    const auto found = name ? files.find(name) : files.end();
+    return found == files.end() ? nullptr : LICE_LoadPNG(found->second->Path().c_str());
+  }
+};
 
 void Exercise(TestEditor* editor) {
   IRECT all(0, 0, kEditorSize, kEditorSize);
@@ -125,21 +134,18 @@ void Exercise(TestEditor* editor) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = Folder() + "/description.xml";
+  static MemoryFile description("description-fuzz-input");
   const std::string text = Description(data, size);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  if (!description.Assign(text.data(), text.size())) return 0;
   try {
-    IPlugXML xml(path.c_str());
+    IPlugXML xml(description.Path().c_str());
     if (xml.Root() && ParsedDepth(xml.Root()->Parent()) > IPlugXML::kMaxNesting) {
       std::fprintf(stderr, "a description nested deeper than the limit was parsed\n");
       std::abort();
     }
     if (xml.NParams() > kMaxParams) return 0;
     BarePlug plug(xml.NParams());
-    auto editor = std::make_unique<TestEditor>(&plug, kEditorSize, kEditorSize, Folder());
+    auto editor = std::make_unique<FuzzEditor>(&plug);
     xml.InitialiseParameters(&plug);
     xml.InitialiseControls(&plug, editor.get(), nullptr);
     // The plug-in owns the editor from here on, and the editor every control.

@@ -6,27 +6,21 @@
 // mutated inputs get past the loader's checksum test into the chunk contents and the image data
 // (random mutations nearly always break a CRC, and the loader refuses the file at that chunk).
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 #include <zlib.h>
 
+#include "tests/support/MemoryFile.h"
 #include "wdl/lice/lice.h"
 #include "wdl/lice/lice_png.h"
 
 namespace {
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/thrummel-png-fuzz-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    std::atexit([] { unlink(ScratchPath().c_str()); });
-    return std::string(tmpl);
-  }();
-  return path;
+// The loader reads a file by name: each input goes to one file in memory, reused, so that no
+// run leaves a file behind, however libFuzzer ends it (its time limit and crashes skip exit handlers).
+MemoryFile& Scratch() {
+  static MemoryFile file("png-fuzz-input");
+  return file;
 }
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -73,12 +67,9 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = ScratchPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  LICE_IBitmap* bmp = LICE_LoadPNG(path.c_str());
+  MemoryFile& file = Scratch();
+  if (!file.Assign(data, size)) return 0;
+  LICE_IBitmap* bmp = LICE_LoadPNG(file.Path().c_str());
   if (bmp) {
     LICE_MemBitmap dest(16, 16);
     const int frame = size ? data[0] : 0;

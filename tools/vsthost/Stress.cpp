@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -27,6 +27,7 @@
 #include "platform/VstAbi.h"
 #include "tools/vsthost/AllocationCounter.h"
 #include "tools/vsthost/PluginHost.h"
+#include "tools/vsthost/RunFolder.h"
 #include "tools/vsthost/StressProbe.h"
 
 namespace vsthost {
@@ -884,7 +885,7 @@ void LifecycleThread(Failures& failures, uint64_t seed) {
   }
 }
 
-void Watchdog(Failures& failures, const std::atomic<bool>& done) {
+void Watchdog(Failures& failures, const std::atomic<bool>& done, RunFolder& folder) {
   while (!done.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int n = gSlotCount.load();
@@ -897,6 +898,8 @@ void Watchdog(Failures& failures, const std::atomic<bool>& done) {
                      "stress: FAILED (seed %llu): %s: a block took more than %.0f times real time (hang)\n",
                      static_cast<unsigned long long>(failures.seed), slot.path.c_str(), kHangFactor);
         std::fflush(stderr);
+        // Neither way out runs destructors.
+        folder.Remove();
         // THRUMMEL_TRAP_HANGS=1 stops the process here instead, so a debugger shows every thread.
         if (const char* trap = std::getenv("THRUMMEL_TRAP_HANGS"); trap && trap[0] == '1') __builtin_trap();
         std::_Exit(1);
@@ -1154,18 +1157,25 @@ bool RunStress(const StressOptions& options, StressReport& report) {
   gTime.timeSigDenominator = 4;
   gTime.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid;
 
-  // Dialog helpers must never start from a synthetic click: search an empty folder for programs.
-  const std::string emptyPath =
-      (std::filesystem::temp_directory_path() / "thrummel-stress-no-helpers").string();
-  std::error_code ignored;
-  std::filesystem::create_directories(emptyPath, ignored);
+  // The run's own folder, removed on every way out of the run (the watchdog's too). In it, an
+  // empty folder PATH names, so that dialog helpers never start from a synthetic click, and the
+  // folder the plug-ins keep their preferences in (random parameter values reach them) instead
+  // of the user's.
+  RunFolder folder;
+  {
+    std::string error;
+    if (!folder.Make("thrummel-stress-", error)) {
+      report.failure = error;
+      return false;
+    }
+  }
+  const std::string emptyPath = folder.Path() + "/no-helpers";
+  const std::string configPath = folder.Path() + "/config";
+  if (mkdir(emptyPath.c_str(), 0700) != 0 || mkdir(configPath.c_str(), 0700) != 0) {
+    report.failure = "cannot make a folder in " + folder.Path() + ": " + std::strerror(errno);
+    return false;
+  }
   setenv("PATH", emptyPath.c_str(), 1);
-  // Preferences the plug-ins store (random parameter values reach them) go to a folder of the
-  // run's own, never to the user's.
-  const std::string configPath =
-      (std::filesystem::temp_directory_path() / ("thrummel-stress-config-" + std::to_string(getpid())))
-          .string();
-  std::filesystem::create_directories(configPath, ignored);
   setenv("XDG_CONFIG_HOME", configPath.c_str(), 1);
 
   std::vector<std::unique_ptr<Slot>> slots;
@@ -1244,7 +1254,7 @@ bool RunStress(const StressOptions& options, StressReport& report) {
   report.allocationsCounted = allocation::Available();
 
   std::atomic<bool> done{false};
-  std::thread watchdog(Watchdog, std::ref(failures), std::cref(done));
+  std::thread watchdog(Watchdog, std::ref(failures), std::cref(done), std::ref(folder));
   AudioThread audio(failures, options.seed, options.checkAllocations && allocation::Available());
   std::vector<std::thread> threads;
   threads.emplace_back([&] { audio.Run(); });
@@ -1303,7 +1313,6 @@ bool RunStress(const StressOptions& options, StressReport& report) {
   for (auto& slot : slots) CloseInstance(*slot);
   gSlotCount.store(0);
   if (display) XCloseDisplay(display);
-  std::filesystem::remove_all(configPath, ignored);
 
   report.instances = gCount.instances.load();
   report.blocks = gCount.blocks.load();

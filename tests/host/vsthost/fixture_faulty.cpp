@@ -9,8 +9,12 @@
 //   "drop": events beyond the first 1,024 of a block are lost;
 //   "rename": a rename is ignored;
 //   "programs": every 200th block renames program 1 by itself;
-//   "startup": the first block half a second after opening selects program 0.
+//   "startup": the first block half a second after opening selects program 0;
+//   "prefs" (no fault): opening writes faulty/prefs in $XDG_CONFIG_HOME, as a plug-in storing
+//   its preferences there does.
 // Anything else: it behaves.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -69,6 +73,16 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 op, VstInt32 index, VstIntPtr value, v
   switch (op) {
     case effClose:
       delete f;
+      return 0;
+    case effOpen:
+      if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && f->fault == "prefs") {
+        const std::string folder = std::string(config) + "/faulty";
+        mkdir(folder.c_str(), 0700);
+        if (FILE* prefs = std::fopen((folder + "/prefs").c_str(), "wb")) {
+          std::fputs("opened\n", prefs);
+          std::fclose(prefs);
+        }
+      }
       return 0;
     case effSetSampleRate:
       f->rate = opt;

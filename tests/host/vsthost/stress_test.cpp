@@ -3,24 +3,47 @@
 // the run, whose report names the --seed value that replays it; bad command lines are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host/vsthost/ToolRunner.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 using testing_tools::RunResult;
 using testing_tools::RunTool;
 using testing_tools::TempDir;
 
-RunResult Stress(const std::string& fault, const std::vector<std::string>& args) {
+// Variables set for the run only, beside FIXTURE_FAULT.
+using Environment = std::vector<std::pair<const char*, std::string>>;
+
+RunResult Stress(const std::string& fault, const std::vector<std::string>& args,
+                 const Environment& env = {}) {
   TempDir dir;
   setenv("FIXTURE_FAULT", fault.c_str(), 1);
+  std::vector<std::unique_ptr<ScopedEnv>> scoped;
+  for (const auto& [name, value] : env) scoped.push_back(std::make_unique<ScopedEnv>(name, value.c_str()));
   RunResult r = RunTool(VSTHOST_EXE, args, dir);
+  scoped.clear();
   unsetenv("FIXTURE_FAULT");
   return r;
+}
+
+// The names in a folder, sorted, one a line (none: empty).
+std::string Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& name : names) out += name + "\n";
+  return out;
 }
 
 TEST(StressMode, AWellBehavedPluginPassesWithAReport) {
@@ -104,6 +127,49 @@ TEST(StressMode, APluginThatDoesNotPlayTheProbeFailsAtTheStartUnlessTheProbeIsOf
   EXPECT_NE(r.err.find("a fresh instance fails the probe (--no-probe for a plug-in that plays no notes)"),
             std::string::npos)
       << r.err;
+}
+
+// However a run ends, the temp folder and the user's configuration folder hold nothing it made:
+// the helper-less PATH folder and the preferences the plug-ins store live in a folder of the
+// run's own, removed at the end.
+TEST(StressMode, EveryRunLeavesTheTempFolderAndTheUsersConfigurationAsItFoundThem) {
+  struct EndCase {
+    const char* end;
+    const char* fault;
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const std::vector<EndCase> cases = {
+      {"passes, the plug-in storing preferences",
+       "prefs",
+       {"--stress", "1", "--seed", "11", "--no-allocation-check", "--no-probe", "--no-program-check",
+        "--no-editor", FIXTURE_FAULTY},
+       0},
+      {"fails in a block",
+       "loud",
+       {"--stress", "20", "--seed", "7", "--no-editor", "--no-probe", FIXTURE_FAULTY},
+       1},
+      {"hangs (the watchdog ends the process)",
+       "hang",
+       {"--stress", "20", "--seed", "7", "--no-editor", "--no-probe", FIXTURE_FAULTY},
+       1},
+      {"fails the probe before the storm",
+       "",
+       {"--stress", "1", "--seed", "3", "--no-editor", TEST_PLUGIN},
+       1},
+      {"cannot load a file", "", {"--stress", "1", "/nonexistent/plugin.so"}, 1},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.end);
+    TempDir dir;
+    const std::string temp = dir / "temp", config = dir / "config";
+    std::filesystem::create_directory(temp);
+    std::filesystem::create_directory(config);
+    const RunResult r = Stress(c.fault, c.args, {{"TMPDIR", temp}, {"XDG_CONFIG_HOME", config}});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(Names(temp), "");
+    EXPECT_EQ(Names(config), "");
+  }
 }
 
 TEST(StressMode, BadCommandLinesAreRefused) {

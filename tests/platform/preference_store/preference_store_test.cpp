@@ -11,11 +11,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -292,28 +292,6 @@ TEST_F(Store, OneSharedStorePerDomainInTheTestingFolder) {
   PreferenceStore::SetFolderForTesting("");
   EXPECT_EQ(PreferenceStore::CurrentFolder(), PreferenceStore::DefaultFolder());
 }
-
-// Restores an environment variable when the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : mName(name) {
-    if (const char* old = std::getenv(name)) mOld = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (mOld)
-      setenv(mName, mOld->c_str(), 1);
-    else
-      unsetenv(mName);
-  }
-
- private:
-  const char* mName;
-  std::optional<std::string> mOld;
-};
 
 TEST(StoreFolder, FollowsXdgConfigHomeElseHomeDotConfig) {
   struct Case {
