@@ -81,29 +81,44 @@ int FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() ? -1 : static_cast<int>(std::min(a.size(), b.size()));
 }
 
-// For every parameter at several values: set (with the controllers) at 44.1 kHz and then a rate
-// change renders bit for bit as a new instance set at the new rate.
+// For every parameter at several values: set (with the controllers) at one rate and then a rate
+// change, with or without a note sounding at the change, renders bit for bit as a new instance
+// set at the new rate.
 TEST(RateChangeTest, EverySettingMadeBeforeAChangeActsAsInANewInstanceAtTheNewRate) {
-  for (float rate : {48000.0f, 96000.0f, 22050.0f}) {
+  struct CHANGE {
+    float from, to;
+    bool sounding;  // a note sounds when the rate changes
+  };
+  const CHANGE changes[] = {{44100.0f, 48000.0f, false}, {44100.0f, 96000.0f, false},
+                            {44100.0f, 22050.0f, false}, {96000.0f, 44100.0f, false},
+                            {48000.0f, 96000.0f, true},  {44100.0f, 22050.0f, true}};
+  for (const CHANGE& change : changes) {
     for (int id = 0; id < 48; ++id) {
       if (id == kUnusedParameterId) continue;
       for (float value : {0.0f, 0.4f, 1.0f}) {
-        SCOPED_TRACE(testing::Message() << rate << " Hz, parameter " << id << " at " << value);
+        SCOPED_TRACE(testing::Message()
+                     << change.from << " Hz to " << change.to << " Hz" << (change.sounding ? " mid-note" : "")
+                     << ", parameter " << id << " at " << value);
         TestEngine before;
         before.record = false;
+        before.SetSampleRate(change.from);
         SetPatch(before, id, value);
         SendControllers(before);
-        std::vector<float> l(256), r(256);
+        if (change.sounding) before.AddMidiEvent(MidiEvent{0x90, 40, 127, 100});
+        std::vector<float> l(2048), r(2048);
         float* out[2] = {l.data(), r.data()};
-        before.Process(nullptr, out, 256);  // the controllers arrive at 44.1 kHz
-        before.SetSampleRate(rate);
+        before.Process(nullptr, out, 2048);  // the controllers (and the note) at the first rate
+        if (change.sounding) {
+          ASSERT_GT(Peak(l), 0.0f);
+        }
+        before.SetSampleRate(change.to);
         TestEngine fresh;
         fresh.record = false;
-        fresh.SetSampleRate(rate);
+        fresh.SetSampleRate(change.to);
         SetPatch(fresh, id, value);
-        const std::vector<float> expected = RenderPhrase(fresh, rate, true);
+        const std::vector<float> expected = RenderPhrase(fresh, change.to, true);
         ASSERT_GT(Peak(expected), 0.01f);
-        ASSERT_EQ(FirstDifference(RenderPhrase(before, rate, false), expected), -1);
+        ASSERT_EQ(FirstDifference(RenderPhrase(before, change.to, false), expected), -1);
       }
     }
   }
