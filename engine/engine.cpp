@@ -195,6 +195,9 @@ void Thrummel::_ProcessController(uint8 controller, uint8 value) {
 
 void Thrummel::SetSampleRate(float rate) {
   if (!std::isfinite(rate) || rate <= 0.0f) return;
+  // The rate the engine already has is no change: the sound goes on as it is. (The constructor's
+  // call finds no tables yet and builds them.)
+  if (mRateTables != nullptr && rate == mSampleRate.load(std::memory_order_relaxed)) return;
   // Below kMinRenderRate the tables (the oscillators' increments, the filters' coefficients)
   // would leave their working range: the engine renders as if at that rate, and reports the
   // host's rate as set.

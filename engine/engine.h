@@ -62,6 +62,9 @@ class Thrummel {
   // Not while a block renders (the plug-in serialises the two). A rate that is not finite or not
   // positive is ignored. The engine renders as if at kMinRenderRate below that rate (and reports
   // the rate set). Every rate change starts the sound afresh, as a new instance at that rate.
+  // Every setting then acts in seconds at the new rate as it does in a new instance; the
+  // controllers (wheel, bend, breath, aftertouch, sustain pedal) stay. The rate the engine
+  // already has changes nothing.
   virtual void SetSampleRate(float rate);
   // Rendering does not depend on the host block size.
   virtual void SetBlockSize(int blockSize);

@@ -3,6 +3,7 @@
 void INT_LFO::SetSampleRate(float tickRate) {
   mTickRate = tickRate;
   SetFrequency(mFrequency.Get());
+  SetDelay(mDelay.Get());  // the delay's ticks follow its time in seconds
 }
 
 void INT_LFO::SetFrequency(float frequency) {

@@ -25,7 +25,7 @@ class INT_LFO {
   INT_LFO& operator=(const INT_LFO&) = delete;
 
   // Ticks per second (the voice manager gives sample rate / 16). Recomputes the phase step
-  // from the stored frequency. Any thread.
+  // from the stored frequency and the delay's length and fade from the stored delay. Any thread.
   void SetSampleRate(float tickRate);
   // Hz; exactly 0 holds the phase and gives a constant output. Any thread.
   void SetFrequency(float frequency);

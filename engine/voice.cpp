@@ -12,7 +12,7 @@ VOICE::VOICE() : mNode(this) {
 void VOICE::Restart() {
   mNote = nullptr;
   mNoteNumber = 60;
-  mSustained.store(false, std::memory_order_relaxed);
+  // The sustain pedal stays as it is, as the wheel, the bend, breath and aftertouch do.
   mReleased.store(false, std::memory_order_relaxed);
   mGlideStart = 0;
   mGlideCurrent = 0;

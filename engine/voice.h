@@ -61,7 +61,7 @@ class VOICE : public LIST_ITEM {
   void NoteOff(uint8 note);
   void NoteOffImmediate();
   // Silent, its running state as a new voice's; no note (the engine starts its sound afresh).
-  // Audio thread, under the voice lock.
+  // The sustain pedal's state is kept. Audio thread, under the voice lock.
   void Restart();
   void Retrigger(uint8 note, uint8 velocity);
   // Audio thread (MIDI dispatch).
@@ -416,6 +416,8 @@ class VOICE_MANAGER {
   void _NoteOff(uint8 note, uint8 velocity, long offset);
   void _CalculatePortamento(uint8 note);
   void _SetupPortamentoTable();
+  // The glide's sample count and table from its time in seconds at the current rate.
+  void _ApplyPortamentoTime();
   void _AllocateVoices(uint8 count, VOICE** out);
   void _SetBreathControl(uint8 value);
   void _SetSustain(bool on);
@@ -424,8 +426,10 @@ class VOICE_MANAGER {
 
   std::atomic<float> mTempo{120.0f};
   uint8 mVoicesPerNote = 1;
-  std::atomic<int32> mPortamentoTime{0};
-  int32 mGlideStartOffset = 0;  // audio thread, under the voice lock
+  // The glide time as set, in seconds; the sample count follows it at every rate.
+  std::atomic<float> mPortamentoSeconds{0.0f};
+  std::atomic<int32> mPortamentoTime{0};  // samples at the current rate; 0 means no glide
+  int32 mGlideStartOffset = 0;            // audio thread, under the voice lock
   int32 mGlideIncrement = 0;
   std::atomic<float> mModWheel{0.0f};
   std::atomic<float> mWheelPitchDepth{0.0f};

@@ -47,6 +47,7 @@ void VOICE_MANAGER::SetSampleRate(float rate) {
     mLfos[i].SetPhase(static_cast<uint32>(i) << 28);  // i sixteenths of a cycle (2^32 a cycle)
   }
   for (INT_ENV& env : mModEnvs) env.SetSampleRate(rate / static_cast<float>(kModEnvTickPeriod));
+  _ApplyPortamentoTime();
 }
 
 void VOICE_MANAGER::SetTempo(float bpm) {
@@ -404,7 +405,13 @@ void VOICE_MANAGER::SetLfoSyncRate(uint8 slot, float beatsPerCycle) {
 }
 
 void VOICE_MANAGER::SetPortamentoTime(float seconds) {
-  const float samples = seconds * mSampleRate.load(std::memory_order_relaxed);
+  mPortamentoSeconds.store(seconds, std::memory_order_relaxed);
+  _ApplyPortamentoTime();
+}
+
+void VOICE_MANAGER::_ApplyPortamentoTime() {
+  const float samples =
+      mPortamentoSeconds.load(std::memory_order_relaxed) * mSampleRate.load(std::memory_order_relaxed);
   mPortamentoTime.store(fixed_point::TruncToInt32Sat(samples), std::memory_order_relaxed);
   _SetupPortamentoTable();
 }

@@ -597,10 +597,12 @@ void IPlugBase::ProcessSingle(bool accumulate, int nFrames) {
   }
 }
 
-void IPlugBase::SetSampleRate(double sampleRate) {
-  if (sampleRate == mSampleRate) return;
+bool IPlugBase::SetSampleRate(double sampleRate) {
+  if (!std::isfinite(sampleRate) || !(sampleRate > 0.0)) return false;
+  if (sampleRate == mSampleRate) return true;
   mSampleRate = sampleRate;
   OnSampleRateChanged();
+  return true;
 }
 
 void IPlugBase::SetBlockSize(int blockSize) {

@@ -196,7 +196,9 @@ class IPlugBase : public Linkweave::Client {
   const ChannelIO* GetChannelIO(int i) const;
   bool HasSideChain() const { return mHasSideChain; }
 
-  void SetSampleRate(double sampleRate);
+  // A rate that differs from the stored one is stored and OnSampleRateChanged() follows. A rate
+  // that is not finite or not positive is refused and changes nothing: the answer is false.
+  bool SetSampleRate(double sampleRate);
   double GetSampleRate() const { return mSampleRate; }
   // Sizes the scratch buffers; sizes of 0 or less are ignored.
   void SetBlockSize(int blockSize);

@@ -417,8 +417,8 @@ VstIntPtr IPlugVST::DispatchSetup(VstInt32 opCode, VstInt32 /*idx*/, VstIntPtr v
       return 0;
 
     case effSetSampleRate:
-      SetSampleRate(opt);
-      Reset();
+      // A refused rate (not finite, not positive) leaves everything as it was.
+      if (SetSampleRate(opt)) Reset();
       return 0;
 
     case effSetBlockSize:

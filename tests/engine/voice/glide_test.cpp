@@ -139,13 +139,16 @@ TEST_F(GlideTest, IgnoredNoteStillMovesTheGlideStart) {
   EXPECT_EQ(notes.GetActiveNote()->GetVoice(0)->GetPortamentoOffset(), 10 * kSemitone);
 }
 
-TEST_F(GlideTest, SampleRateChangeKeepsThePortamentoSampleCount) {
+TEST_F(GlideTest, SampleRateChangeTakesThePortamentoTimeInSecondsToTheNewRate) {
   vm.SetSampleRate(96000.0f);
-  EXPECT_EQ(vm.GetPortamentoTime(), 4410);
-  EXPECT_EQ(vm.GetGlideTableEntry(7), -kStep7);
-  vm.SetPortamentoTime(0.1f);  // set again: now at the new rate
   EXPECT_EQ(vm.GetPortamentoTime(), 9600);
   EXPECT_EQ(vm.GetGlideTableEntry(7), -(58720256 / 9600));
+  vm.SetPortamentoTime(0.1f);  // set again at the new rate: the same
+  EXPECT_EQ(vm.GetPortamentoTime(), 9600);
+  EXPECT_EQ(vm.GetGlideTableEntry(7), -(58720256 / 9600));
+  vm.SetSampleRate(44100.0f);  // and back
+  EXPECT_EQ(vm.GetPortamentoTime(), 4410);
+  EXPECT_EQ(vm.GetGlideTableEntry(7), -kStep7);
 }
 
 TEST(GlideArithmeticTest, ExtremeStepsSaturateInsteadOfWrapping) {

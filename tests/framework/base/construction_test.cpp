@@ -1,6 +1,7 @@
 // Construction: channel layouts, categories, names, versions, preset slots, hints and set-up hooks.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "tests/support/RecordingBasePlug.h"
@@ -165,6 +166,17 @@ TEST(IPlugBaseHooks, SampleRateAndBlockSize) {
   p.SetSampleRate(48000.0);
   EXPECT_EQ(p.sampleRateHooks, 1);
   EXPECT_EQ(p.GetSampleRate(), 48000.0);
+
+  // A rate that is not finite or not positive is refused: nothing stored, no hook.
+  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(), 0.0, -0.0, -44100.0}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(p.SetSampleRate(bad));
+    EXPECT_EQ(p.GetSampleRate(), 48000.0);
+  }
+  EXPECT_EQ(p.sampleRateHooks, 1);
+  EXPECT_TRUE(p.SetSampleRate(48000.0));  // still the rate stored: no change
+  EXPECT_EQ(p.sampleRateHooks, 1);
 
   p.SetBlockSize(512);
   p.SetBlockSize(512);

@@ -388,6 +388,23 @@ TEST(VSTWrapper, HostRequestsReachTheHooks) {
   EXPECT_TRUE(host.calls.empty());
 }
 
+// A rate the host sends that is not finite or not positive leaves the stored rate and calls no
+// reset; the next request for the stored rate is then no change either.
+TEST(VSTWrapper, ARefusedSampleRateChangesNothing) {
+  FakeHost host;
+  Plug plug;
+  plug.Call(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  const int resets = plug.p->mResets;
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f,
+                    -0.0f, -44100.0f}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(plug.Call(effSetSampleRate, 0, 0, nullptr, bad), 0);
+    EXPECT_EQ(plug.p->GetSampleRate(), 44100.0);
+    EXPECT_EQ(plug.p->mResets, resets);
+  }
+  EXPECT_TRUE(host.calls.empty());
+}
+
 TEST(VSTWrapper, NoMidiMeansNoMidiCanDoAndNoWantMidi) {
   FakeHost host;
   TestPlugConfig config;

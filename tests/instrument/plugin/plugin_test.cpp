@@ -560,6 +560,78 @@ TEST_F(MidiTest, EveryRateAHostMaySetKeepsTheOutputFinite) {
   EXPECT_LT(peak, 2.0f);
 }
 
+// Two instances play the same notes at 48 kHz, one given a setting at 44.1 kHz before the host
+// suspends it and changes the rate, the other given it after: both sound alike, bit for bit.
+TEST_F(MidiTest, ASettingMadeBeforeARateChangeSoundsAsOneMadeAfterIt) {
+  struct CASE {
+    int id;
+    float value;
+  };
+  for (const CASE& c : {CASE{36, 0.6f}, CASE{33, 0.6f}}) {  // portamento, LFO delay
+    SCOPED_TRACE(c.id);
+    Make();
+    AEffect* after = MakeOnly()->GetAEffect();
+    Initialise();
+    SetParam(c.id, c.value);
+    for (AEffect* e : {effect, after}) {
+      Dispatch(e, effMainsChanged, 0, 0);
+      Dispatch(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+      Dispatch(e, effMainsChanged, 0, 1);
+    }
+    SetParam(c.id, c.value, after);
+    std::vector<float> outputs[2];
+    for (int i = 0; i < 2; ++i) {
+      AEffect* e = i == 0 ? effect : after;
+      SetParam(0, 0.5f, e);  // single mode: every note glides
+      SetParam(3, 0.9f, e);  // the LFO on oscillator 1's pitch
+      for (int block = 0; block < 90; ++block) {
+        if (block == 0) SendMidi(e, {{0x90, 48, 110}}, {0});
+        if (block == 30) SendMidi(e, {{0x90, 60, 110}}, {100});
+        const auto out = Render(512, e);
+        outputs[i].insert(outputs[i].end(), out[0].begin(), out[0].end());
+      }
+    }
+    int difference = -1;
+    for (size_t i = 0; i < outputs[0].size() && difference < 0; ++i)
+      if (outputs[0][i] != outputs[1][i]) difference = static_cast<int>(i);
+    EXPECT_EQ(difference, -1);
+    EXPECT_GT(*std::max_element(outputs[0].begin(), outputs[0].end()), 0.01f);
+    CloseEffect(after);
+    Close();
+  }
+}
+
+// A rate that is not a rate changes nothing anywhere: the plug-in and the engine keep 44.1 kHz,
+// and asking for 44.1 kHz afterwards is no change, so a held note sounds on exactly as in an
+// instance that was never asked.
+TEST_F(MidiTest, ARefusedRateLeavesNoTraceAndTheHeldNoteSoundsOn) {
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), 0.0f, -44100.0f}) {
+    SCOPED_TRACE(bad);
+    Make();
+    AEffect* untouched = MakeOnly()->GetAEffect();
+    Initialise();
+    std::vector<float> outputs[2];
+    for (int block = 0; block < 40; ++block) {
+      if (block == 0)
+        for (AEffect* e : {effect, untouched}) SendMidi(e, {{0x90, 45, 110}}, {0});
+      if (block == 10) {
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, bad);
+        EXPECT_EQ(plug->IPlugBase::GetSampleRate(), 44100.0);
+        EXPECT_EQ(static_cast<Thrummel*>(plug)->GetSampleRate(), 44100.0f);
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+      }
+      for (int i = 0; i < 2; ++i) {
+        const auto out = Render(512, i == 0 ? effect : untouched);
+        outputs[i].insert(outputs[i].end(), out[0].begin(), out[0].end());
+      }
+    }
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+    EXPECT_GT(std::fabs(outputs[0].back()) + std::fabs(outputs[0][outputs[0].size() - 7]), 0.0f);
+    CloseEffect(untouched);
+    Close();
+  }
+}
+
 // The loudest corner of the sound: eight voices through the 24 dB filter at full resonance ring
 // at about +29 dBFS inside the engine. The host gets nothing above the ceiling just under +12 dBFS,
 // and reaches it, so the ceiling is what holds the level.
