@@ -4,52 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "tests/support/FakeHost.h"
-#include "framework/vst/TestPlug.h"
+#include "framework/vst/ClosingPlug.h"
 #include "tests/support/Eventually.h"
-#include "tests/support/graphics_fakes.h"
 
-namespace {
-IPlugInstanceInfo Info() {
-  IPlugInstanceInfo info;
-  info.mVSTHostCallback = &FakeHost::Callback;
-  return info;
-}
-
-// Process-wide, so that nothing is read from the object once it may be gone.
-std::atomic<bool> gDestroyed{false};
-std::atomic<bool> gRanOnDestroyed{false};
-std::atomic<bool> gHolding{false};
-std::atomic<bool> gRelease{false};
-std::atomic<int> gGainChanges{0};
-
-// A plug-in whose "Hidden" parameter change holds the instance mutex until released, and whose
-// every parameter change notes whether the object was already destroyed.
-class ClosingPlug : public TestPlug {
- public:
-  ClosingPlug() : TestPlug(Info()) {}
-  ~ClosingPlug() override { gDestroyed.store(true); }
-  void OnParamChange(int idx) override {
-    if (gDestroyed.load()) gRanOnDestroyed.store(true);
-    if (idx == kHidden) {
-      gHolding.store(true);
-      while (!gRelease.load()) std::this_thread::yield();
-    }
-    if (idx == kGain) gGainChanges.fetch_add(1);
-    TestPlug::OnParamChange(idx);
-  }
-};
-
-void ResetFlags() {
-  gDestroyed = false;
-  gRanOnDestroyed = false;
-  gHolding = false;
-  gRelease = false;
-  gGainChanges = 0;
-}
-}  // namespace
+using namespace closing;
 
 // An editor whose first window close (the host's effEditClose, which runs without the instance
 // mutex) waits until released and then notes whether its plug-in was destroyed meanwhile.
@@ -81,11 +44,12 @@ TEST(VSTClose, TheObjectGoesOnlyAfterEveryAdmittedCallHasLeft) {
     e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
     closed = true;
   });
-  // The close has taken its own editor's window away and now waits for the editor close (or,
-  // were it not to wait, has deleted the object).
+  // The close has begun and waits for the editor close (or, were it not to wait, has deleted the
+  // object); it leaves the editor alone until then.
   ASSERT_TRUE(EventuallyTrue(
-      [plug] { return gDestroyed.load() || (gCloseWindows.load() >= 2 && plug->EntriesForTesting() == 2); }));
+      [plug] { return gDestroyed.load() || (plug->ClosingForTesting() && plug->EntriesForTesting() == 2); }));
   EXPECT_FALSE(closed.load());
+  EXPECT_EQ(gCloseWindows.load(), 1);
   gRelease = true;
   editorClose.join();
   closer.join();
@@ -122,4 +86,152 @@ TEST(VSTClose, ACallArrivingOnceClosingHasBegunIsRefusedAtOnce) {
   EXPECT_EQ(gGainChanges.load(), 0);
   EXPECT_FALSE(gRanOnDestroyed.load());
   EXPECT_TRUE(gDestroyed.load());
+}
+
+// --- each step of an entry pass against effClose ---------------------------------------------
+
+namespace {
+VstIntPtr QuietHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }
+
+std::string Text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "%g", v);
+  return buf;
+}
+
+constexpr int kFrames = 16;
+constexpr float kUntouched = 0.25f;  // what the host's buffers hold before the call
+
+// The first and last frame of both output channels, each channel's frames alike.
+template <typename Sample>
+std::string Outputs(const std::vector<Sample>& l, const std::vector<Sample>& r) {
+  for (int i = 1; i < kFrames; ++i)
+    if (l[i] != l[0] || r[i] != r[0]) return "frames differ";
+  return Text(l[0]) + " " + Text(r[0]);
+}
+
+template <typename Sample, typename Entry>
+std::string Process(AEffect* e, Entry entry) {
+  std::vector<Sample> l(kFrames, kUntouched), r(kFrames, kUntouched);
+  Sample* outs[2] = {l.data(), r.data()};
+  entry(e, nullptr, outs, kFrames);
+  return Outputs(l, r);
+}
+
+// One kind of host call and what it gives when it runs (gain 0.5: outputs 0.5 and 1.0) and when
+// it is refused (its fallback).
+struct EntryCase {
+  const char* name;
+  std::string (*call)(AEffect*);
+  const char* admitted;
+  const char* refused;
+};
+
+const EntryCase kEntries[] = {
+    {"dispatcher",
+     [](AEffect* e) { return std::to_string(e->dispatcher(e, effGetVendorVersion, 0, 0, nullptr, 0)); },
+     "2300", "0"},
+    {"getParameter", [](AEffect* e) { return Text(e->getParameter(e, TestPlug::kGain)); }, "0.5", "0"},
+    {"setParameter",
+     [](AEffect* e) {
+       e->setParameter(e, TestPlug::kGain, 0.75f);
+       return "changes " + std::to_string(gGainChanges.load());
+     },
+     "changes 1", "changes 0"},
+    {"processReplacing", [](AEffect* e) { return Process<float>(e, e->processReplacing); }, "0.5 1",
+     "0.25 0.25"},
+    {"process", [](AEffect* e) { return Process<float>(e, e->process); }, "0.75 1.25", "0.25 0.25"},
+    {"processDoubleReplacing", [](AEffect* e) { return Process<double>(e, e->processDoubleReplacing); },
+     "0.5 1", "0.25 0.25"},
+    {"effEditOpen",
+     [](AEffect* e) { return std::to_string(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0)); }, "1", "0"},
+};
+
+int Closes(const std::vector<std::string>& log) {
+  int n = 0;
+  for (const std::string& s : log) n += s == "close";
+  return n;
+}
+
+// A host thread is held at `step` of its call while another closes the plug-in; then it goes on.
+// A call held before counting itself in is refused once effClose has returned (and touches no
+// freed memory); one held later keeps the object alive until it has left, and effClose leaves
+// the editor alone until then.
+void HoldAtStepWhileClosing(IPlugVST::EntryStep step) {
+  const bool countedIn = step != IPlugVST::EntryStep::kBeforeCountIn;
+  for (const EntryCase& c : kEntries) {
+    SCOPED_TRACE(c.name);
+    HookScope hooks;
+    gHoldStep = step;
+    auto* plug = new ClosingPlug(&QuietHost);
+    plug->AttachGraphics(new LoggingEditor(plug));
+    AEffect* e = plug->GetAEffect();
+    std::string outcome;
+    std::thread caller([&] {
+      tHeldThread = true;
+      outcome = c.call(e);
+    });
+    ASSERT_TRUE(EventuallyTrue([] { return gHolding.load(); }));
+    std::thread closer([e] { e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f); });
+    if (countedIn) {
+      ASSERT_TRUE(EventuallyTrue([] { return gCloseWaiting.load(); }));
+      EXPECT_FALSE(gDestroyed.load());
+      EXPECT_EQ(Closes(EditorLog()), 0);
+    } else {
+      // effClose does not wait for a call that has not counted itself in.
+      closer.join();
+      EXPECT_TRUE(gDestroyed.load());
+    }
+    gRelease = true;
+    caller.join();
+    if (closer.joinable()) closer.join();
+    EXPECT_EQ(outcome, countedIn ? c.admitted : c.refused);
+    EXPECT_TRUE(gDestroyed.load());
+    EXPECT_FALSE(gRanOnDestroyed.load());
+    const bool opened = countedIn && std::string(c.name) == "effEditOpen";
+    EXPECT_EQ(EditorLog(), opened ? std::vector<std::string>({"open", "close", "gone"})
+                                  : std::vector<std::string>({"close", "gone"}));
+  }
+}
+}  // namespace
+
+TEST(VSTCloseSteps, ACallHeldBeforeCountingInIsRefusedOnceEffCloseHasReturned) {
+  HoldAtStepWhileClosing(IPlugVST::EntryStep::kBeforeCountIn);
+}
+
+TEST(VSTCloseSteps, ACallHeldJustAfterCountingInRunsBeforeTheObjectGoes) {
+  HoldAtStepWhileClosing(IPlugVST::EntryStep::kCountedIn);
+}
+
+TEST(VSTCloseSteps, ACallHeldBeforeLeavingKeepsTheObjectUntilItHasLeft) {
+  HoldAtStepWhileClosing(IPlugVST::EntryStep::kBeforeLeave);
+}
+
+// While effClose waits for an admitted call, every kind of call is refused at once with its
+// fallback, effEditOpen included (the editor is never opened).
+TEST(VSTCloseSteps, EveryEntryIsRefusedWhileEffCloseWaits) {
+  HookScope hooks;
+  gHoldStep = IPlugVST::EntryStep::kCountedIn;
+  auto* plug = new ClosingPlug(&QuietHost);
+  plug->AttachGraphics(new LoggingEditor(plug));
+  AEffect* e = plug->GetAEffect();
+  float held = -1.0f;
+  std::thread holder([&] {
+    tHeldThread = true;
+    held = e->getParameter(e, TestPlug::kGain);
+  });
+  ASSERT_TRUE(EventuallyTrue([] { return gHolding.load(); }));
+  std::thread closer([e] { e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f); });
+  ASSERT_TRUE(EventuallyTrue([] { return gCloseWaiting.load(); }));
+  for (const EntryCase& c : kEntries) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(e), c.refused);
+  }
+  EXPECT_FALSE(gDestroyed.load());
+  gRelease = true;
+  holder.join();
+  closer.join();
+  EXPECT_EQ(held, 0.5f);
+  EXPECT_TRUE(gDestroyed.load());
+  EXPECT_EQ(EditorLog(), std::vector<std::string>({"close", "gone"}));
 }
