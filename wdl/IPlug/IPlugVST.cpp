@@ -4,11 +4,11 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "wdl/IPlug/Hosts.h"
 #include "wdl/IPlug/IGraphics.h"
@@ -18,23 +18,48 @@
 // from construction until effClose begins, freed by the pass that deletes the instance.
 class IPlugVST::Gate {
  public:
-  explicit Gate(IPlugVST* plug) : mPlug(plug) {}
+  explicit Gate(IPlugVST* plug) : mPlug(plug), mRecord(plug->GetAEffect()) {}
   IPlugVST* const mPlug;
+  const AEffect* const mRecord;       // the key: the address hosts call with
+  Gate* mNext = nullptr;              // the next gate in the same bucket (under the table's lock)
   std::atomic<int> mEntries{0};       // passes admitted and not yet left, on every thread
   std::atomic<bool> mClosing{false};  // effClose has begun (for tests; the table no longer holds it)
 };
 
 namespace {
-// Every living instance's gate by the address of its record. The lock is held only to look an
-// address up and count the call in, to add or remove an instance, and to begin closing.
-struct GateTable {
-  std::mutex mutex;
-  std::unordered_map<const AEffect*, IPlugVST::Gate*> gates;
-};
+// Every living instance's gate by the address of its record, in chains from a fixed number of
+// buckets: the table allocates nothing and is never destroyed, so a host may still close an
+// instance from its own static destructors after this file's have run. The lock is held only to
+// look an address up and count the call in, to add or remove an instance, and to begin closing.
+constexpr size_t kGateBuckets = 64;
+std::mutex gGatesMutex;
+IPlugVST::Gate* gGateBuckets[kGateBuckets] = {};
 
-GateTable& Gates() {
-  static GateTable table;
-  return table;
+IPlugVST::Gate*& Bucket(const AEffect* record) {
+  // Fibonacci hashing: the top six bits of the address times 2^64 / phi.
+  const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record)) * 0x9E3779B97F4A7C15ull;
+  return gGateBuckets[h >> 58];
+}
+
+// Under gGatesMutex.
+IPlugVST::Gate* FindGate(const AEffect* record) {
+  IPlugVST::Gate* g = Bucket(record);
+  while (g && g->mRecord != record) g = g->mNext;
+  return g;
+}
+
+void AddGate(IPlugVST::Gate* gate) {
+  IPlugVST::Gate*& head = Bucket(gate->mRecord);
+  gate->mNext = head;
+  head = gate;
+}
+
+void RemoveGate(const IPlugVST::Gate* gate) {
+  for (IPlugVST::Gate** link = &Bucket(gate->mRecord); *link; link = &(*link)->mNext)
+    if (*link == gate) {
+      *link = gate->mNext;
+      return;
+    }
 }
 
 std::atomic<IPlugVST::EntryHook> gEntryHook{nullptr};
@@ -164,14 +189,8 @@ IPlugVST::IPlugVST(IPlugInstanceInfo instanceInfo, const IPlugResources* resourc
 
   // Last: from here on a call through the record finds the instance.
   mGate = new Gate(this);
-  try {
-    GateTable& table = Gates();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    table.gates[&mAEffect] = mGate;
-  } catch (...) {
-    delete mGate;
-    throw;
-  }
+  std::lock_guard<std::mutex> lock(gGatesMutex);
+  AddGate(mGate);
 }
 
 IPlugVST::~IPlugVST() {
@@ -179,10 +198,8 @@ IPlugVST::~IPlugVST() {
   // the record is no longer found, and no call is running through it.
   if (!mGate) return;
   {
-    GateTable& table = Gates();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto it = table.gates.find(&mAEffect);
-    if (it != table.gates.end() && it->second == mGate) table.gates.erase(it);
+    std::lock_guard<std::mutex> lock(gGatesMutex);
+    RemoveGate(mGate);
   }
   delete mGate;
 }
@@ -370,12 +387,10 @@ IPlugVST::EntryPass::EntryPass(AEffect* effect) : mEffect(effect) {
   // Nothing is read through the record until the table has admitted the call.
   Step(EntryStep::kBeforeCountIn, effect);
   try {
-    GateTable& table = Gates();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    auto it = table.gates.find(effect);
-    // No living instance's record, or effClose has begun.
-    if (it == table.gates.end()) return;
-    mGate = it->second;
+    std::lock_guard<std::mutex> lock(gGatesMutex);
+    // Null: no living instance's record, or effClose has begun.
+    mGate = FindGate(effect);
+    if (!mGate) return;
     // Under the lock, which effClose takes to begin closing: it sees every pass admitted before.
     mGate->mEntries.fetch_add(1, std::memory_order_relaxed);
   } catch (...) {
@@ -403,13 +418,10 @@ IPlugVST* IPlugVST::EntryPass::Plug() const { return mGate ? mGate->mPlug : null
 
 void IPlugVST::EntryPass::Close() {
   if (!mGate) return;
-  try {
-    GateTable& table = Gates();
-    std::lock_guard<std::mutex> lock(table.mutex);
+  {
+    std::lock_guard<std::mutex> lock(gGatesMutex);
     mGate->mClosing.store(true, std::memory_order_release);
-    table.gates.erase(mEffect);
-  } catch (...) {
-    return;  // the table's lock failed: the instance stays open
+    RemoveGate(mGate);
   }
   // From inside one of this instance's own calls on this thread (the host answered a callback
   // with effClose): waiting here would wait for this thread itself, and those calls still use the

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,7 +135,7 @@ const EntryCase kEntries[] = {
     {"getParameter", [](AEffect* e) { return Text(e->getParameter(e, TestPlug::kGain)); }, "0.5", "0"},
     {"setParameter",
      [](AEffect* e) {
-       e->setParameter(e, TestPlug::kGain, 0.75f);
+       e->setParameter(e, TestPlug::kGain, 0.5f);  // the gain it has: the outputs stay as they are
        return "changes " + std::to_string(gGainChanges.load());
      },
      "changes 1", "changes 0"},
@@ -234,4 +235,42 @@ TEST(VSTCloseSteps, EveryEntryIsRefusedWhileEffCloseWaits) {
   EXPECT_EQ(held, 0.5f);
   EXPECT_TRUE(gDestroyed.load());
   EXPECT_EQ(EditorLog(), std::vector<std::string>({"close", "gone"}));
+}
+
+// Free-running: host threads call every kind of entry until effClose has returned on another
+// thread. Each call answers either as admitted or with its fallback, nothing runs on a destroyed
+// object, and effClose returns only once the object is gone. (ASan and TSan read the rest.)
+TEST(VSTCloseSteps, CallsRacingEffCloseAnswerAsAdmittedOrRefused) {
+  constexpr int kRounds = 50;
+  constexpr int kCallers = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    ResetFlags();
+    gRelease = true;
+    auto* plug = new ClosingPlug(&QuietHost);
+    plug->AttachGraphics(new LoggingEditor(plug));
+    AEffect* e = plug->GetAEffect();
+    std::atomic<bool> closed{false};
+    std::atomic<int> started{0};
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kCallers; ++t)
+      callers.emplace_back([&, t] {
+        for (int i = t; !closed.load(); ++i) {
+          const EntryCase& c = kEntries[i % std::size(kEntries)];
+          const std::string outcome = c.call(e);
+          // setParameter's answer counts every caller's changes.
+          if (std::string(c.name) != "setParameter" && outcome != c.admitted && outcome != c.refused)
+            unexpected.fetch_add(1);
+          if (i == t) started.fetch_add(1);
+        }
+      });
+    ASSERT_TRUE(EventuallyTrue([&] { return started.load() == kCallers; }));
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    EXPECT_TRUE(gDestroyed.load());
+    closed = true;
+    for (std::thread& t : callers) t.join();
+    EXPECT_EQ(unexpected.load(), 0);
+    EXPECT_FALSE(gRanOnDestroyed.load());
+  }
 }
