@@ -120,32 +120,43 @@ std::string Process(AEffect* e, Entry entry) {
 }
 
 // One kind of host call and what it gives when it runs (gain 0.5: outputs 0.5 and 1.0) and when
-// it is refused (its fallback).
+// it is refused (its fallback). The call goes through the host's copy of the record's entry
+// points, taken while the instance lived: the record itself goes with the instance.
 struct EntryCase {
   const char* name;
-  std::string (*call)(AEffect*);
+  std::string (*call)(AEffect* e, const AEffect& entry);
   const char* admitted;
   const char* refused;
 };
 
 const EntryCase kEntries[] = {
     {"dispatcher",
-     [](AEffect* e) { return std::to_string(e->dispatcher(e, effGetVendorVersion, 0, 0, nullptr, 0)); },
+     [](AEffect* e, const AEffect& entry) {
+       return std::to_string(entry.dispatcher(e, effGetVendorVersion, 0, 0, nullptr, 0));
+     },
      "2300", "0"},
-    {"getParameter", [](AEffect* e) { return Text(e->getParameter(e, TestPlug::kGain)); }, "0.5", "0"},
+    {"getParameter",
+     [](AEffect* e, const AEffect& entry) { return Text(entry.getParameter(e, TestPlug::kGain)); }, "0.5",
+     "0"},
     {"setParameter",
-     [](AEffect* e) {
-       e->setParameter(e, TestPlug::kGain, 0.5f);  // the gain it has: the outputs stay as they are
+     [](AEffect* e, const AEffect& entry) {
+       entry.setParameter(e, TestPlug::kGain, 0.5f);  // the gain it has: the outputs stay as they are
        return "changes " + std::to_string(gGainChanges.load());
      },
      "changes 1", "changes 0"},
-    {"processReplacing", [](AEffect* e) { return Process<float>(e, e->processReplacing); }, "0.5 1",
+    {"processReplacing",
+     [](AEffect* e, const AEffect& entry) { return Process<float>(e, entry.processReplacing); }, "0.5 1",
      "0.25 0.25"},
-    {"process", [](AEffect* e) { return Process<float>(e, e->process); }, "0.75 1.25", "0.25 0.25"},
-    {"processDoubleReplacing", [](AEffect* e) { return Process<double>(e, e->processDoubleReplacing); },
+    {"process", [](AEffect* e, const AEffect& entry) { return Process<float>(e, entry.process); },
+     "0.75 1.25", "0.25 0.25"},
+    {"processDoubleReplacing",
+     [](AEffect* e, const AEffect& entry) { return Process<double>(e, entry.processDoubleReplacing); },
      "0.5 1", "0.25 0.25"},
     {"effEditOpen",
-     [](AEffect* e) { return std::to_string(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0)); }, "1", "0"},
+     [](AEffect* e, const AEffect& entry) {
+       return std::to_string(entry.dispatcher(e, effEditOpen, 0, 0, nullptr, 0));
+     },
+     "1", "0"},
 };
 
 int Closes(const std::vector<std::string>& log) {
@@ -167,10 +178,11 @@ void HoldAtStepWhileClosing(IPlugVST::EntryStep step) {
     auto* plug = new ClosingPlug(&QuietHost);
     plug->AttachGraphics(new LoggingEditor(plug));
     AEffect* e = plug->GetAEffect();
+    const AEffect entry = *e;
     std::string outcome;
     std::thread caller([&] {
       tHeldThread = true;
-      outcome = c.call(e);
+      outcome = c.call(e, entry);
     });
     ASSERT_TRUE(EventuallyTrue([] { return gHolding.load(); }));
     std::thread closer([e] { e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f); });
@@ -226,7 +238,7 @@ TEST(VSTCloseSteps, EveryEntryIsRefusedWhileEffCloseWaits) {
   ASSERT_TRUE(EventuallyTrue([] { return gCloseWaiting.load(); }));
   for (const EntryCase& c : kEntries) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.call(e), c.refused);
+    EXPECT_EQ(c.call(e, *e), c.refused);
   }
   EXPECT_FALSE(gDestroyed.load());
   gRelease = true;
@@ -250,6 +262,7 @@ TEST(VSTCloseSteps, CallsRacingEffCloseAnswerAsAdmittedOrRefused) {
     auto* plug = new ClosingPlug(&QuietHost);
     plug->AttachGraphics(new LoggingEditor(plug));
     AEffect* e = plug->GetAEffect();
+    const AEffect entry = *e;
     std::atomic<bool> closed{false};
     std::atomic<int> started{0};
     std::atomic<int> unexpected{0};
@@ -258,7 +271,7 @@ TEST(VSTCloseSteps, CallsRacingEffCloseAnswerAsAdmittedOrRefused) {
       callers.emplace_back([&, t] {
         for (int i = t; !closed.load(); ++i) {
           const EntryCase& c = kEntries[i % std::size(kEntries)];
-          const std::string outcome = c.call(e);
+          const std::string outcome = c.call(e, entry);
           // setParameter's answer counts every caller's changes.
           if (std::string(c.name) != "setParameter" && outcome != c.admitted && outcome != c.refused)
             unexpected.fetch_add(1);
