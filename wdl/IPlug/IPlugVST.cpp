@@ -414,7 +414,9 @@ IPlugVST::EntryPass::~EntryPass() {
   mGate->mEntries.fetch_sub(1, std::memory_order_release);
 }
 
-IPlugVST* IPlugVST::EntryPass::Plug() const { return mGate ? mGate->mPlug : nullptr; }
+// Once admitted the record is the living instance's and may be read: one whose object field has
+// been cleared answers nothing.
+IPlugVST* IPlugVST::EntryPass::Plug() const { return (mGate && mEffect->object) ? mGate->mPlug : nullptr; }
 
 void IPlugVST::EntryPass::Close() {
   if (!mGate) return;

@@ -90,7 +90,7 @@ class IPlugVST : public IPlugBase {
     ~EntryPass();
     EntryPass(const EntryPass&) = delete;
     EntryPass& operator=(const EntryPass&) = delete;
-    // The instance, or null when the call is not admitted.
+    // The instance, or null when the call is not admitted (or the record's object is null).
     IPlugVST* Plug() const;
     // effClose: no pass is admitted from now on; the instance goes when the outermost pass of it
     // on this thread leaves (this one, unless effClose came from inside another call).
@@ -159,7 +159,7 @@ class IPlugVST : public IPlugBase {
   ByteChunk mState;      // program chunk: effGetChunk/effSetChunk with an index other than 0
   ByteChunk mBankState;  // bank chunk: index 0
   AEffect mAEffect{};
-  Gate* mGate;  // this instance's entry in the table of passes; the last pass out frees it
+  Gate* mGate;  // this instance's count and closing mark; freed with the instance
   // Audio thread, under the instance mutex: the host's double-precision buffers moved on by the
   // offset of the piece being rendered (blocks longer than the block size), one per channel.
   std::vector<double*> mInPieces;
