@@ -4,6 +4,7 @@
 // logs its window calls, and an entry hook that holds one marked host thread at one step of its
 // entry pass until released.
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -91,6 +92,28 @@ inline void HoldingHook(IPlugVST::EntryStep step, const AEffect*) {
   if (!tHeldThread || step != gHoldStep.load() || gHeldOnce.exchange(true)) return;
   gHolding.store(true);
   while (!gRelease.load()) std::this_thread::yield();
+}
+
+// A number as the tests write it ("%g").
+inline std::string Text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "%g", v);
+  return buf;
+}
+
+// One block of 16 frames through a process entry, into buffers that hold 0.25 before the call:
+// the first frame of both output channels, or "frames differ" when a channel's frames are not
+// all alike.
+template <typename Sample, typename Entry>
+std::string Process(AEffect* e, Entry entry) {
+  constexpr int kFrames = 16;
+  constexpr Sample kUntouched = 0.25;
+  std::vector<Sample> l(kFrames, kUntouched), r(kFrames, kUntouched);
+  Sample* outs[2] = {l.data(), r.data()};
+  entry(e, nullptr, outs, kFrames);
+  for (int i = 1; i < kFrames; ++i)
+    if (l[i] != l[0] || r[i] != r[0]) return "frames differ";
+  return Text(l[0]) + " " + Text(r[0]);
 }
 
 inline void ResetFlags() {

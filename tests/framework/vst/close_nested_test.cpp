@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,12 +18,6 @@
 using namespace closing;
 
 namespace {
-std::string Text(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof(buf), "%g", v);
-  return buf;
-}
-
 // A host that answers the first callback with the opcode `closeOn` by closing the plug-in from
 // inside it, then asks for a parameter from there; with `nestOn` set, it first answers that
 // callback with an effProcessEvents request that hands a SysEx event to the plug-in (which gives
@@ -76,19 +69,6 @@ class ClosingHost {
   VstInt32 mCloseOn, mNestOn;
   static inline ClosingHost* sCurrent = nullptr;
 };
-
-constexpr int kFrames = 16;
-constexpr float kUntouched = 0.25f;
-
-template <typename Sample, typename Entry>
-std::string Process(AEffect* e, Entry entry) {
-  std::vector<Sample> l(kFrames, kUntouched), r(kFrames, kUntouched);
-  Sample* outs[2] = {l.data(), r.data()};
-  entry(e, nullptr, outs, kFrames);
-  for (int i = 1; i < kFrames; ++i)
-    if (l[i] != l[0] || r[i] != r[0]) return "frames differ";
-  return Text(l[0]) + " " + Text(r[0]);
-}
 
 // Runs the call on a thread of its own. False when it has not returned (effClose waiting for
 // ever); that thread is then left behind.

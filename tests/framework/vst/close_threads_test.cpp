@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -93,31 +92,6 @@ TEST(VSTClose, ACallArrivingOnceClosingHasBegunIsRefusedAtOnce) {
 
 namespace {
 VstIntPtr QuietHost(AEffect*, VstInt32, VstInt32, VstIntPtr, void*, float) { return 0; }
-
-std::string Text(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof(buf), "%g", v);
-  return buf;
-}
-
-constexpr int kFrames = 16;
-constexpr float kUntouched = 0.25f;  // what the host's buffers hold before the call
-
-// The first and last frame of both output channels, each channel's frames alike.
-template <typename Sample>
-std::string Outputs(const std::vector<Sample>& l, const std::vector<Sample>& r) {
-  for (int i = 1; i < kFrames; ++i)
-    if (l[i] != l[0] || r[i] != r[0]) return "frames differ";
-  return Text(l[0]) + " " + Text(r[0]);
-}
-
-template <typename Sample, typename Entry>
-std::string Process(AEffect* e, Entry entry) {
-  std::vector<Sample> l(kFrames, kUntouched), r(kFrames, kUntouched);
-  Sample* outs[2] = {l.data(), r.data()};
-  entry(e, nullptr, outs, kFrames);
-  return Outputs(l, r);
-}
 
 // One kind of host call and what it gives when it runs (gain 0.5: outputs 0.5 and 1.0) and when
 // it is refused (its fallback). The call goes through the host's copy of the record's entry
