@@ -70,9 +70,7 @@ thread_local IPlugVST::EntryPass* tInnermostPass = nullptr;
 void Step(IPlugVST::EntryStep step, const AEffect* effect) {
   if (IPlugVST::EntryHook hook = gEntryHook.load(std::memory_order_acquire)) hook(step, effect);
 }
-}  // namespace
 
-namespace {
 constexpr VstIntPtr kVSTVersion = 2400;
 constexpr VstIntPtr kTailSize = 1024;
 constexpr VstIntPtr kVendorSpecificAnswer = 0xbeef;

@@ -159,7 +159,7 @@ class IPlugVST : public IPlugBase {
   ByteChunk mState;      // program chunk: effGetChunk/effSetChunk with an index other than 0
   ByteChunk mBankState;  // bank chunk: index 0
   AEffect mAEffect{};
-  Gate* mGate;  // this instance's count and closing mark; freed with the instance
+  Gate* mGate = nullptr;  // this instance's count and closing mark; freed with the instance
   // Audio thread, under the instance mutex: the host's double-precision buffers moved on by the
   // offset of the piece being rendered (blocks longer than the block size), one per channel.
   std::vector<double*> mInPieces;
