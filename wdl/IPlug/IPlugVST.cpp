@@ -1,17 +1,76 @@
 #include "wdl/IPlug/IPlugVST.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "wdl/IPlug/Hosts.h"
 #include "wdl/IPlug/IGraphics.h"
 #include "wdl/IPlug/PlugUtil.h"
 
+// One instance's admission, apart from the instance: in the table under its record's address
+// from construction until effClose begins, freed by the pass that deletes the instance.
+class IPlugVST::Gate {
+ public:
+  explicit Gate(IPlugVST* plug) : mPlug(plug), mRecord(plug->GetAEffect()) {}
+  IPlugVST* const mPlug;
+  const AEffect* const mRecord;       // the key: the address hosts call with
+  Gate* mNext = nullptr;              // the next gate in the same bucket (under the table's lock)
+  std::atomic<int> mEntries{0};       // passes admitted and not yet left, on every thread
+  std::atomic<bool> mClosing{false};  // effClose has begun (for tests; the table no longer holds it)
+};
+
 namespace {
+// Every living instance's gate by the address of its record, in chains from a fixed number of
+// buckets: the table allocates nothing and is never destroyed, so a host may still close an
+// instance from its own static destructors after this file's have run. The lock is held only to
+// look an address up and count the call in, to add or remove an instance, and to begin closing.
+constexpr size_t kGateBuckets = 64;
+std::mutex gGatesMutex;
+IPlugVST::Gate* gGateBuckets[kGateBuckets] = {};
+
+IPlugVST::Gate*& Bucket(const AEffect* record) {
+  // Fibonacci hashing: the top six bits of the address times 2^64 / phi.
+  const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record)) * 0x9E3779B97F4A7C15ull;
+  return gGateBuckets[h >> 58];
+}
+
+// Under gGatesMutex.
+IPlugVST::Gate* FindGate(const AEffect* record) {
+  IPlugVST::Gate* g = Bucket(record);
+  while (g && g->mRecord != record) g = g->mNext;
+  return g;
+}
+
+void AddGate(IPlugVST::Gate* gate) {
+  IPlugVST::Gate*& head = Bucket(gate->mRecord);
+  gate->mNext = head;
+  head = gate;
+}
+
+void RemoveGate(const IPlugVST::Gate* gate) {
+  for (IPlugVST::Gate** link = &Bucket(gate->mRecord); *link; link = &(*link)->mNext)
+    if (*link == gate) {
+      *link = gate->mNext;
+      return;
+    }
+}
+
+std::atomic<IPlugVST::EntryHook> gEntryHook{nullptr};
+
+// The innermost admitted pass of this thread; each pass links to the one further up the stack.
+thread_local IPlugVST::EntryPass* tInnermostPass = nullptr;
+
+void Step(IPlugVST::EntryStep step, const AEffect* effect) {
+  if (IPlugVST::EntryHook hook = gEntryHook.load(std::memory_order_acquire)) hook(step, effect);
+}
+
 constexpr VstIntPtr kVSTVersion = 2400;
 constexpr VstIntPtr kTailSize = 1024;
 constexpr VstIntPtr kVendorSpecificAnswer = 0xbeef;
@@ -20,18 +79,15 @@ constexpr int kDefaultBlockSize = 1024;
 // Parameter texts: IParam keeps names, labels and display texts to 32 characters.
 constexpr int kParamTextSize = IParam::kDisplayTextLen + 1;
 
-IPlugVST* PlugOf(AEffect* effect) { return effect ? static_cast<IPlugVST*>(effect->object) : nullptr; }
-
 // The guard every C entry point of the effect record shares: find the plug-in behind the record,
 // count the call in (refused once effClose has begun), hold its instance mutex for the call, and
-// never let an exception reach the host. Answers the call's result, or `fallback` without a
-// plug-in, when refused or when the call throws.
+// never let an exception reach the host. Answers the call's result, or `fallback` when the record
+// is no living instance's, when refused or when the call throws.
 template <typename Result, typename Call>
 Result Guarded(AEffect* effect, Result fallback, Call call) {
-  IPlugVST* plug = PlugOf(effect);
+  IPlugVST::EntryPass pass(effect);
+  IPlugVST* plug = pass.Plug();
   if (!plug) return fallback;
-  IPlugVST::EntryPass pass(plug);
-  if (!pass.Admitted()) return fallback;
   try {
     IPlugBase::IMutexLock lock(plug);
     return call(plug);
@@ -42,10 +98,9 @@ Result Guarded(AEffect* effect, Result fallback, Call call) {
 
 template <typename Call>
 void Guarded(AEffect* effect, Call call) {
-  IPlugVST* plug = PlugOf(effect);
+  IPlugVST::EntryPass pass(effect);
+  IPlugVST* plug = pass.Plug();
   if (!plug) return;
-  IPlugVST::EntryPass pass(plug);
-  if (!pass.Admitted()) return;
   try {
     IPlugBase::IMutexLock lock(plug);
     call(plug);
@@ -129,9 +184,23 @@ IPlugVST::IPlugVST(IPlugInstanceInfo instanceInfo, const IPlugResources* resourc
   // so that no block allocates.
   mInPieces.assign(static_cast<size_t>(NInChannels()), nullptr);
   mOutPieces.assign(static_cast<size_t>(NOutChannels()), nullptr);
+
+  // Last: from here on a call through the record finds the instance.
+  mGate = new Gate(this);
+  std::lock_guard<std::mutex> lock(gGatesMutex);
+  AddGate(mGate);
 }
 
-IPlugVST::~IPlugVST() = default;
+IPlugVST::~IPlugVST() {
+  // An instance deleted by its owner without effClose (or whose construction failed further on):
+  // the record is no longer found, and no call is running through it.
+  if (!mGate) return;
+  {
+    std::lock_guard<std::mutex> lock(gGatesMutex);
+    RemoveGate(mGate);
+  }
+  delete mGate;
+}
 
 VstIntPtr IPlugVST::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
   return mHostCallback ? mHostCallback(&mAEffect, opcode, index, value, ptr, opt) : 0;
@@ -283,31 +352,18 @@ void IPlugVST::WantMIDI() {
 
 VstIntPtr IPlugVST::VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx, VstIntPtr value, void* ptr,
                                   float opt) {
-  IPlugVST* plug = PlugOf(effect);
+  EntryPass pass(effect);
+  IPlugVST* plug = pass.Plug();
   if (!plug) return 0;
-  EntryPass pass(plug);
-  if (!pass.Admitted()) return 0;
   try {
+    // From here on no entry is admitted; the object goes as the pass leaves (see EntryPass).
+    if (opCode == effClose) {
+      pass.Close();
+      return 0;
+    }
     // Opening and closing the editor wait for the UI loop, whose callbacks may take the instance
     // mutex: they run without it.
     if (opCode == effEditOpen || opCode == effEditClose) return plug->EditorRequest(opCode, ptr);
-    if (opCode == effClose) {
-      // From here on no entry is admitted; calls already admitted (running, or waiting for the
-      // mutex) finish on the living object before it goes.
-      plug->mClosingEntries.store(true, std::memory_order_seq_cst);
-      IMutexLock lock(plug);
-      IGraphics* g = plug->GetGUI();
-      if (g) g->RemoveExternalParameterEventHandler();
-      // The mutex lives in the object: release it and forget the hold before the object goes.
-      lock.Destroy();
-      // The editor leaves the UI loop before the object goes, so no tick runs on a dying plug-in.
-      if (g) g->CloseWindow();
-      pass.WaitUntilAlone();
-      effect->object = nullptr;
-      pass.Forget();  // the count goes with the object
-      delete plug;
-      return 0;
-    }
     IMutexLock lock(plug);
     return plug->Dispatch(opCode, idx, value, ptr, opt);
   } catch (...) {
@@ -317,26 +373,87 @@ VstIntPtr IPlugVST::VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx
 
 // --- entry passes ---
 
-IPlugVST::EntryPass::EntryPass(IPlugVST* plug) : mPlug(plug) {
-  // Counted in before the closing flag is read; effClose sets the flag before it reads the count
-  // (both sequentially consistent), so either this call sees the flag or effClose sees the call.
-  mPlug->mEntries.fetch_add(1, std::memory_order_seq_cst);
-  if (mPlug->mClosingEntries.load(std::memory_order_seq_cst)) Leave();
+void IPlugVST::SetEntryHookForTesting(EntryHook hook) { gEntryHook.store(hook, std::memory_order_release); }
+
+int IPlugVST::EntriesForTesting() const {
+  return mGate ? mGate->mEntries.load(std::memory_order_acquire) : 0;
 }
 
-IPlugVST::EntryPass::~EntryPass() { Leave(); }
+bool IPlugVST::ClosingForTesting() const { return mGate && mGate->mClosing.load(std::memory_order_acquire); }
 
-void IPlugVST::EntryPass::Leave() {
-  if (!mPlug) return;
-  // The last touch of the object: effClose may delete it as soon as the count drops.
-  mPlug->mEntries.fetch_sub(1, std::memory_order_release);
-  mPlug = nullptr;
+IPlugVST::EntryPass::EntryPass(AEffect* effect) : mEffect(effect) {
+  // Nothing is read through the record until the table has admitted the call.
+  Step(EntryStep::kBeforeCountIn, effect);
+  try {
+    std::lock_guard<std::mutex> lock(gGatesMutex);
+    // Null: no living instance's record, or effClose has begun.
+    mGate = FindGate(effect);
+    if (!mGate) return;
+    // Under the lock, which effClose takes to begin closing: it sees every pass admitted before.
+    mGate->mEntries.fetch_add(1, std::memory_order_relaxed);
+  } catch (...) {
+    mGate = nullptr;
+    return;
+  }
+  mOuter = tInnermostPass;
+  tInnermostPass = this;
+  Step(EntryStep::kCountedIn, effect);
 }
 
-void IPlugVST::EntryPass::WaitUntilAlone() const {
-  if (!mPlug) return;
-  // Admitted calls are short host requests or one block; none of them waits for this thread.
-  while (mPlug->mEntries.load(std::memory_order_seq_cst) > 1) std::this_thread::yield();
+IPlugVST::EntryPass::~EntryPass() {
+  if (!mGate) return;
+  Step(EntryStep::kBeforeLeave, mEffect);
+  tInnermostPass = mOuter;
+  if (mFinishOnLeave) {
+    Finish();
+    return;
+  }
+  // The last touch of the gate: the closing thread may free it as soon as the count drops.
+  mGate->mEntries.fetch_sub(1, std::memory_order_release);
+}
+
+// Once admitted the record is the living instance's and may be read: one whose object field has
+// been cleared answers nothing.
+IPlugVST* IPlugVST::EntryPass::Plug() const { return (mGate && mEffect->object) ? mGate->mPlug : nullptr; }
+
+void IPlugVST::EntryPass::Close() {
+  if (!mGate) return;
+  {
+    std::lock_guard<std::mutex> lock(gGatesMutex);
+    mGate->mClosing.store(true, std::memory_order_release);
+    RemoveGate(mGate);
+  }
+  // From inside one of this instance's own calls on this thread (the host answered a callback
+  // with effClose): waiting here would wait for this thread itself, and those calls still use the
+  // object. The outermost of them deletes it as it leaves.
+  EntryPass* outermost = this;
+  for (EntryPass* p = mOuter; p; p = p->mOuter)
+    if (p->mGate == mGate) outermost = p;
+  outermost->mFinishOnLeave = true;
+}
+
+void IPlugVST::EntryPass::Finish() {
+  IPlugVST* plug = mGate->mPlug;
+  Step(EntryStep::kCloseWaiting, mEffect);
+  // The passes admitted on other threads before closing began (running, or waiting for the
+  // instance mutex) finish on the living object. None of them waits for this thread, which holds
+  // nothing of the instance any more; an editor request among them has left the editor before
+  // this one closes it.
+  while (mGate->mEntries.load(std::memory_order_acquire) > 1) std::this_thread::yield();
+  try {
+    if (IGraphics* g = plug->GetGUI()) {
+      {
+        IMutexLock lock(plug);
+        g->RemoveExternalParameterEventHandler();
+      }
+      // The editor leaves the UI loop before the object goes, so no tick runs on a dying plug-in.
+      g->CloseWindow();
+    }
+  } catch (...) {}
+  Gate* gate = mGate;
+  plug->mGate = nullptr;  // already out of the table
+  delete plug;
+  delete gate;
 }
 
 VstIntPtr IPlugVST::EditorRequest(VstInt32 opCode, void* ptr) {

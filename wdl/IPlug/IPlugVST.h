@@ -11,12 +11,13 @@
 // No exception leaves an entry function: a request that throws answers 0, a block that throws
 // leaves the host's buffers as they are. Once effClose has begun, other calls are refused (they
 // answer 0 and do nothing); those admitted before it finish first, and only then is the object
-// deleted.
+// deleted. effClose made from inside one of the instance's own calls on the same thread (a host
+// answering a callback) returns at once, and the object goes when the outermost of those calls
+// has finished and left.
 //
 // The saved state is framed by an eight-byte header: int32 0x70666674, int32 0x00010000, both
 // little-endian, then what SerializeState(chunk, true) appends. A chunk without the header is read
 // as a bare state from its first byte.
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -73,30 +74,46 @@ class IPlugVST : public IPlugBase {
   AEffect* GetAEffect() { return &mAEffect; }
   bool DoesMIDI() const { return mDoesMIDI; }
 
-  // One host call through the effect record, counted for effClose. A pass made once effClose has
-  // begun is not admitted (the call answers its fallback at once). effClose waits until every
-  // other admitted pass has left before it deletes the object, so no call waiting for the
-  // instance mutex meanwhile ever locks a destroyed one. Any thread; the audio thread too (two
-  // atomic operations, no wait).
+  // One host call through the effect record, counted for effClose. The pass finds the instance by
+  // the record's address alone, in a process-wide table, and counts itself in under that table's
+  // lock; the count and the closing mark live apart from the object, so a call that has only the
+  // record's address never reads the object unless it was admitted. Once effClose has begun no
+  // pass is admitted (the call answers its fallback at once), and the object goes only when every
+  // pass admitted before that has left. effClose made from inside one of this instance's calls on
+  // the same thread (a host answering a callback) returns at once; the outermost of those calls
+  // then finishes on the living object and deletes it as it leaves. Any thread; the audio thread
+  // too (a short critical section and two atomic operations, no wait unless it closes).
+  class Gate;  // one instance's count and closing mark
   class EntryPass {
    public:
-    explicit EntryPass(IPlugVST* plug);
+    explicit EntryPass(AEffect* effect);
     ~EntryPass();
     EntryPass(const EntryPass&) = delete;
     EntryPass& operator=(const EntryPass&) = delete;
-    bool Admitted() const { return mPlug != nullptr; }
-    // effClose: waits (yielding) until this is the only admitted pass.
-    void WaitUntilAlone() const;
-    // effClose, just before deleting the object: the count goes with it.
-    void Forget() { mPlug = nullptr; }
+    // The instance, or null when the call is not admitted (or the record's object is null).
+    IPlugVST* Plug() const;
+    // effClose: no pass is admitted from now on; the instance goes when the outermost pass of it
+    // on this thread leaves (this one, unless effClose came from inside another call).
+    void Close();
 
    private:
-    void Leave();
-    IPlugVST* mPlug;
+    void Finish();
+    AEffect* mEffect;
+    Gate* mGate = nullptr;        // null when not admitted
+    EntryPass* mOuter = nullptr;  // the next pass further up this thread's stack
+    bool mFinishOnLeave = false;
   };
   // For tests: the passes admitted and not yet left (effClose's own included).
-  int EntriesForTesting() const { return mEntries.load(std::memory_order_acquire); }
-  bool ClosingForTesting() const { return mClosingEntries.load(std::memory_order_acquire); }
+  int EntriesForTesting() const;
+  bool ClosingForTesting() const;
+  // The steps of an entry pass at which tests hold a host thread. kBeforeCountIn: the call has
+  // the record's address and has touched nothing yet; kCountedIn: admitted; kBeforeLeave: the
+  // call has run and is about to count itself out; kCloseWaiting: the closing thread is about to
+  // wait for the other admitted passes to leave.
+  enum class EntryStep { kBeforeCountIn, kCountedIn, kBeforeLeave, kCloseWaiting };
+  using EntryHook = void (*)(EntryStep step, const AEffect* effect);
+  // For tests: called at every step of every pass (null: nothing is called).
+  static void SetEntryHookForTesting(EntryHook hook);
 
  protected:
   // Calls the host back; 0 without a host callback.
@@ -142,8 +159,7 @@ class IPlugVST : public IPlugBase {
   ByteChunk mState;      // program chunk: effGetChunk/effSetChunk with an index other than 0
   ByteChunk mBankState;  // bank chunk: index 0
   AEffect mAEffect{};
-  std::atomic<int> mEntries{0};              // admitted entry passes
-  std::atomic<bool> mClosingEntries{false};  // effClose has begun: no pass is admitted
+  Gate* mGate = nullptr;  // this instance's count and closing mark; freed with the instance
   // Audio thread, under the instance mutex: the host's double-precision buffers moved on by the
   // offset of the piece being rendered (blocks longer than the block size), one per channel.
   std::vector<double*> mInPieces;
