@@ -1,0 +1,48 @@
+#pragma once
+// DECIMATOR: takes a signal rendered at a whole multiple (the factor) of the output rate down
+// to the output rate. A linear-phase low-pass FIR (a Kaiser-windowed sinc) runs on the rendered
+// signal and every factor-th result is kept: flat to about 0.38 of the output rate, -80 dB from
+// about 0.54 of it, so what folds back lands above 0.46 of the output rate. Delays the signal by
+// kTapsPerFactor / 2 output samples. State and taps are fixed arrays: nothing is allocated.
+//
+// Threads: SetFactor and Reset while nothing runs it (the engine holds its process lock); Run on
+// the audio thread.
+#include "engine/dsp_inline.h"
+
+class DECIMATOR {
+ public:
+  static constexpr int kMaxFactor = 64;
+  // Taps per unit of factor (a multiple of 8: the dot product runs in groups of eight).
+  static constexpr int kTapsPerFactor = 32;
+  static constexpr int kMaxTaps = kTapsPerFactor * kMaxFactor;
+
+  DECIMATOR() { SetFactor(1); }
+  DECIMATOR(const DECIMATOR&) = delete;
+  DECIMATOR& operator=(const DECIMATOR&) = delete;
+
+  // 1 .. kMaxFactor (clamped); builds the taps and clears the state. Factor 1 passes the signal
+  // through unchanged (Run is not needed then).
+  void SetFactor(int factor);
+  // The state as after SetFactor: silence in the history, the next input the first of an output.
+  void Reset();
+  int GetFactor() const { return mFactor; }
+  int GetTaps() const { return mTaps; }
+  float GetTap(int i) const { return mTap[i]; }
+
+  // Takes `count` rendered samples and adds each output sample completed by them into out0[k]
+  // and out1[k], k from 0; answers how many it completed.
+  int Run(const float* in, int count, float* out0, float* out1);
+
+ private:
+  float _Output() const;
+
+  int mFactor = 1;
+  int mTaps = kTapsPerFactor;
+  int mPhase = 0;     // inputs taken since the last output
+  int mPosition = 0;  // where the next input goes in the history
+  int mQuiet = 0;     // trailing +0 inputs, counted up to mTaps: the history is all +0 at mTaps
+  float mTap[kMaxTaps] = {};
+  // The last mTaps inputs, written twice (at i and i + mTaps) so that they are always in one
+  // run, oldest first, from mPosition.
+  float mHistory[2 * kMaxTaps] = {};
+};
