@@ -9,7 +9,8 @@
 //   "drop": events beyond the first 1,024 of a block are lost;
 //   "rename": a rename is ignored;
 //   "programs": every 200th block renames program 1 by itself;
-//   "startup": the first block half a second after opening selects program 0.
+//   "startup": the first block half a second after opening selects program 0;
+//   "lowrate": below 22.05 kHz it plays as if at 22.05 kHz (its pitch falls with the rate).
 // Anything else: it behaves.
 #include <algorithm>
 #include <chrono>
@@ -130,7 +131,8 @@ void Render(AEffect* e, T** out, VstInt32 frames) {
     f->program = 0;
   }
   int next = 0;
-  const double step = (f->rate > 0 && std::isfinite(f->rate)) ? 2.0 * M_PI * 440.0 / f->rate : 0.0;
+  const double rate = f->fault == "lowrate" ? std::max(f->rate, 22050.0) : f->rate;
+  const double step = (rate > 0 && std::isfinite(rate)) ? 2.0 * M_PI * 440.0 / rate : 0.0;
   for (VstInt32 i = 0; i < frames; ++i) {
     while (next < f->queued && std::max(0, f->queue[next].offset) <= i) {
       if (!f->deaf) Apply(f, f->queue[next]);
