@@ -47,20 +47,20 @@ void DECIMATOR::SetFactor(int factor) {
     taps[j] = 2.0 * fc * sinc * w;
     sum += taps[j];
   }
-  for (int j = 0; j < kMaxTaps; ++j) mTap[j] = j < mTaps ? static_cast<float>(taps[j] / sum) : 0.0f;
+  for (int j = 0; j < kMaxTaps; ++j) mState->tap[j] = j < mTaps ? static_cast<float>(taps[j] / sum) : 0.0f;
   Reset();
 }
 
 void DECIMATOR::Reset() {
-  std::fill(mHistory, mHistory + 2 * kMaxTaps, 0.0f);
+  std::fill(mState->history, mState->history + 2 * kMaxTaps, 0.0f);
   mPhase = 0;
   mPosition = 0;
   mQuiet = mTaps;
 }
 
 float DECIMATOR::_Output() const {
-  const float* x = mHistory + mPosition;
-  const float* h = mTap;
+  const float* x = mState->history + mPosition;
+  const float* h = mState->tap;
   // Eight partial sums side by side (mTaps is a multiple of eight), added pairwise at the end.
 #if defined(__SSE__)
   __m128 a = _mm_setzero_ps();
@@ -87,8 +87,8 @@ int DECIMATOR::Run(const float* in, int count, float* out0, float* out1) {
     if (x != 0.0f || mQuiet < mTaps) {
       // Silence into a silent history changes nothing in it, so it is not stored.
       mQuiet = x == 0.0f ? mQuiet + 1 : 0;
-      mHistory[mPosition] = x;
-      mHistory[mPosition + mTaps] = x;
+      mState->history[mPosition] = x;
+      mState->history[mPosition + mTaps] = x;
       mPosition = mPosition + 1 == mTaps ? 0 : mPosition + 1;
     }
     if (++mPhase < mFactor) continue;

@@ -7,6 +7,8 @@
 //
 // Threads: SetFactor and Reset while nothing runs it (the engine holds its process lock); Run on
 // the audio thread.
+#include <memory>
+
 #include "engine/dsp_inline.h"
 
 class DECIMATOR {
@@ -16,7 +18,7 @@ class DECIMATOR {
   static constexpr int kTapsPerFactor = 32;
   static constexpr int kMaxTaps = kTapsPerFactor * kMaxFactor;
 
-  DECIMATOR() { SetFactor(1); }
+  DECIMATOR() : mState(std::make_unique<STATE>()) { SetFactor(1); }
   DECIMATOR(const DECIMATOR&) = delete;
   DECIMATOR& operator=(const DECIMATOR&) = delete;
 
@@ -27,7 +29,7 @@ class DECIMATOR {
   void Reset();
   int GetFactor() const { return mFactor; }
   int GetTaps() const { return mTaps; }
-  float GetTap(int i) const { return mTap[i]; }
+  float GetTap(int i) const { return mState->tap[i]; }
 
   // Takes `count` rendered samples and adds each output sample completed by them into out0[k]
   // and out1[k], k from 0; answers how many it completed.
@@ -41,8 +43,11 @@ class DECIMATOR {
   int mPhase = 0;     // inputs taken since the last output
   int mPosition = 0;  // where the next input goes in the history
   int mQuiet = 0;     // trailing +0 inputs, counted up to mTaps: the history is all +0 at mTaps
-  float mTap[kMaxTaps] = {};
-  // The last mTaps inputs, written twice (at i and i + mTaps) so that they are always in one
-  // run, oldest first, from mPosition.
-  float mHistory[2 * kMaxTaps] = {};
+  struct STATE {
+    float tap[kMaxTaps] = {};
+    // The last mTaps inputs, written twice (at i and i + mTaps) so that they are always in one
+    // run, oldest first, from mPosition.
+    float history[2 * kMaxTaps] = {};
+  };
+  std::unique_ptr<STATE> mState;  // built with the decimator, never on the audio thread
 };

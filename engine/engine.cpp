@@ -63,11 +63,12 @@ void Thrummel::ProcessPiece(float** out, int start, int frames, int blockFrames)
   DENORMAL_GUARD noDenormals;
   start = std::max(start, 0);
   const int64 blockEnd = std::max<int64>(blockFrames, static_cast<int64>(start) + frames);
+  const bool oversampled = mDecimator.GetFactor() != 1;
   int chunkStart = 0;
   int remaining = frames;
   do {
     const int n = std::min(remaining, kChunkSize);
-    if (mDecimator.GetFactor() == 1)
+    if (!oversampled)
       _ProcessNoFx(out[0] + chunkStart, out[1] + chunkStart, n);
     else
       _ProcessOversampled(out[0] + chunkStart, out[1] + chunkStart, n);
@@ -146,23 +147,6 @@ void Thrummel::_ProcessNoFx(float* out0, float* out1, int frames) {
   mDcInput = xPrev;
   mDcOutput = yPrev;
   mDamp.mState = state;
-}
-
-void Thrummel::_ProcessOversampled(float* out0, float* out1, int frames) {
-  // frames <= kChunkSize host samples: frames * factor rendered ones, in chunks of at most
-  // kChunkSize, through the decimator, which completes exactly `frames` outputs (it completes one
-  // at the end of every host sample).
-  float rendered[kChunkSize];
-  float unused[kChunkSize];
-  int written = 0;
-  for (int remaining = frames * mDecimator.GetFactor(); remaining > 0;) {
-    const int m = std::min(remaining, kChunkSize);
-    std::fill(rendered, rendered + m, 0.0f);
-    std::fill(unused, unused + m, 0.0f);
-    _ProcessNoFx(rendered, unused, m);
-    written += mDecimator.Run(rendered, m, out0 + written, out1 + written);
-    remaining -= m;
-  }
 }
 
 bool Thrummel::_OutputStageAtRest(float gain, float target) const {
@@ -462,4 +446,21 @@ void Thrummel::_PresetSetCurrentName(const char* name, bool store) {
 void Thrummel::_ScanUnregistered() {
   // Every identifier but kUnusedParameterId must have its parameter object.
   if (!mParameterManager.ScanUnregistered()) throw std::logic_error("engine parameter not registered");
+}
+
+void Thrummel::_ProcessOversampled(float* out0, float* out1, int frames) {
+  // frames <= kChunkSize host samples: frames * factor rendered ones, in chunks of at most
+  // kChunkSize, through the decimator, which completes exactly `frames` outputs (it completes one
+  // at the end of every host sample).
+  float rendered[kChunkSize];
+  float unused[kChunkSize];
+  int written = 0;
+  for (int remaining = frames * mDecimator.GetFactor(); remaining > 0;) {
+    const int m = std::min(remaining, kChunkSize);
+    std::fill(rendered, rendered + m, 0.0f);
+    std::fill(unused, unused + m, 0.0f);
+    _ProcessNoFx(rendered, unused, m);
+    written += mDecimator.Run(rendered, m, out0 + written, out1 + written);
+    remaining -= m;
+  }
 }

@@ -197,9 +197,10 @@ class Thrummel {
   float mDcOutput = 0.0f;  // previous DC-blocker output
   float mDcInput = 0.0f;   // previous gain-scaled sample
   HF_DAMP_FILTER mDamp;
-  DECIMATOR mDecimator;  // audio thread; its factor set with the rate
   // The rate-dependent tables (increment and cutoff tables) of this instance's rate, shared with
   // every instance at that rate. Replaced whole on a rate change; the voices point into it.
   std::shared_ptr<const RATE_TABLES> mRateTables;
   char mNameBuffer[20] = {};
+  // Audio thread; its factor is set with the rate (last: it is large and read once per chunk).
+  DECIMATOR mDecimator;
 };
