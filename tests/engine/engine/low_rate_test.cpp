@@ -225,7 +225,8 @@ float RiffPeak(int program, float rate) {
   return Peak(all);
 }
 
-constexpr float kLowRates[] = {16000.0f, 11025.0f, 9000.0f, 8000.0f, 4000.0f, 1000.0f, 300.0f, 1.0f};
+constexpr float kLowRates[] = {16000.0f, 11025.0f, 9000.0f, 8000.0f, 4000.0f,
+                               1000.0f,  300.0f,   1.0f,    1e-30f,  1e-45f};
 
 // No louder than 2 dB above 22.05 kHz: factory programs and the plain tone, filter open.
 TEST(LowRate, NoLouderThanAt22050) {
