@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/decimator.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -203,6 +204,47 @@ TEST(LowRate, EnvelopeLfoGlideAndDelayTimesAreInSeconds) {
       t.Advance(0.12);
       EXPECT_NEAR(vm.GetLfo(0).GetFadeLevel() / 2147483648.0, 0.5, 0.05);
     }
+  }
+}
+
+// A host at a low rate hears exactly what a host at the rate the engine renders at hears, through
+// the decimator: the same note, taking effect at the same rendered sample (the end of the chunk
+// that holds it), renders the same samples, none lost or repeated.
+TEST(LowRate, TheOutputIsWhatTheRenderedRateGivesDecimated) {
+  struct Case {
+    float rate;
+    int factor;
+  };
+  for (const Case& c : {Case{16000.0f, 2}, Case{8000.0f, 3}, Case{4000.0f, 6}, Case{1000.0f, 23}}) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz");
+    constexpr int kBlock = 512;
+    // Blocks of the same length in seconds. A chunk is 64 host frames: the events lie in the chunk
+    // that ends at rendered sample 64 * factor of their block.
+    const auto render = [](float rate, int block) {
+      TestEngine e;
+      e.SetPreset(4);
+      e.SetSampleRate(rate);
+      std::vector<float> all, l(static_cast<std::size_t>(block)), r(l);
+      for (int b = 0; b < 4; ++b) {
+        const int32 at = block == kBlock ? 0 : 64 * (block / kBlock) - 1;
+        if (b == 0) e.AddMidiEvent(MidiEvent{0x90, 48, 127, at});
+        if (b == 2) e.AddMidiEvent(MidiEvent{0x80, 48, 0, at});
+        std::fill(l.begin(), l.end(), 0.0f);
+        float* out[2] = {l.data(), r.data()};
+        e.Process(nullptr, out, block);
+        all.insert(all.end(), l.begin(), l.end());
+      }
+      return all;
+    };
+    const std::vector<float> low = render(c.rate, kBlock);
+    const std::vector<float> rendered = render(c.rate * static_cast<float>(c.factor), kBlock * c.factor);
+    DECIMATOR d;
+    d.SetFactor(c.factor);
+    std::vector<float> expected(low.size(), 0.0f), unused(low.size(), 0.0f);
+    ASSERT_EQ(d.Run(rendered.data(), static_cast<int>(rendered.size()), expected.data(), unused.data()),
+              static_cast<int>(low.size()));
+    EXPECT_GT(Peak(low), 0.01f);
+    EXPECT_EQ(low, expected);
   }
 }
 
