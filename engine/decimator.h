@@ -3,13 +3,12 @@
 // to the output rate. A linear-phase low-pass FIR (a Kaiser-windowed sinc) runs on the rendered
 // signal and every factor-th result is kept: flat to about 0.38 of the output rate, -80 dB from
 // about 0.54 of it, so what folds back lands above 0.46 of the output rate. Delays the signal by
-// kTapsPerFactor / 2 output samples. State and taps are fixed arrays: nothing is allocated.
+// about kTapsPerFactor / 2 output samples. Taps and history live in storage made with the
+// decimator, for the largest factor: nothing is allocated afterwards.
 //
 // Threads: SetFactor and Reset while nothing runs it (the engine holds its process lock); Run on
 // the audio thread.
 #include <memory>
-
-#include "engine/dsp_inline.h"
 
 class DECIMATOR {
  public:
@@ -22,8 +21,8 @@ class DECIMATOR {
   DECIMATOR(const DECIMATOR&) = delete;
   DECIMATOR& operator=(const DECIMATOR&) = delete;
 
-  // 1 .. kMaxFactor (clamped); builds the taps and clears the state. Factor 1 passes the signal
-  // through unchanged (Run is not needed then).
+  // 1 .. kMaxFactor (clamped); builds the taps and clears the state. (The engine does not run the
+  // decimator at factor 1.)
   void SetFactor(int factor);
   // The state as after SetFactor: silence in the history, the next input the first of an output.
   void Reset();

@@ -201,6 +201,5 @@ class Thrummel {
   // every instance at that rate. Replaced whole on a rate change; the voices point into it.
   std::shared_ptr<const RATE_TABLES> mRateTables;
   char mNameBuffer[20] = {};
-  // Audio thread; its factor is set with the rate (last: it is large and read once per chunk).
-  DECIMATOR mDecimator;
+  DECIMATOR mDecimator;  // audio thread; its factor is set with the rate
 };
