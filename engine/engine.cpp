@@ -63,11 +63,15 @@ void Thrummel::ProcessPiece(float** out, int start, int frames, int blockFrames)
   DENORMAL_GUARD noDenormals;
   start = std::max(start, 0);
   const int64 blockEnd = std::max<int64>(blockFrames, static_cast<int64>(start) + frames);
+  const bool oversampled = mDecimator.GetFactor() != 1;
   int chunkStart = 0;
   int remaining = frames;
   do {
     const int n = std::min(remaining, kChunkSize);
-    _ProcessNoFx(out[0] + chunkStart, out[1] + chunkStart, n);
+    if (!oversampled)
+      _ProcessNoFx(out[0] + chunkStart, out[1] + chunkStart, n);
+    else
+      _ProcessOversampled(out[0] + chunkStart, out[1] + chunkStart, n);
     remaining -= n;
     // Events take effect at the end of the chunk that holds their offset (from the block's first
     // frame); an offset equal to the chunk's end belongs to it. Later events (and all behind them)
@@ -199,9 +203,13 @@ void Thrummel::SetSampleRate(float rate) {
   // call finds no tables yet and builds them.)
   if (mRateTables != nullptr && rate == mSampleRate.load(std::memory_order_relaxed)) return;
   // Below kMinRenderRate the tables (the oscillators' increments, the filters' coefficients)
-  // would leave their working range: the engine renders as if at that rate, and reports the
-  // host's rate as set.
-  const float renderRate = std::max(rate, kMinRenderRate);
+  // would leave their working range: the engine renders at the smallest whole multiple of the
+  // host's rate that reaches it (at most kMaxOversampling) and decimates to the host's rate, which
+  // stays the reported one. Every pitch and time is then in seconds as at any other rate.
+  const double multiple = std::ceil(static_cast<double>(kMinRenderRate) / static_cast<double>(rate));
+  const int factor =
+      multiple >= kMaxOversampling ? kMaxOversampling : std::max(1, static_cast<int>(multiple));
+  const float renderRate = factor == 1 ? rate : static_cast<float>(static_cast<double>(rate) * factor);
   // Take the new tables (built whole, or shared with another instance at this rate) before any
   // voice can see them; swap them in while no block renders, then let go of the old set.
   std::shared_ptr<const RATE_TABLES> tables = RATE_TABLES::Shared(renderRate);
@@ -209,7 +217,8 @@ void Thrummel::SetSampleRate(float rate) {
     CRITICAL_REGION_GUARD lock(mProcessLock);
     mVoiceManager.SetRateTables(tables.get());
     mRateTables.swap(tables);
-    mDamp.SetSampleRate(renderRate);
+    mDamp.SetSampleRate(std::max(renderRate, kMinRenderRate));
+    mDecimator.SetFactor(factor);
     mVoiceManager.SetSampleRate(renderRate);
     mSampleRate.store(rate, std::memory_order_relaxed);
     _ResetSound();
@@ -440,4 +449,21 @@ void Thrummel::_PresetSetCurrentName(const char* name, bool store) {
 void Thrummel::_ScanUnregistered() {
   // Every identifier but kUnusedParameterId must have its parameter object.
   if (!mParameterManager.ScanUnregistered()) throw std::logic_error("engine parameter not registered");
+}
+
+void Thrummel::_ProcessOversampled(float* out0, float* out1, int frames) {
+  // frames <= kChunkSize host samples: frames * factor rendered ones, in chunks of at most
+  // kChunkSize, through the decimator, which completes exactly `frames` outputs (it completes one
+  // at the end of every host sample).
+  float rendered[kChunkSize];
+  float unused[kChunkSize];
+  int written = 0;
+  for (int remaining = frames * mDecimator.GetFactor(); remaining > 0;) {
+    const int m = std::min(remaining, kChunkSize);
+    std::fill(rendered, rendered + m, 0.0f);
+    std::fill(unused, unused + m, 0.0f);
+    _ProcessNoFx(rendered, unused, m);
+    written += mDecimator.Run(rendered, m, out0 + written, out1 + written);
+    remaining -= m;
+  }
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 
+#include "engine/decimator.h"
 #include "engine/midi.h"
 #include "engine/midi_queue.h"
 #include "engine/parameter.h"
@@ -40,8 +41,13 @@ class Thrummel {
   static constexpr int kChunkSize = 64;
   static constexpr int kPresetCount = 100;
   static constexpr int kMaxParameterId = kParameterCount - 1;
-  // The lowest rate the engine renders at, in Hz.
+  // The lowest rate the engine renders at, in Hz: below it the engine renders at the smallest
+  // whole multiple of the host's rate that reaches it, and decimates.
   static constexpr float kMinRenderRate = 22050.0f;
+  // The largest multiple: below kMinRenderRate / kMaxOversampling (about 345 Hz) the engine
+  // renders at this multiple, under kMinRenderRate (its filters' cutoff tables and the damping
+  // filter stay those of kMinRenderRate there). A host sample never costs more than this many.
+  static constexpr int kMaxOversampling = DECIMATOR::kMaxFactor;
 
   Thrummel();
   Thrummel(const Thrummel&) = delete;
@@ -60,11 +66,11 @@ class Thrummel {
   // piece counts as start + frames.
   void ProcessPiece(float** out, int start, int frames, int blockFrames);
   // Not while a block renders (the plug-in serialises the two). A rate that is not finite or not
-  // positive is ignored. The engine renders as if at kMinRenderRate below that rate (and reports
-  // the rate set). Every rate change starts the sound afresh, as a new instance at that rate.
-  // Every setting then acts in seconds at the new rate as it does in a new instance; the
-  // controllers (wheel, bend, breath, aftertouch, sustain pedal) stay. The rate the engine
-  // already has changes nothing.
+  // positive is ignored. Below kMinRenderRate the engine renders at a whole multiple of the rate
+  // (GetOversampling) and decimates, so pitches and times stay those of any other rate. Every
+  // rate change starts the sound afresh, as a new instance at that rate. Every setting then acts
+  // in seconds at the new rate as it does in a new instance; the controllers (wheel, bend,
+  // breath, aftertouch, sustain pedal) stay. The rate the engine already has changes nothing.
   virtual void SetSampleRate(float rate);
   // Rendering does not depend on the host block size.
   virtual void SetBlockSize(int blockSize);
@@ -113,6 +119,8 @@ class Thrummel {
   int GetCurrentPreset() const { return mCurrentPreset.load(std::memory_order_relaxed); }
   uint8 GetMidiActivity() const { return mMidiActivity.load(std::memory_order_relaxed); }
   float GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
+  // How many samples the engine renders per host sample (1 from kMinRenderRate up).
+  int GetOversampling() const { return mDecimator.GetFactor(); }
   PRESET_MANAGER* GetPresetManager() const { return mPresetManager; }
   const RATE_TABLES* GetRateTables() const { return mRateTables.get(); }
 
@@ -132,6 +140,8 @@ class Thrummel {
 
  private:
   void _ProcessNoFx(float* out0, float* out1, int frames);
+  // `frames` host samples rendered at the oversampled rate and decimated, added into out0 and out1.
+  void _ProcessOversampled(float* out0, float* out1, int frames);
   // Process lock held: silences every voice and puts the output stage back to its start.
   void _ResetSound();
   // Whether a chunk of silence would leave the output stage's state unchanged and add +0.
@@ -193,4 +203,5 @@ class Thrummel {
   // every instance at that rate. Replaced whole on a rate change; the voices point into it.
   std::shared_ptr<const RATE_TABLES> mRateTables;
   char mNameBuffer[20] = {};
+  DECIMATOR mDecimator;  // audio thread; its factor is set with the rate
 };

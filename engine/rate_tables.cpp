@@ -1,5 +1,6 @@
 #include "engine/rate_tables.h"
 
+#include <algorithm>
 #include <bit>
 #include <mutex>
 #include <vector>
@@ -7,11 +8,18 @@
 #include "engine/filter_section.h"
 #include "engine/int_osc.h"
 
+namespace {
+constexpr float kLowestCutoffRate = 22050.0f;
+}  // namespace
+
 std::unique_ptr<const RATE_TABLES> RATE_TABLES::Create(float sampleRate) {
   auto tables = std::make_unique<RATE_TABLES>();
   tables->sampleRate = sampleRate;
   OSCILLATOR::InitialiseWaveTables(tables->IncrementTable, sampleRate);
-  FILTER_SECTION::SetupCutoffTable(tables->CutoffTable, sampleRate);
+  // Below 22.05 kHz the filters' coefficients would leave the range where the filters are stable
+  // and their level bounded: the cutoff table is that of 22.05 kHz there (the engine renders
+  // that low only far below any ordinary host rate).
+  FILTER_SECTION::SetupCutoffTable(tables->CutoffTable, std::max(sampleRate, kLowestCutoffRate));
   return tables;
 }
 

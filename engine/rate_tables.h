@@ -23,7 +23,8 @@ struct RATE_TABLES {
   float sampleRate = 0.0f;
   // Phase increment per pitch: f * 2^32 / rate for the frequency f of the pitch.
   uint32_t IncrementTable[kPitchCount] = {};
-  // Filter frequency coefficients 2 sin(pi F / (2 rate)); row 0 the 12 dB type, row 1 the 24 dB.
+  // Filter frequency coefficients 2 sin(pi F / (2 rate)), the rate no lower than 22.05 kHz; row 0
+  // the 12 dB type, row 1 the 24 dB.
   float CutoffTable[2][kCutoffEntries] = {};
 
   // Builds a complete set for `sampleRate` (positive and finite). Any thread; allocates.

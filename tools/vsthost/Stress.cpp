@@ -59,8 +59,9 @@ constexpr double kRates[] = {22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
 constexpr double kOddRates[] = {1e-30,  0.5,    1.0,    2.0,     1000.0,  4000.0,
                                 8000.0, 8500.0, 9000.0, 11025.0, 16000.0, 1e6};
 // Rates the probe plays at: ordinary ones, and low ones where it must be no louder than at 22.05 kHz.
+// At every one its note must have the pitch it has at 44.1 kHz.
 constexpr double kProbeRates[] = {22050.0, 44100.0, 48000.0, 96000.0};
-constexpr double kLowProbeRates[] = {8000.0, 8500.0, 9000.0};
+constexpr double kLowProbeRates[] = {8000.0, 8500.0, 9000.0, 11025.0, 16000.0};
 constexpr int kProbeBlocks[] = {64, 128, 512, 1024};
 // A low rate may make the probe at most this much louder than at 22.05 kHz (+3 dB).
 constexpr float kLowRateHeadroom = 1.4125f;
@@ -183,6 +184,7 @@ struct Slot {
 struct FileProbe {
   std::vector<uint8_t> known;
   float lowRatePeakLimit = 0.0f;
+  double pitchHz = 0.0;  // the probe note's fundamental at 44.1 kHz; 0 when it has none
 };
 
 std::array<Slot*, kMaxSlots> gSlots{};
@@ -1080,6 +1082,7 @@ bool ProbeSlot(Failures& failures, uint64_t phase, Slot& slot, const FileProbe& 
   plan.rate = low ? kLowProbeRates[r.Int(0, static_cast<int>(std::size(kLowProbeRates)) - 1)]
                   : kProbeRates[r.Int(0, static_cast<int>(std::size(kProbeRates)) - 1)];
   plan.peakLimit = low ? file.lowRatePeakLimit : 0.0f;
+  plan.pitchHz = file.pitchHz;
   plan.announcedBlock = kProbeBlocks[r.Int(0, static_cast<int>(std::size(kProbeBlocks)) - 1)];
   plan.hostBlock = r.Chance(0.35) ? r.Int(plan.announcedBlock + 1, 8192) : plan.announcedBlock;
   plan.useDouble = r.Chance(0.5);
@@ -1129,7 +1132,9 @@ bool CalibrateProbe(Slot& slot, FileProbe& file, std::string& error) {
             outcome.failure;
     return false;
   }
+  file.pitchHz = outcome.pitch;
   plan.rate = 22050.0;
+  plan.pitchHz = file.pitchHz;
   outcome = RunProbe(e, plan);
   if (!outcome.ok) {
     error = slot.path + ": a fresh instance fails the probe: " + outcome.failure;

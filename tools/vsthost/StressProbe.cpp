@@ -15,7 +15,7 @@ constexpr float kQuiet = 1e-4f;
 constexpr float kLoud = 1e-3f;
 constexpr float kReleased = 1e-3f;  // -60 dB
 // An event may take effect up to one engine chunk late; a note's attack may take a little more
-// before it is heard. (Times in seconds at 22.05 kHz and above; see Frames.)
+// before it is heard.
 constexpr int kChunkFrames = 64;
 constexpr double kAttackSeconds = 0.005;
 // How long a released note (or one ended by all-notes-off) may still be heard: its release, and
@@ -34,13 +34,62 @@ VstIntPtr Dispatch(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr va
   return e->dispatcher(e, opcode, index, value, ptr, opt);
 }
 
-// Below 22.05 kHz a plug-in may build its tables for 22.05 kHz and so stretch its times: the
-// phrase and its allowances stretch with them.
-constexpr double kLowestTableRate = 22050.0;
+// The fundamental is looked for between these frequencies (Hz).
+constexpr double kLowestPitch = 40.0;
+constexpr double kHighestPitch = 2000.0;
+// How far into the held note the pitch is taken (its attack and the plug-in's latency over).
+constexpr double kPitchSettleSeconds = 0.01;
 
-int64_t Frames(double seconds, double rate) {
-  const double stretch = std::max(1.0, kLowestTableRate / rate);
-  return std::max<int64_t>(1, std::llround(seconds * stretch * rate));
+int64_t Frames(double seconds, double rate) { return std::max<int64_t>(1, std::llround(seconds * rate)); }
+
+// The fundamental of x[from, to) in Hz, or 0 when it holds no periodic sound: the shortest lag at
+// which the normalised autocorrelation has a peak of at least 0.85 of its highest (so no octave
+// below), sharpened at the peak nearest the most whole periods that fit in half the span.
+double Fundamental(const std::vector<float>& x, int64_t from, int64_t to, double rate) {
+  const int64_t n = to - from;
+  const int64_t shortest = std::max<int64_t>(2, static_cast<int64_t>(rate / kHighestPitch));
+  const int64_t longest = std::min<int64_t>(n / 2, static_cast<int64_t>(std::ceil(rate / kLowestPitch)));
+  if (from < 0 || longest <= shortest + 2) return 0.0;
+  const auto r = [&](int64_t lag) {
+    double xy = 0.0, xx = 0.0, yy = 0.0;
+    for (int64_t i = from; i + lag < to; ++i) {
+      const double a = x[static_cast<size_t>(i)], b = x[static_cast<size_t>(i + lag)];
+      xy += a * b;
+      xx += a * a;
+      yy += b * b;
+    }
+    return xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+  };
+  std::vector<double> c(static_cast<size_t>(longest + 2), 0.0);
+  double highest = 0.0;
+  for (int64_t lag = shortest - 1; lag <= longest + 1; ++lag) {
+    c[static_cast<size_t>(lag)] = r(lag);
+    if (lag >= shortest && lag <= longest) highest = std::max(highest, c[static_cast<size_t>(lag)]);
+  }
+  if (highest < 0.5) return 0.0;
+  // The peak's position between whole lags, from the parabola through it and its neighbours.
+  const auto vertex = [](double left, double mid, double right) {
+    const double d = left - 2.0 * mid + right;
+    return d < 0.0 ? 0.5 * (left - right) / d : 0.0;
+  };
+  for (int64_t lag = shortest; lag <= longest; ++lag) {
+    const double v = c[static_cast<size_t>(lag)];
+    if (v < 0.85 * highest || v < c[static_cast<size_t>(lag - 1)] || v < c[static_cast<size_t>(lag + 1)])
+      continue;
+    const double period = static_cast<double>(lag) +
+                          vertex(c[static_cast<size_t>(lag - 1)], v, c[static_cast<size_t>(lag + 1)]);
+    const int64_t periods = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(n / 2) / period));
+    int64_t best = std::llround(static_cast<double>(periods) * period);
+    double bestValue = -2.0;
+    for (int64_t k = best - 2; k <= best + 2; ++k)
+      if (k > 1 && r(k) > bestValue) {
+        bestValue = r(k);
+        best = k;
+      }
+    const double sharp = static_cast<double>(best) + vertex(r(best - 1), bestValue, r(best + 1));
+    return rate * static_cast<double>(periods) / sharp;
+  }
+  return 0.0;
 }
 
 std::string FrameText(int64_t frame) { return "frame " + std::to_string(frame); }
@@ -111,6 +160,7 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
   for (auto& b : fbuf) fptr.push_back(b.data());
   for (auto& b : dbuf) dptr.push_back(b.data());
   std::vector<float> level(static_cast<size_t>(total), 0.0f);
+  std::vector<float> signal(static_cast<size_t>(total), 0.0f);  // channel 0
   std::vector<VstMidiEvent> midi;
   std::vector<VstIntPtr> list;  // a VstEvents header (count, reserved) and its event pointers
 
@@ -160,6 +210,7 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
                         std::to_string(c) + " is " + std::to_string(v);
           return out;
         }
+        if (c == 0) signal[static_cast<size_t>(start + i)] = static_cast<float>(v);
         float& l = level[static_cast<size_t>(start + i)];
         l = std::max(l, static_cast<float>(std::fabs(v)));
       }
@@ -204,6 +255,24 @@ ProbeOutcome RunProbe(AEffect* e, const ProbePlan& plan) {
     out.failure = what + "the note-on at " + FrameText(on1) + " sounded only from " + FrameText(onset) +
                   ", " + std::to_string(onset - on1) + " frames late";
     return out;
+  }
+  // The held note's pitch, from when its onset allowance and attack are over to its note-off.
+  out.pitch = Fundamental(signal, on1 + onsetLimit + Frames(kPitchSettleSeconds, rate), off1, rate);
+  if (plan.pitchHz > 0.0) {
+    const double cents = out.pitch > 0.0 ? 1200.0 * std::log2(out.pitch / plan.pitchHz) : 0.0;
+    if (!(out.pitch > 0.0)) {
+      std::snprintf(text, sizeof text, "the note held from %s has no pitch, where it has %.2f Hz at 44.1 kHz",
+                    FrameText(on1).c_str(), plan.pitchHz);
+      out.failure = what + text;
+      return out;
+    }
+    if (std::fabs(cents) > kPitchCents) {
+      std::snprintf(text, sizeof text,
+                    "the note held from %s plays at %.2f Hz, not at %.2f Hz as at 44.1 kHz (%+.0f cents)",
+                    FrameText(on1).c_str(), out.pitch, plan.pitchHz, cents);
+      out.failure = what + text;
+      return out;
+    }
   }
   if (plan.peakLimit > 0.0f && out.peak > plan.peakLimit) {
     std::snprintf(text, sizeof text, "peaks at %.1f dBFS, louder than %.1f dBFS allowed",

@@ -135,8 +135,9 @@ float Peak(const std::vector<float>& samples) {
 constexpr float kOddRates[] = {1e-30f,  0.5f,     1.0f,     1000.0f,  4000.0f, 8000.0f, 8500.0f,
                                9000.0f, 11025.0f, 16000.0f, 22049.0f, 1e6f,    3e38f};
 
-// Every rate a host may set renders finite samples; below 22.05 kHz the engine renders as at
-// 22.05 kHz (no louder), while the rate it reports is the one set.
+// Every rate a host may set renders finite samples; below 22.05 kHz the engine renders at a
+// whole multiple of the rate and decimates (no louder than at 22.05 kHz), while the rate it
+// reports is the one set.
 TEST(RateTest, OddRatesStayFiniteAndNoLouderThanAtTwentyTwoKilohertz) {
   for (int program : {0, 4, 21}) {
     SCOPED_TRACE(program);
@@ -151,7 +152,7 @@ TEST(RateTest, OddRatesStayFiniteAndNoLouderThanAtTwentyTwoKilohertz) {
       e.SetPreset(program);
       e.SetSampleRate(rate);
       EXPECT_EQ(e.GetSampleRate(), rate);
-      EXPECT_EQ(e.GetRateTables()->sampleRate, std::max(rate, 22050.0f));
+      EXPECT_EQ(e.GetRateTables()->sampleRate, e.GetVoiceManager().GetSampleRate());
       const float peak = Peak(RenderRiff(e, 24));
       EXPECT_TRUE(std::isfinite(peak));
       if (rate < 22050.0f) {

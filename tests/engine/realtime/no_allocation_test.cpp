@@ -14,9 +14,10 @@
 using vsthost::allocation::Scope;
 
 namespace {
-TEST(RealtimeTest, ProcessAllocatesNothing) {
+void ProcessAllocatesNothingAt(float rate) {
   TestEngine engine;
   engine.record = false;  // recording would allocate on the audio thread
+  engine.SetSampleRate(rate);
   const MidiEvent events[] = {
       {0x90, 60, 100, 0},  {0x90, 64, 90, 10},   {0xB0, 1, 80, 20},   {0xB0, 2, 70, 30},   {0xD0, 50, 0, 40},
       {0xE0, 0, 0x30, 50}, {0xB0, 64, 127, 60},  {0x80, 64, 0, 70},   {0x80, 60, 0, 80},   {0xB0, 64, 0, 90},
@@ -36,6 +37,14 @@ TEST(RealtimeTest, ProcessAllocatesNothing) {
   EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(engine.QueuedEventCount(), 0u);
   EXPECT_EQ(engine.GetCurrentPreset(), 99);  // the last program change below 100 was selected
+}
+
+TEST(RealtimeTest, ProcessAllocatesNothing) {
+  // At an ordinary rate and at rates the engine renders at a multiple of and decimates.
+  for (float rate : {44100.0f, 8000.0f, 1.0f}) {
+    SCOPED_TRACE(rate);
+    ProcessAllocatesNothingAt(rate);
+  }
 }
 
 TEST(RealtimeTest, AFloodOfEventsAllocatesNothing) {

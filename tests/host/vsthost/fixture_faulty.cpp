@@ -12,6 +12,7 @@
 //   "startup": the first block half a second after opening selects program 0;
 //   "prefs" (no fault): opening writes faulty/prefs in $XDG_CONFIG_HOME, as a plug-in storing
 //   its preferences there does.
+//   "lowrate": below 22.05 kHz it plays as if at 22.05 kHz (its pitch falls with the rate).
 // Anything else: it behaves.
 #include <sys/stat.h>
 
@@ -144,7 +145,8 @@ void Render(AEffect* e, T** out, VstInt32 frames) {
     f->program = 0;
   }
   int next = 0;
-  const double step = (f->rate > 0 && std::isfinite(f->rate)) ? 2.0 * M_PI * 440.0 / f->rate : 0.0;
+  const double rate = f->fault == "lowrate" ? std::max(f->rate, 22050.0) : f->rate;
+  const double step = (rate > 0 && std::isfinite(rate)) ? 2.0 * M_PI * 440.0 / rate : 0.0;
   for (VstInt32 i = 0; i < frames; ++i) {
     while (next < f->queued && std::max(0, f->queue[next].offset) <= i) {
       if (!f->deaf) Apply(f, f->queue[next]);

@@ -111,6 +111,7 @@ TEST(StressMode, AnInstanceThatStopsPlayingOrLosesItsProgramsFailsACheckBetweenP
       {"rename", "renamed \"Stress 1\" reads back as"},
       {"programs", "program 1 is now named \"Changed\" (was \"Second\")"},
       {"startup", "selected right after opening, is no longer the current one after the start-up (now 0)"},
+      {"lowrate", "Hz, not at 440.00 Hz as at 44.1 kHz ("},  // found by a probe below 22.05 kHz
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.fault);
