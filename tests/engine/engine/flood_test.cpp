@@ -46,13 +46,18 @@ struct CASE {
   float expected;
 };
 
-// Note 60 sounds first; the flood is note-offs of a note that does not sound.
-void Play(TestEngine& e, int flood, const std::vector<MidiEvent>& events, std::vector<float>& out) {
+// Note 60 sounds first; the flood is note-offs of a note that does not sound. With `behind`, as
+// many messages of a controller that changes nothing follow the block's events, so the queue
+// fills while they are in it.
+void Play(TestEngine& e, int flood, bool behind, const std::vector<MidiEvent>& events,
+          std::vector<float>& out) {
   e.SetParameter(kAmpEnvRelease, 1.0f);  // the longest release
   e.AddMidiEvent(MidiEvent{0x90, 60, 100, 0});
   RenderBlocks(e, 4, out);
   for (int i = 0; i < flood; ++i) ASSERT_TRUE(e.AddMidiEvent(MidiEvent{0x80, 100, 0, 0}));
   for (const MidiEvent& ev : events) ASSERT_TRUE(e.AddMidiEvent(ev));
+  for (int i = 0; behind && i < flood; ++i)
+    ASSERT_TRUE(e.AddMidiEvent(MidiEvent{0xB0, 3, static_cast<uint8>(i % 128), 0}));
   RenderBlocks(e, 40, out);
 }
 
@@ -66,25 +71,33 @@ TEST(FloodTest, EventsBehindAFloodTakeEffectInQueueOrder) {
       {"after a program change", {{0xC0, 5, 0, 0}, {0xB0, 16, 0, 0}}, kLfoSpeed, 0.0f},
       // The release set before the note-off is the one the note releases with.
       {"release before the note-off", {{0xB0, 111, 0, 0}, {0x80, 60, 0, 0}}, kAmpEnvRelease, 0.0f},
+      // Lifting the pedal releases the note it holds, though the pedal goes down again at once.
+      {"pedal up and down",
+       {{0xB0, 64, 127, 0}, {0x80, 60, 0, 0}, {0xB0, 64, 0, 0}, {0xB0, 64, 127, 0}},
+       kAmpEnvRelease,
+       1.0f},
   };
   for (const CASE& c : cases) {
     std::vector<float> reference;
     TestEngine one;
     one.record = false;
-    Play(one, 0, c.events, reference);
-    for (const int flood : kFloods) {
-      SCOPED_TRACE(std::string(c.name) + ", flood " + std::to_string(flood));
-      TestEngine e;
-      e.record = false;
-      std::vector<float> out;
-      Play(e, flood, c.events, out);
-      EXPECT_NEAR(e.GetParameterManager().Get(c.id)->GetValue(), c.expected, 0.00001f);
-      EXPECT_EQ(Parameters(e), Parameters(one));
-      EXPECT_EQ(EditBuffer(e), EditBuffer(one));
-      EXPECT_EQ(e.GetCurrentPreset(), one.GetCurrentPreset());
-      EXPECT_EQ(e.QueuedEventCount(), 0u);
-      ASSERT_EQ(out.size(), reference.size());
-      EXPECT_TRUE(out == reference) << "the sound differs";
+    Play(one, 0, false, c.events, reference);
+    for (const bool behind : {false, true}) {
+      for (const int flood : kFloods) {
+        SCOPED_TRACE(std::string(c.name) + (behind ? ", flood before and behind " : ", flood ") +
+                     std::to_string(flood));
+        TestEngine e;
+        e.record = false;
+        std::vector<float> out;
+        Play(e, flood, behind, c.events, out);
+        EXPECT_NEAR(e.GetParameterManager().Get(c.id)->GetValue(), c.expected, 0.00001f);
+        EXPECT_EQ(Parameters(e), Parameters(one));
+        EXPECT_EQ(EditBuffer(e), EditBuffer(one));
+        EXPECT_EQ(e.GetCurrentPreset(), one.GetCurrentPreset());
+        EXPECT_EQ(e.QueuedEventCount(), 0u);
+        ASSERT_EQ(out.size(), reference.size());
+        EXPECT_TRUE(out == reference) << "the sound differs";
+      }
     }
   }
 }
