@@ -182,7 +182,7 @@ TEST_F(EngineFixture, AZeroFramePieceInsideABlockAppliesNothing) {
 }
 
 // More events than the queue holds, all before one block: none of the messages that change what
-// sounds is lost. Controllers beyond half the queue keep their latest value only.
+// sounds is lost. A run of controllers keeps each one's latest value only.
 TEST_F(EngineFixture, ANoteOffBehindTenThousandControllersReleasesTheNote) {
   ASSERT_TRUE(Queue(0x90, 60, 100, 0));
   for (int i = 0; i < 9998; ++i) {
