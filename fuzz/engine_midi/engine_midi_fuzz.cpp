@@ -2,11 +2,12 @@
 // parameter, select a program, change the sample rate, or render a block. Every rendered sample
 // must be finite.
 //
-// A twin engine gets the same commands, each block's events behind a flood of ignored clock
-// messages that fills its queue, so its controllers are coalesced and its oldest events applied
-// early. After every block both must hold the same parameters, edit buffer and program; while
-// every block's events have shared one offset (so they take effect at one moment), the same
-// samples too.
+// A twin engine gets the same commands, each block's events between floods that fill its queue
+// (ignored clock messages before, a controller that changes nothing behind), so its controllers
+// are coalesced and its oldest events applied early. After every block both must hold the same
+// parameters, edit buffer and program; while every block's events have shared one offset (so
+// they take effect at one moment), the same samples too. With the first byte's top bit set,
+// every event is queued at the offset of its block's first event.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -54,11 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   twin.record = false;
   constexpr float kRates[] = {44100.0f,  48000.0f, 96000.0f, 22050.0f, 8000.0f,
                               192000.0f, 0.0f,     -1.0f,    NAN,      INFINITY};
-  bool flooded = false;     // the twin's flood for the coming block is queued
+  bool flooded = false;  // the twin's flood for the coming block is queued
+  // With the first byte's top bit set, every event takes the offset of its block's first event.
+  const bool oneOffset = size > 0 && (data[0] & 0x80) != 0;
   bool oneMoment = true;    // every block so far took its events at one moment
   bool haveOffset = false;  // the coming block has events, at `offset`
   int32 offset = 0;
   const auto render = [&](int frames) {
+    // Behind the block's events, a controller that changes nothing fills the queue again while
+    // they are in it, so they are coalesced too.
+    for (int i = 0; flooded && i < kFlood; ++i)
+      twin.AddMidiEvent(MidiEvent{0xB0, 3, static_cast<uint8>(i % 128), 0});
     Render(engine, frames, left, right);
     Render(twin, frames, twinLeft, twinRight);
     CheckSameState(engine, twin);
@@ -73,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0:
       case 1:
       case 2: {
-        const MidiEvent event{static_cast<uint8>(a | 0x80), b, c, static_cast<int32>(d) * 4 - 128};
+        MidiEvent event{static_cast<uint8>(a | 0x80), b, c, static_cast<int32>(d) * 4 - 128};
+        if (oneOffset && haveOffset) event.mOffset = offset;
         if (!flooded) {
           for (int i = 0; i < kFlood; ++i) twin.AddMidiEvent(MidiEvent{0xF8, 0, 0, 0});
           flooded = true;
