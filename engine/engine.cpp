@@ -58,8 +58,13 @@ void Thrummel::Process(float** /*in*/, float** out, int frames) { ProcessPiece(o
 
 void Thrummel::ProcessPiece(float** out, int start, int frames, int blockFrames) {
   CRITICAL_REGION_GUARD lock(mProcessLock);
-  // A piece of 0 frames renders and dispatches nothing; a negative count is treated the same.
-  if (frames <= 0) return;
+  // A piece of 0 frames renders nothing (a negative count is treated the same). A host may send a
+  // block of 0 frames to deliver events: they take effect then, as at that block's end, rather
+  // than wait for the next block and be measured against its start.
+  if (frames <= 0) {
+    if (std::max(start, 0) >= blockFrames) _DispatchAll();
+    return;
+  }
   DENORMAL_GUARD noDenormals;
   start = std::max(start, 0);
   const int64 blockEnd = std::max<int64>(blockFrames, static_cast<int64>(start) + frames);
@@ -80,18 +85,12 @@ void Thrummel::ProcessPiece(float** out, int start, int frames, int blockFrames)
     const int64 chunkPos = static_cast<int64>(start) + chunkStart;
     const bool blockEnds = remaining == 0 && chunkPos + n >= blockEnd;
     MidiEvent event;
-    bool drained = true;
     while (mQueue.Peek(event)) {
       const int64 rel = std::min<int64>(event.mOffset, blockEnd) - chunkPos;
-      if (rel > n && !blockEnds) {
-        drained = false;
-        break;
-      }
+      if (rel > n && !blockEnds) break;
       mQueue.Pop();
       ProcessMidi(event, static_cast<long>(rel));
     }
-    // Coalesced events came after everything queued before them.
-    if (drained && mLatestPending.load(std::memory_order_relaxed)) _ApplyLatest();
     chunkStart += n;
   } while (remaining > 0);
 }
@@ -269,58 +268,49 @@ void Thrummel::OnExportPreset(bool /*ok*/) {}
 
 bool Thrummel::AlwaysWriteToMemory() { return false; }
 
-int Thrummel::_LatestSlot(const MidiEvent& event) {
+int Thrummel::_CoalesceKey(const MidiEvent& event) {
   switch (event.mStatus & 0xF0) {
     case 0xB0: {
+      // The sustain pedal releases notes and the other two stop them: each must keep its place.
+      // Every other controller sets the modulation wheel, breath or parameters of the hardware
+      // controller map from its own value, whatever the state.
       const uint8 controller = event.mData1;
       if (controller >= 128 || controller == 64 || controller == 120 || controller == 123) return -1;
       return controller;
     }
     case 0xD0:
-      return 128;
+      return event.mData1 < 128 ? 128 : -1;  // pressure of 128 or more is ignored
     default:
       return -1;
   }
 }
 
 bool Thrummel::AddMidiEvent(const MidiEvent& event) {
-  const int slot = _LatestSlot(event);
-  // A controller already waiting in its slot stays there, so its latest value wins over the
-  // older ones; otherwise it goes into the slot only while the queue is half full or more.
-  if (slot >= 0 && (mLatest[slot].load(std::memory_order_relaxed) != 0 ||
-                    mQueue.Fill() >= MIDI_EVENT_QUEUE::kCapacity / 2)) {
-    const uint8 value = slot == 128 ? event.mData1 : event.mData2;
-    mLatest[slot].store(static_cast<uint16>(kLatestFull | value), std::memory_order_relaxed);
-    mLatestPending.store(true, std::memory_order_release);
-    return true;
-  }
-  while (!mQueue.Push(event)) _DispatchOldest();
+  while (!mQueue.Push(event)) _MakeRoom();
   return true;
 }
 
-void Thrummel::_DispatchOldest() {
-  // Taken in queue order, so the newest events keep their offsets; these take effect before the
-  // next chunk renders. The process lock makes this thread the queue's one consumer meanwhile.
+void Thrummel::_MakeRoom() {
+  // The process lock makes this thread the queue's one consumer meanwhile.
   CRITICAL_REGION_GUARD lock(mProcessLock);
+  // A block rendered meanwhile or another producer may have made room already.
+  if (mQueue.Fill() < MIDI_EVENT_QUEUE::kCapacity) return;
+  // Coalescing keeps what the events give when applied in order, and every kept event its offset.
+  std::size_t freed = mQueue.Coalesce(&Thrummel::_CoalesceKey);
+  // Taken in queue order, so the newest events keep their offsets; these take effect before the
+  // next chunk renders.
   MidiEvent event;
-  for (std::size_t i = 0; i < MIDI_EVENT_QUEUE::kCapacity / 4 && mQueue.Peek(event); ++i) {
+  for (; freed < MIDI_EVENT_QUEUE::kCapacity / 4 && mQueue.Peek(event); ++freed) {
     mQueue.Pop();
     ProcessMidi(event, 0);
   }
 }
 
-void Thrummel::_ApplyLatest() {
-  // A producer fills its slot before it raises the flag (release), so a slot whose flag this
-  // exchange lowers is seen below, and one filled later raises the flag again for the next look.
-  if (!mLatestPending.exchange(false, std::memory_order_acquire)) return;
-  for (int slot = 0; slot < kLatestSlots; ++slot) {
-    const uint16 taken = mLatest[slot].exchange(0, std::memory_order_acquire);
-    if (taken == 0) continue;
-    const uint8 value = static_cast<uint8>(taken & 0xFF);
-    if (slot == 128)
-      ProcessMidi(MidiEvent{0xD0, value, 0, 0}, 0);
-    else
-      ProcessMidi(MidiEvent{0xB0, static_cast<uint8>(slot), value, 0}, 0);
+void Thrummel::_DispatchAll() {
+  MidiEvent event;
+  while (mQueue.Peek(event)) {
+    mQueue.Pop();
+    ProcessMidi(event, 0);
   }
 }
 

@@ -56,14 +56,16 @@ class Thrummel {
   // Audio thread. Renders a whole host block of `frames` samples, adding the engine signal into
   // out[0] and out[1], and dispatches the queued events whose offsets fall in each chunk at that
   // chunk's end; an offset at or beyond `frames` counts as the block's end, a negative one as 0,
-  // so the queue is empty when the block ends (but for events queued meanwhile). `in` is not
-  // read. Allocates nothing.
+  // so the queue is empty when the block ends (but for events queued meanwhile). A block of 0
+  // frames (or fewer) renders nothing and applies every queued event at once, as at its end.
+  // `in` is not read. Allocates nothing.
   virtual void Process(float** in, float** out, int frames);
   // Audio thread. Renders frames start .. start + frames of a host block of `blockFrames` frames
   // into out[0] and out[1] (which hold this piece only), the pieces of a block in order. Event
   // offsets are measured from the block's first frame: a piece dispatches the events inside it,
   // and the block's last piece every event still queued. A `blockFrames` too small for the
-  // piece counts as start + frames.
+  // piece counts as start + frames. A piece of 0 frames renders nothing; at or beyond the
+  // block's end (a block of 0 frames) it applies every queued event, else none.
   void ProcessPiece(float** out, int start, int frames, int blockFrames);
   // Not while a block renders (the plug-in serialises the two). A rate that is not finite or not
   // positive is ignored. Below kMinRenderRate the engine renders at a whole multiple of the rate
@@ -88,11 +90,12 @@ class Thrummel {
   virtual bool IsHostPlaying() = 0;
 
   // Any thread. Appends a copy at the end of the event queue; no event is ever dropped (always
-  // true). Once the queue is half full, controllers (but sustain, all-sound-off and all-notes-off)
-  // and channel pressure are coalesced instead: the latest value of each is kept in a slot of its
-  // own and applied once the queue has drained. An event that finds the queue full makes room:
-  // the caller takes the process lock (waiting for a block being rendered) and applies the oldest
-  // quarter of the queue at once, ahead of the next chunk. Allocates nothing.
+  // true), and the events take effect in queue order. An event that finds the queue full makes
+  // room: the caller takes the process lock (waiting for a block being rendered) and coalesces
+  // the queue (in each run of controllers, but sustain, all-sound-off and all-notes-off, and of
+  // channel pressure, only each one's last value is kept, at its place); when that frees less
+  // than a quarter of the queue, the oldest events are applied at once, in order, ahead of the
+  // next chunk, until a quarter is free. Allocates nothing.
   bool AddMidiEvent(const MidiEvent& event);
 
   // Any thread. Identifiers above kMaxParameterId are ignored; nothing happens while no preset manager exists.
@@ -147,13 +150,15 @@ class Thrummel {
   // Whether a chunk of silence would leave the output stage's state unchanged and add +0.
   bool _OutputStageAtRest(float gain, float target) const;
   void ProcessMidi(const MidiEvent& event, long relativeOffset);
-  // The slot of an event that may be coalesced (a controller but 64, 120 and 123; channel
-  // pressure), or -1 for one that must keep its place in the queue.
-  static int _LatestSlot(const MidiEvent& event);
-  // Process lock held: applies the coalesced controllers and pressure, if any.
-  void _ApplyLatest();
-  // Full queue (any producer thread): applies its oldest quarter under the process lock.
-  void _DispatchOldest();
+  // The coalescing key of an event whose effect is to set values from its own data alone, so
+  // that in a run of such events only the last of each key matters: a controller below 128 but
+  // 64, 120 and 123 (its number), channel pressure below 128 (128); -1 for any other event.
+  static int _CoalesceKey(const MidiEvent& event);
+  // Full queue (any producer thread), under the process lock: coalesces the queue, then applies
+  // its oldest events until a quarter of it is free.
+  void _MakeRoom();
+  // Process lock held: applies every queued event at once.
+  void _DispatchAll();
   void _ProcessController(uint8 controller, uint8 value);
 
   // Steps that need the engine parameters and the preset manager. Each does nothing while the
@@ -185,12 +190,6 @@ class Thrummel {
   ENGINE_PARAMETERS mParameterObjects;  // the 51 parameter objects, installed by group
   CRITICAL_REGION mProcessLock;
   MIDI_EVENT_QUEUE mQueue;
-  // Coalesced events, one slot per controller (0 .. 127) and one for channel pressure (128):
-  // 0 when empty, else kLatestFull | the value byte. Written by producers, taken by the consumer.
-  static constexpr int kLatestSlots = 129;
-  static constexpr uint16 kLatestFull = 0x100;
-  std::atomic<uint16> mLatest[kLatestSlots] = {};
-  std::atomic<bool> mLatestPending{false};
   std::atomic<double> mInternalTempo{120.0};
   std::atomic<double> mExternalTempo{120.0};
   std::atomic<bool> mTempoExternal{true};

@@ -6,7 +6,7 @@
 // Producers claim a slot with one compare-and-swap; the consumer never waits for a producer and
 // never allocates. A slot claimed but not yet written counts as "not yet queued", so the events
 // behind it wait for the next look. When the queue is full the new event is refused (the engine
-// then makes room, see Thrummel::AddMidiEvent).
+// then makes room, see Thrummel::AddMidiEvent, by coalescing and by taking the oldest events).
 #pragma once
 
 #include <atomic>
@@ -42,6 +42,15 @@ class MIDI_EVENT_QUEUE {
   std::size_t Size() const;
   // Any thread: slots claimed and not yet freed (approximate while others push or pop).
   std::size_t Fill() const;
+
+  // Keys of Coalesce: 0 .. kKeys - 1, or -1 for an event that is never coalesced.
+  static constexpr int kKeys = 256;
+  using KEY = int (*)(const MidiEvent& event);
+  // Consumer thread only. Among the events ready to be taken, every run of events that `key`
+  // gives a key (with no event between them that it gives -1) keeps only the last event of each
+  // key; the events kept stay in their order, and the slots freed are at the front. Returns the
+  // number of events removed. Events queued meanwhile are not looked at. Allocates nothing.
+  std::size_t Coalesce(KEY key);
 
  private:
   struct alignas(16) SLOT {

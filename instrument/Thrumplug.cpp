@@ -365,6 +365,11 @@ void Thrumplug::ProcessDoubleReplacing(double** /*inputs*/, double** outputs, in
       AddMidiEvent(MidiEvent{msg.mStatus, msg.mData1, msg.mData2, msg.mOffset});
   }
   float* buffers[2] = {mScratch[0].get(), mScratch[1].get()};
+  // A block of 0 frames renders nothing; the engine applies the events it carries at once.
+  if (nFrames <= 0) {
+    ProcessPiece(buffers, 0, 0, 0);
+    return;
+  }
   const int outputsWritten = std::min(mBuild.mOutputs, NOutChannels());
   // This call may be one piece of a longer host block (the framework renders those in pieces of
   // the block size): the engine measures the block's MIDI offsets from the block's first frame.

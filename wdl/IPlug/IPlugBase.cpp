@@ -565,7 +565,12 @@ void IPlugBase::ProcessBuffersAccumulating(float, int nFrames) { ProcessSingle(t
 
 void IPlugBase::ProcessSingle(bool accumulate, int nFrames) {
   if (mUseMapping && mConnection) mConnection->Update();
-  if (nFrames <= 0) return;
+  if (nFrames <= 0) {
+    // No frames to render or copy, but the render call still runs (with 0 frames): a host may
+    // send such a block to deliver events, and the plug-in takes them then.
+    RenderBlock(0, 0, 0);
+    return;
+  }
   const int blockSize = mBlockSize;
   if (blockSize <= 0) {
     // No scratch space: nothing can be rendered. Replacing outputs are silenced.

@@ -171,7 +171,8 @@ class IPlugBase : public Linkweave::Client {
 
   // One block of nFrames; the first argument selects the precision. The wrapper holds the
   // instance mutex and has attached the host's buffers. Blocks longer than the block size are
-  // rendered in sub-blocks of at most the block size (the scratch buffers hold no more).
+  // rendered in sub-blocks of at most the block size (the scratch buffers hold no more). A
+  // block of 0 frames still makes one render call, of 0 frames.
   void ProcessBuffers(double, int nFrames);
   // Frames start .. start + nFrames of a host block of blockFrames frames, through the host
   // buffers attached for this piece (the wrapper renders long double-precision blocks so).

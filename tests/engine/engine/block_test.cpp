@@ -115,20 +115,74 @@ TEST_F(EngineFixture, EveryEventBehindALateOneWaitsForItsChunk) {
   EXPECT_EQ(FirstSound(), 321);  // both applied at the end of the chunk 256..320
 }
 
-TEST_F(EngineFixture, ZeroFramesRendersAndDispatchesNothing) {
+// A block of 0 frames (or fewer) renders nothing and applies what is queued then, as at its end.
+TEST_F(EngineFixture, ZeroFramesRendersNothingAndAppliesTheQueuedEvents) {
+  for (const int frames : {0, -16}) {
+    SCOPED_TRACE(frames);
+    TestEngine e;
+    e.AddMidiEvent(MidiEvent{0x90, 60, 100, 0});
+    e.AddMidiEvent(MidiEvent{0xB0, 1, 64, 100000});
+    float left = 0.5f, right = -0.5f;
+    float* out[2] = {&left, &right};
+    e.Process(nullptr, out, frames);
+    EXPECT_EQ(e.QueuedEventCount(), 0u);
+    EXPECT_EQ(left, 0.5f);
+    EXPECT_EQ(right, -0.5f);
+    EXPECT_EQ(e.GetMidiActivity(), 6);
+    EXPECT_EQ(e.GetNoteManager().HistoryCount(), 1);
+    EXPECT_EQ(e.GetVoiceManager().GetModWheel(), 64.0f / 127.0f);
+  }
+}
+
+// A host delivers events with a block of 0 frames: they take effect then, so the events of the
+// next block are measured against its own start and nothing waits behind a late offset. The note
+// at offset 0 of the next block sounds as it does alone, at 65 (applied after the first chunk).
+TEST_F(EngineFixture, EventsOfAZeroFrameBlockDoNotWaitIntoTheNextBlock) {
+  struct CASE {
+    const char* name;
+    int32 offset;  // of the controller the 0-frame block carries
+    bool piece;    // through ProcessPiece (a block of 0 frames as a piece) instead of Process
+  };
+  const CASE cases[] = {{"offset 500", 500, false},
+                        {"offset 0", 0, false},
+                        {"far", 100000, false},
+                        {"offset 500, piece", 500, true}};
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEngine e;
+    SetPlainPatch(e.GetVoiceManager());
+    e.AddMidiEvent(MidiEvent{0xB0, 3, 90, c.offset});  // a controller that changes nothing heard
+    float none = 0.0f;
+    float* empty[2] = {&none, &none};
+    if (c.piece)
+      e.ProcessPiece(empty, 0, 0, 0);
+    else
+      e.Process(nullptr, empty, 0);
+    EXPECT_EQ(e.QueuedEventCount(), 0u);
+    e.AddMidiEvent(MidiEvent{0x90, 60, 100, 0});
+    std::vector<float> l(1024, 0.0f), r(1024, 0.0f);
+    float* out[2] = {l.data(), r.data()};
+    e.Process(nullptr, out, 1024);
+    int first = -1;
+    for (int i = 0; i < 1024 && first < 0; ++i)
+      if (l[static_cast<std::size_t>(i)] != 0.0f) first = i;
+    EXPECT_EQ(first, 65);
+  }
+}
+
+// A piece of 0 frames inside a longer block applies nothing: the block's later pieces do.
+TEST_F(EngineFixture, AZeroFramePieceInsideABlockAppliesNothing) {
   Queue(0x90, 60, 100, 0);
-  float left = 0.5f, right = -0.5f;
-  float* out[2] = {&left, &right};
-  engine.Process(nullptr, out, 0);
-  engine.Process(nullptr, out, -16);
+  float none = 0.0f;
+  float* empty[2] = {&none, &none};
+  engine.ProcessPiece(empty, 0, 0, 512);
+  engine.ProcessPiece(empty, 256, 0, 512);
   EXPECT_EQ(engine.QueuedEventCount(), 1u);
-  EXPECT_EQ(left, 0.5f);
-  EXPECT_EQ(right, -0.5f);
   EXPECT_EQ(engine.GetMidiActivity(), 0);
 }
 
 // More events than the queue holds, all before one block: none of the messages that change what
-// sounds is lost. Controllers beyond half the queue keep their latest value only.
+// sounds is lost. A run of controllers keeps each one's latest value only.
 TEST_F(EngineFixture, ANoteOffBehindTenThousandControllersReleasesTheNote) {
   ASSERT_TRUE(Queue(0x90, 60, 100, 0));
   for (int i = 0; i < 9998; ++i) {

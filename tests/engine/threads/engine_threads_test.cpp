@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "engine/parameter.h"
 #include "tests/support/TestEngine.h"
 
 namespace {
@@ -138,18 +139,33 @@ TEST(EngineThreadsTest, ProducersSettersAndStatusRaceTheAudioThread) {
   EXPECT_GT(blocks.load(), 0);
 }
 
+// The audio thread of a flood: renders blocks of 512 frames until stopped, then one more, which
+// takes what the last producer queued.
+class FloodAudio {
+ public:
+  explicit FloodAudio(Thrummel& engine)
+      : mThread([this, &engine] {
+          std::vector<float> l(512), r(512);
+          float* out[2] = {l.data(), r.data()};
+          while (!mStop.load()) engine.Process(nullptr, out, 512);
+          engine.Process(nullptr, out, 512);
+        }) {}
+  void Stop() {
+    mStop.store(true);
+    mThread.join();
+  }
+
+ private:
+  std::atomic<bool> mStop{false};
+  std::thread mThread;
+};
+
 // Producers send far more than the queue holds while the audio thread renders: a full queue makes
 // the producer apply its oldest events itself, controllers are coalesced, and no note is lost.
 TEST(EngineThreadsTest, FloodingProducersLoseNoNote) {
   TestEngine engine;
   engine.record = false;
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
-    std::vector<float> l(512), r(512);
-    float* out[2] = {l.data(), r.data()};
-    while (!stop.load()) engine.Process(nullptr, out, 512);
-    engine.Process(nullptr, out, 512);  // takes what the last producer queued
-  });
+  FloodAudio audio(engine);
   constexpr int kProducers = 3;
   constexpr int kPairs = 10000;
   std::vector<std::thread> producers;
@@ -165,11 +181,53 @@ TEST(EngineThreadsTest, FloodingProducersLoseNoNote) {
       EXPECT_TRUE(engine.AddMidiEvent(MidiEvent{0x90, static_cast<uint8>(100 + p), 100, 0}));  // held
     });
   for (std::thread& t : producers) t.join();
-  stop.store(true);
-  audio.join();
+  audio.Stop();
   EXPECT_EQ(engine.QueuedEventCount(), 0u);
   EXPECT_EQ(engine.GetNoteManager().HistoryCount(), kProducers);
   for (int p = 0; p < kProducers; ++p)
     EXPECT_EQ(engine.GetNoteManager().HeldCount(static_cast<uint8>(100 + p)), 1);
+}
+
+// Producers flood the queue with runs of controllers, each producer's own runs writing one
+// parameter through two controllers, while the audio thread renders and the producers make room:
+// coalescing under their pushes keeps each producer's order, so each parameter ends at the value
+// its producer sent last.
+TEST(EngineThreadsTest, FloodingProducersKeepTheirOwnOrderOfControllers) {
+  TestEngine engine;
+  engine.record = false;
+  FloodAudio audio(engine);
+  // Per producer: two controllers of one parameter, the value the first sets, the second's.
+  struct PAIR {
+    uint8 first, second, firstValue, secondValue;
+    int id;
+    float expected;
+  };
+  const PAIR pairs[] = {{31, 15, 1, 0, kOsc2Waveform, 0.0f},
+                        {30, 22, 127, 0, kOsc1PulseWidth, 0.0f},
+                        {36, 27, 0, 127, kOsc2PulseWidth, 1.0f}};
+  constexpr int kRounds = 4000;
+  std::vector<std::thread> producers;
+  for (const PAIR& pair : pairs)
+    producers.emplace_back([&engine, pair] {
+      for (int i = 0; i < kRounds; ++i) {
+        const int32 offset = (i * 37) % 600;
+        const uint8 note = static_cast<uint8>(30 + i % 16);
+        EXPECT_TRUE(engine.AddMidiEvent(MidiEvent{0xB0, pair.first, pair.firstValue, offset}));
+        EXPECT_TRUE(engine.AddMidiEvent(MidiEvent{0xB0, 1, static_cast<uint8>(i % 128), offset}));
+        EXPECT_TRUE(engine.AddMidiEvent(MidiEvent{0xB0, pair.second, pair.secondValue, offset}));
+        if (i % 8 == 0) {
+          EXPECT_TRUE(engine.AddMidiEvent(MidiEvent{0x90, note, 100, offset}));
+          EXPECT_TRUE(engine.AddMidiEvent(MidiEvent{0x80, note, 0, offset}));
+        }
+      }
+    });
+  for (std::thread& t : producers) t.join();
+  audio.Stop();
+  EXPECT_EQ(engine.QueuedEventCount(), 0u);
+  for (const PAIR& pair : pairs) {
+    SCOPED_TRACE(pair.id);
+    EXPECT_EQ(engine.GetParameterManager().Get(pair.id)->GetValue(), pair.expected);
+  }
+  EXPECT_EQ(engine.GetNoteManager().HistoryCount(), 0);
 }
 }  // namespace

@@ -132,6 +132,26 @@ TEST_F(StereoOut, EveryPieceKnowsItsPlaceInTheHostBlock) {
   EXPECT_EQ(p.GetHostBlockFrames(), 0);
 }
 
+// A block of 0 frames writes nothing, but makes one render call of 0 frames in every entry: a
+// host may send one to deliver events, which the plug-in takes in that call.
+TEST_F(StereoOut, ABlockOfZeroFramesMakesOneRenderCallOfZeroFrames) {
+  p.renderHook = Ramp;
+  std::vector<float> l(4, 0.5f), r(4, 2.0f);
+  float* outs[2] = {l.data(), r.data()};
+  p.AttachOutputBuffers(0, 2, outs);
+  p.ProcessBuffers(0.0f, 0);
+  p.ProcessBuffersAccumulating(0.0f, 0);
+  std::vector<double> dl(4, 0.25), dr(4, 0.75);
+  double* douts[2] = {dl.data(), dr.data()};
+  p.AttachOutputBuffers(0, 2, douts);
+  p.ProcessBuffers(0.0, 0);
+  EXPECT_EQ(p.renderSizes, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(l, std::vector<float>(4, 0.5f));
+  EXPECT_EQ(r, std::vector<float>(4, 2.0f));
+  EXPECT_EQ(dl, std::vector<double>(4, 0.25));
+  EXPECT_EQ(dr, std::vector<double>(4, 0.75));
+}
+
 TEST(IPlugBaseProcessing, LongDoubleBlocksPassInputsThroughInSubBlocks) {
   PlugArgs a;
   a.channels = "2-2";

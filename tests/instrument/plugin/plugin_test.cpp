@@ -466,6 +466,49 @@ TEST_F(MidiTest, LongBlocksRenderInPiecesWithoutReadingPastTheScratchBuffers) {
   EXPECT_EQ(out[0], out[1]);
 }
 
+// Some hosts deliver events with a block of 0 frames: the plug-in takes them then, through either
+// precision, so the next block's events are measured against its own start. A controller that
+// changes nothing heard, late in the 0-frame block, leaves the next block's note sounding as the
+// same note does in an instance that never had the controller.
+TEST_F(MidiTest, EventsOfAZeroFrameBlockDoNotWaitIntoTheNextBlock) {
+  struct CASE {
+    const char* name;
+    bool doubles;
+  };
+  for (const CASE& c : {CASE{"float", false}, CASE{"double", true}}) {
+    SCOPED_TRACE(c.name);
+    Make();
+    AEffect* reference = MakeOnly()->GetAEffect();
+    Initialise();
+    const auto render = [&](AEffect* e, int frames) {
+      std::vector<double> left(static_cast<size_t>(std::max(frames, 1)), 0.25), right(left.size(), 0.25);
+      if (c.doubles) {
+        double* ptrs[2] = {left.data(), right.data()};
+        e->processDoubleReplacing(e, nullptr, ptrs, frames);
+      } else {
+        std::vector<float> l(left.size(), 0.25f), r(left.size(), 0.25f);
+        float* ptrs[2] = {l.data(), r.data()};
+        e->processReplacing(e, nullptr, ptrs, frames);
+        std::copy(l.begin(), l.end(), left.begin());
+      }
+      return left;
+    };
+    SendMidi(effect, {{0xB0, 3, 90}}, {500});
+    EXPECT_EQ(render(effect, 0), std::vector<double>(1, 0.25));  // nothing written
+    EXPECT_EQ(plug->QueuedEventCount(), 0u);
+    SendMidi(effect, {{0x90, 48, 110}}, {0});
+    SendMidi(reference, {{0x90, 48, 110}}, {0});
+    const std::vector<double> out = render(effect, 1024);
+    const std::vector<double> alone = render(reference, 1024);
+    size_t onset = 0;
+    while (onset < out.size() && out[onset] == 0.0) ++onset;
+    EXPECT_LE(onset, 64u + 64u);  // applied after the first chunk, heard within the next
+    EXPECT_TRUE(out == alone) << "onset " << onset;
+    CloseEffect(reference);
+    Close();
+  }
+}
+
 // A host block longer than the block size it announced is rendered in pieces; each piece takes
 // the MIDI inside it, measured from the block's first frame, in both precisions.
 TEST_F(MidiTest, ANoteInALongBlockSoundsAtItsOffsetInEveryPiece) {
