@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,32 +37,275 @@ void ReadAvailable(int fd, std::string* out, bool* eof) {
   }
 }
 
-// Ends a helper we no longer wait for and reaps it. SIGTERM first (dialog programs close their
-// windows on it); one that outlives a second is killed.
-void EndHelper(pid_t pid) {
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    int status = 0;
-    const pid_t w = waitpid(pid, &status, WNOHANG);
-    if (w == pid || (w < 0 && errno != EINTR)) return;  // reaped, or not ours to reap (ECHILD)
-    usleep(10000);
+std::string FindInPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    // An empty entry means the current folder.
+    std::string candidate(end > start ? p.substr(start, end - start) : std::string(1, '.'));
+    candidate.push_back('/');
+    candidate.append(name);
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
   }
-  kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  return "";
 }
 
-// Starts argv[0] (looked up in PATH) with the given descriptor actions, which it destroys; -1
-// when it cannot be started. Never a shell: the arguments reach the program as they are.
-pid_t Spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions) {
+// A helper we started. The host owns SIGCHLD and may reap any child of the process (waitpid(-1)
+// in its handler, or SIGCHLD ignored), after which the helper's pid can belong to the host's next
+// child. So a helper is signalled and reaped only through its pidfd, which refers to that one
+// process however its pid is reused. Without a pidfd (a kernel without them) it is never
+// signalled, and it is reaped by pid only while the host leaves its children to us (see
+// HostLeavesChildrenToUs).
+struct Child {
+  pid_t pid = -1;
+  int pidfd = -1;
+};
+
+// waitid's "wait for the child a pidfd refers to" (P_PIDFD), which older C libraries do not name.
+constexpr idtype_t kByPidfd = static_cast<idtype_t>(3);
+constexpr unsigned long kClonePidfd = 0x1000;                  // CLONE_PIDFD
+constexpr unsigned kCloseRangeCloexec = 1u << 2;               // CLOSE_RANGE_CLOEXEC
+constexpr unsigned long kSigsetBytes = sizeof(unsigned long);  // the kernel's signal set
+
+// clone3's arguments, its first version (64 bytes).
+struct CloneArgs {
+  uint64_t flags, pidfd, childTid, parentTid, exitSignal, stack, stackSize, tls;
+};
+// The kernel's sigaction on x86-64; the handler 0 is SIG_DFL, 1 SIG_IGN.
+struct KernelSigaction {
+  unsigned long handler, flags, restorer, mask;
+};
+
+// Everything the child needs, made before it exists: it runs in a copy of this process in which
+// other threads may have held locks (the allocator's among them), so it calls no library function
+// but syscall() and touches no memory but this.
+struct ExecPlan {
+  const char* path = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const sigset_t* mask = nullptr;  // the calling thread's signal mask, the helper's
+  int stdoutFd = -1;               // the helper's standard output; -1: /dev/null
+  bool quiet = false;              // standard error on /dev/null, nothing inherited from 3 up
+  int errorFd = -1;                // the exec's errno goes here when it fails (close-on-exec)
+};
+
+// fd becomes the helper's descriptor target (inherited across exec).
+__attribute__((no_sanitize("address", "undefined", "thread"), noinline)) bool MoveDescriptor(int fd,
+                                                                                             int target) {
+  if (fd == target) return syscall(SYS_fcntl, fd, F_SETFD, 0) == 0;
+  return syscall(SYS_dup3, fd, target, 0) == target;
+}
+
+__attribute__((no_sanitize("address", "undefined", "thread"), noinline)) bool NullOn(int target, int mode) {
+  const long fd = syscall(SYS_openat, AT_FDCWD, "/dev/null", mode | O_CLOEXEC);
+  return fd >= 0 && MoveDescriptor(static_cast<int>(fd), target);
+}
+
+// The child's side of the spawn, up to exec: the host's signal handlers are not ours to run (a
+// signal that arrives before exec would run one in this copy), so every handled signal goes back
+// to its default before the signal mask, blocked across the clone, is restored.
+[[noreturn]] __attribute__((no_sanitize("address", "undefined", "thread"), noinline)) void ExecChild(
+    const ExecPlan& plan) {
+  for (int sig = 1; sig <= 64; ++sig) {
+    KernelSigaction old{};
+    if (syscall(SYS_rt_sigaction, sig, nullptr, &old, kSigsetBytes) == 0 && old.handler > 1) {
+      const KernelSigaction byDefault{};
+      syscall(SYS_rt_sigaction, sig, &byDefault, nullptr, kSigsetBytes);
+    }
+  }
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, plan.mask, nullptr, kSigsetBytes);
+  bool ok = plan.stdoutFd >= 0 ? MoveDescriptor(plan.stdoutFd, 1) : NullOn(1, O_WRONLY);
+  ok = ok && NullOn(0, O_RDONLY);
+  if (ok && plan.quiet) {
+    ok = NullOn(2, O_WRONLY);
+    // Everything from 3 up closes at exec (the error pipe, close-on-exec already, stays open
+    // until then); a kernel without that flag closes them one by one.
+    if (ok && syscall(SYS_close_range, 3u, ~0u, kCloseRangeCloexec) != 0) {
+      for (int fd = 3; fd < 65536; ++fd)
+        if (fd != plan.errorFd) syscall(SYS_close, fd);
+    }
+  }
+  int error = EBADF;
+  if (ok) {
+    syscall(SYS_execve, plan.path, plan.argv, plan.envp);
+    error = errno;
+  }
+  syscall(SYS_write, plan.errorFd, &error, sizeof(error));
+  syscall(SYS_exit_group, 127);
+  __builtin_unreachable();
+}
+
+// Clones this process with a pidfd made with the child, so that the pidfd cannot refer to any
+// other process (opening one by pid afterwards could: the child may have ended, been reaped by
+// the host and its pid reused before the open). clone3 first; a kernel or sandbox without it
+// (ENOSYS, EPERM) gets the older clone, which places the pidfd the same way. The child runs
+// ExecChild and never returns here. -1 when neither clones.
+__attribute__((no_sanitize("address", "undefined", "thread"), noinline)) pid_t CloneWithPidfd(
+    const ExecPlan& plan, CloneArgs* args, int* pidfd) {
+  long pid = syscall(SYS_clone3, args, sizeof(CloneArgs));
+  if (pid < 0 && (errno == ENOSYS || errno == EPERM))
+    pid = syscall(SYS_clone, kClonePidfd | SIGCHLD, 0L, pidfd, nullptr, 0L);  // x86-64 order
+  if (pid == 0) ExecChild(plan);
+  return static_cast<pid_t>(pid);
+}
+
+// Starts argv[0] (looked up in PATH unless it holds a '/') with standard input on /dev/null,
+// standard output on stdoutFd (-1: /dev/null) and, when quiet, standard error on /dev/null and no
+// other descriptor of ours. Never a shell: the arguments reach the program as they are. A pid -1
+// when it cannot be started.
+Child Spawn(const std::vector<std::string>& argv, int stdoutFd, bool quiet) {
+  Child child;
+  const std::string path = argv[0].find('/') != std::string::npos ? argv[0] : FindInPath(argv[0].c_str());
+  if (path.empty()) return child;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(actions);
-  return rc == 0 ? pid : -1;
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return child;
+  if (report[1] < 3) {  // keep it clear of the descriptors the child sets up
+    const int moved = fcntl(report[1], F_DUPFD_CLOEXEC, 3);
+    close(report[1]);
+    report[1] = moved;
+  }
+  sigset_t all, mask;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &mask);
+  ExecPlan plan;
+  plan.path = path.c_str();
+  plan.argv = args.data();
+  plan.envp = environ;
+  plan.mask = &mask;
+  plan.stdoutFd = stdoutFd;
+  plan.quiet = quiet;
+  plan.errorFd = report[1];
+  int pidfd = -1;
+  CloneArgs cloneArgs{};
+  cloneArgs.flags = kClonePidfd;
+  cloneArgs.pidfd = reinterpret_cast<uintptr_t>(&pidfd);
+  cloneArgs.exitSignal = SIGCHLD;
+  const pid_t pid = report[1] >= 0 ? CloneWithPidfd(plan, &cloneArgs, &pidfd) : -1;
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  if (report[1] >= 0) close(report[1]);
+  if (pid > 0) {
+    // Nothing to read: the exec closed the pipe. An errno: it failed, and the child has ended.
+    int error = 0;
+    ssize_t n;
+    while ((n = read(report[0], &error, sizeof(error))) < 0 && errno == EINTR) {}
+    close(report[0]);
+    if (n > 0) {
+      siginfo_t info{};
+      if (pidfd >= 0) {
+        while (waitid(kByPidfd, static_cast<id_t>(pidfd), &info, WEXITED) < 0 && errno == EINTR) {}
+        close(pidfd);
+      }
+      return child;
+    }
+    child.pid = pid;
+    child.pidfd = pidfd;  // -1 from a kernel whose clone does not know the flag
+    return child;
+  }
+  close(report[0]);
+  // No clone at all here: the C library's spawn, and the helper held by its pid alone.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdoutFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  }
+  pid_t spawned = -1;
+  const int rc = posix_spawn(&spawned, path.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc == 0) child.pid = spawned;
+  return child;
+}
+
+// Without a pidfd, the helper's pid stays ours until we reap it only while the host does not take
+// SIGCHLD: a host with a handler, or one that ignores it, reaps its children itself (and so the
+// helper too).
+bool HostLeavesChildrenToUs() {
+  struct sigaction current;
+  if (sigaction(SIGCHLD, nullptr, &current) != 0) return false;
+  return (current.sa_flags & (SA_SIGINFO | SA_NOCLDWAIT)) == 0 && current.sa_handler == SIG_DFL;
+}
+
+// Reaps the helper once it has ended, waiting for that when `wait`; false while it runs. *exitCode:
+// its exit status, -1 when it died by a signal or the host reaped it (ECHILD: its status is gone).
+// A helper held by pid alone that the host may reap counts as ended at once: we cannot tell.
+bool ReapHelper(const Child& child, bool wait, int* exitCode) {
+  *exitCode = -1;
+  if (child.pidfd >= 0) {
+    siginfo_t info{};
+    int rc;
+    while ((rc = waitid(kByPidfd, static_cast<id_t>(child.pidfd), &info, WEXITED | (wait ? 0 : WNOHANG))) <
+               0 &&
+           errno == EINTR) {}
+    if (rc == 0 && info.si_pid == 0) return false;
+    if (rc == 0 && info.si_code == CLD_EXITED) *exitCode = info.si_status;
+    return true;
+  }
+  if (!HostLeavesChildrenToUs()) return true;
+  int status = 0;
+  pid_t w;
+  while ((w = waitpid(child.pid, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {}
+  if (w == 0) return false;
+  if (w == child.pid && WIFEXITED(status)) *exitCode = WEXITSTATUS(status);
+  return true;
+}
+
+void Release(Child* child) {
+  if (child->pidfd >= 0) close(child->pidfd);
+  child->pidfd = -1;
+}
+
+// Helpers not waited for, not yet reaped (each holds its pidfd). Never freed: a helper may
+// outlive the unload of this file's static objects.
+struct Unwaited {
+  std::mutex mutex;
+  std::vector<Child> children;
+};
+Unwaited& UnwaitedHelpers() {
+  static Unwaited* helpers = new Unwaited;
+  return *helpers;
+}
+
+void KeepUnwaited(const Child& child) {
+  Unwaited& helpers = UnwaitedHelpers();
+  std::lock_guard<std::mutex> lock(helpers.mutex);
+  helpers.children.push_back(child);
+}
+
+// Ends a helper we no longer wait for and reaps it. SIGTERM first (dialog programs close their
+// windows on it); one that outlives a second is killed. One held by pid alone is never signalled
+// (its pid may be the host's child's by now): it is left running and reaped later, as a message
+// nobody waits for is.
+void EndHelper(Child* child) {
+  if (child->pidfd < 0) {
+    KeepUnwaited(*child);
+    return;
+  }
+  int exitCode;
+  // ESRCH: it has ended already. Readable: it has ended (or the host reaped it).
+  syscall(SYS_pidfd_send_signal, child->pidfd, SIGTERM, nullptr, 0u);
+  pollfd ended{child->pidfd, POLLIN, 0};
+  while (poll(&ended, 1, 1000) < 0 && errno == EINTR) {}
+  if (!ReapHelper(*child, false, &exitCode)) {
+    syscall(SYS_pidfd_send_signal, child->pidfd, SIGKILL, nullptr, 0u);
+    ReapHelper(*child, true, &exitCode);
+  }
+  Release(child);
 }
 }  // namespace
 
@@ -69,13 +315,9 @@ HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop
   if (argv.empty() || argv[0].empty()) return result;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  const pid_t pid = Spawn(argv, &actions);
+  Child child = Spawn(argv, fds[1], false);
   close(fds[1]);
-  if (pid < 0) {
+  if (child.pid < 0) {
     close(fds[0]);
     return result;
   }
@@ -96,7 +338,7 @@ HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop
   }
   if (result.cancelled) {
     close(fds[0]);
-    EndHelper(pid);
+    EndHelper(&child);
     return result;
   }
   while (!eof) {
@@ -105,13 +347,10 @@ HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop
     ReadAvailable(fds[0], &result.output, &eof);
   }
   close(fds[0]);
-  int status = 0;
-  pid_t w;
-  do {
-    w = waitpid(pid, &status, 0);
-  } while (w < 0 && errno == EINTR);
-  // ECHILD: the host ignores SIGCHLD or reaped the child itself; its status is unknown.
-  if (w == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  // -1 also when the host reaped it first (it reaps its children, or ignores SIGCHLD): the answer
+  // is then unknown, and every dialog reads -1 as no answer.
+  ReapHelper(child, true, &result.exitCode);
+  Release(&child);
   return result;
 }
 
@@ -120,25 +359,6 @@ namespace {
 std::mutex gProgramsMutex;
 const Programs* gTestPrograms = nullptr;
 Programs gTestCopy;
-
-std::string FindInPath(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= p.size()) {
-    size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    // An empty entry means the current folder.
-    std::string candidate(end > start ? p.substr(start, end - start) : std::string(1, '.'));
-    candidate.push_back('/');
-    candidate.append(name);
-    struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return "";
-}
 
 bool HaveDisplay() {
   const char* d = std::getenv("DISPLAY");
@@ -149,33 +369,14 @@ void ToStderr(const std::string& caption, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
-// Helpers started without waiting, not yet reaped. Never freed: a helper may outlive the unload
-// of this file's static objects.
-struct Unwaited {
-  std::mutex mutex;
-  std::vector<pid_t> pids;
-};
-Unwaited& UnwaitedHelpers() {
-  static Unwaited* helpers = new Unwaited;
-  return *helpers;
-}
-
 // Starts argv with standard input and output on /dev/null; the child is not waited for.
 bool StartUnwaited(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   // The helper outlives the call: it must hold none of the host's descriptors open (a plug-in
   // scanner's output pipe would not end while the box stays).
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  const pid_t pid = Spawn(argv, &actions);
-  if (pid < 0) return false;
-  Unwaited& helpers = UnwaitedHelpers();
-  std::lock_guard<std::mutex> lock(helpers.mutex);
-  helpers.pids.push_back(pid);
+  const Child child = Spawn(argv, -1, true);
+  if (child.pid < 0) return false;
+  KeepUnwaited(child);
   return true;
 }
 
@@ -377,18 +578,16 @@ bool UrlTarget(const std::string& text, std::string* target) {
 int ReapFinishedHelpers() {
   Unwaited& helpers = UnwaitedHelpers();
   std::lock_guard<std::mutex> lock(helpers.mutex);
-  std::vector<pid_t> running;
-  for (pid_t pid : helpers.pids) {
-    int status = 0;
-    pid_t w;
-    do {
-      w = waitpid(pid, &status, WNOHANG);
-    } while (w < 0 && errno == EINTR);
-    // 0: still running. ECHILD: the host ignores SIGCHLD or reaped the child itself.
-    if (w == 0) running.push_back(pid);
+  std::vector<Child> running;
+  for (Child& child : helpers.children) {
+    int exitCode;
+    if (ReapHelper(child, false, &exitCode))
+      Release(&child);
+    else
+      running.push_back(child);
   }
-  helpers.pids.swap(running);
-  return static_cast<int>(helpers.pids.size());
+  helpers.children.swap(running);
+  return static_cast<int>(helpers.children.size());
 }
 
 void ShowMessageWithoutWaiting(const std::string& caption, const std::string& text,

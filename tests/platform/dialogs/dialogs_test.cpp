@@ -1,15 +1,21 @@
 // Dialogs through helper programs: the argument vectors, the answers, a fake helper standing in
 // for zenity and xdg-open, and the fall-backs without a display or a helper.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
-#include <unistd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,5 +389,184 @@ TEST(HelperPrograms, ACancelledWaitEndsTheHelper) {
     std::string path = "unchanged";
     EXPECT_FALSE(FilePanelAnswer(r, &path));
     EXPECT_EQ(path, "unchanged");
+  }
+}
+
+// --- a host that reaps its own children ------------------------------------------------------------
+
+namespace {
+constexpr int kCannotIsolate = 77;
+
+// Runs body as pid 1 of a new pid namespace with its own /proc, so that writing
+// /proc/sys/kernel/ns_last_pid chooses the pid of the next child. Answers what body reported (""
+// when it found nothing wrong); *isolated is false when the namespace cannot be made.
+std::string RunInNewPidNamespace(const std::function<std::string()>& body, bool* isolated) {
+  *isolated = true;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return "no pipe";
+  const pid_t outer = fork();
+  if (outer == 0) {
+    close(report[0]);
+    if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) _exit(kCannotIsolate);
+    const pid_t init = fork();  // pid 1 of the new namespace
+    if (init == 0) {
+      if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        _exit(kCannotIsolate);
+      const std::string text = body();
+      if (!text.empty() && write(report[1], text.data(), text.size()) < 0) _exit(1);
+      _exit(0);  // ends every process left in the namespace
+    }
+    close(report[1]);
+    int status = 0;
+    if (init < 0 || waitpid(init, &status, 0) != init) _exit(kCannotIsolate);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof(buffer))) != 0;) {
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+    if (n < 0 && errno != EINTR) break;
+  }
+  close(report[0]);
+  int status = 0;
+  if (outer < 0 || waitpid(outer, &status, 0) != outer) return "lost the namespace's process";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotIsolate) *isolated = false;
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != kCannotIsolate))
+    text += " (the namespace's init ended badly)";
+  return text;
+}
+
+// The host's own child, given the pid that `pid` had (free again): it waits until its release
+// descriptor is closed, then exits with exitCode.
+struct HostChild {
+  pid_t pid = -1;
+  int release = -1;
+  HostChild(pid_t wanted, int exitCode) {
+    std::ofstream("/proc/sys/kernel/ns_last_pid") << wanted - 1;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[1]);
+      char c;
+      while (read(fds[0], &c, 1) < 0 && errno == EINTR) {}
+      _exit(exitCode);
+    }
+    close(fds[0]);
+    release = fds[1];
+  }
+  void Release() {
+    if (release >= 0) close(release);
+    release = -1;
+  }
+  // What the host's own wait for it finds: "exit N", "signal N" or the wait's error.
+  std::string Wait() {
+    Release();
+    int status = 0;
+    pid_t w;
+    while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+    if (w != pid) return std::string("waitpid: ") + std::strerror(errno);
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
+  }
+};
+
+bool IsZombie(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// A message nobody waits for: its helper ends and the host reaps it (waitpid(-1)); the host's
+// next child takes its pid and ends too. The plug-in's next reap must leave that child's status to
+// the host.
+std::string UnwaitedMessageTheHostReaps() {
+  FakeDialogProgram zenity;  // answers at once
+  const Programs p{zenity.Script(), "", ""};
+  SetProgramsForTesting(&p);
+  ShowMessageWithoutWaiting("Caption", "Damaged", "");
+  int status = 0;
+  const pid_t helper = waitpid(-1, &status, 0);
+  if (helper <= 0) return "the helper did not start";
+  HostChild child(helper, 42);
+  if (child.pid != helper) return "the pid was not reused";
+  child.Release();
+  if (!EventuallyTrue([&] { return IsZombie(child.pid); })) return "the host's child did not end";
+  std::string report;
+  const int running = ReapFinishedHelpers();
+  if (running != 0) report += "helpers still running: " + std::to_string(running) + "; ";
+  const std::string host = child.Wait();
+  if (host != "exit 42") report += "the host's wait found " + host;
+  SetProgramsForTesting(nullptr);
+  return report;
+}
+
+// A box the user has not answered yet: its helper ends (its output stays open through a child of
+// its own) and the host reaps it; the host's next child takes its pid. Then either the editor
+// closes (the wait is cancelled) or the helper's output ends; the box answers 0 and the host's
+// child is neither signalled nor reaped by the plug-in.
+std::string BoxWhoseHelperTheHostReaps(bool editorCloses) {
+  TempFolder folder;
+  const std::string script = folder / "zenity";
+  {
+    std::ofstream s(script);
+    s << "#!/bin/sh\nd=$(dirname \"$0\")\n( while [ ! -e \"$d/go\" ]; do sleep 0.02; done ) &\n"
+         "echo $$ > \"$d/pid.tmp\"; mv \"$d/pid.tmp\" \"$d/pid\"\nexit 0\n";
+  }
+  chmod(script.c_str(), 0755);
+  const Programs p{script, "", ""};
+  SetProgramsForTesting(&p);
+  setenv("DISPLAY", ":99", 1);
+  UILoop loop;
+  int fired = 0;
+  UILoopTimer timer(
+      loop, 5 * 1000 * 1000, true, [](void* d) { ++*static_cast<int*>(d); }, &fired);
+  timer.Start();
+  std::unique_ptr<HostChild> child;
+  std::string report;
+  int answer = -1;
+  loop.Post([&] {
+    answer = ShowMessageBox("Caption", "Text", "", 1, &loop, [&] {
+      if (child) return editorCloses;
+      pid_t helper = 0;
+      std::ifstream in(folder / "pid");
+      if (!(in >> helper) || !IsZombie(helper)) return false;
+      int status = 0;
+      waitpid(helper, &status, 0);  // the host reaps every child that ends
+      child = std::make_unique<HostChild>(helper, editorCloses ? 42 : 0);
+      if (child->pid != helper) report += "the pid was not reused; ";
+      if (editorCloses) return true;
+      child->Release();
+      std::ofstream(folder / "go").put('x');  // the helper's output ends
+      return false;
+    });
+  });
+  loop.RunOnce(0);
+  std::ofstream(folder / "go").put('x');
+  SetProgramsForTesting(nullptr);
+  if (!child) return report + "the wait ended before the helper did";
+  if (answer != 0) report += "the box answered " + std::to_string(answer) + "; ";
+  const std::string host = child->Wait();
+  if (host != (editorCloses ? "exit 42" : "exit 0")) report += "the host's wait found " + host;
+  return report;
+}
+}  // namespace
+
+// Only the helper itself is ever signalled or reaped: a host that reaps its children frees the
+// helper's pid, and the host's next child that takes it keeps its own status and is never ended.
+TEST(HelperPrograms, AHostsChildThatTakesAReapedHelpersPidIsLeftToTheHost) {
+  if (geteuid() != 0) GTEST_SKIP() << "pid reuse is forced in a pid namespace, which needs root";
+  const std::pair<const char*, std::function<std::string()>> cases[] = {
+      {"a message nobody waits for, reaped later", UnwaitedMessageTheHostReaps},
+      {"a box whose editor closes", [] { return BoxWhoseHelperTheHostReaps(true); }},
+      {"a box whose helper's output ends", [] { return BoxWhoseHelperTheHostReaps(false); }},
+  };
+  for (const auto& [name, body] : cases) {
+    SCOPED_TRACE(name);
+    bool isolated = true;
+    const std::string report = RunInNewPidNamespace(body, &isolated);
+    if (!isolated) GTEST_SKIP() << "cannot make a pid namespace with its own /proc";
+    EXPECT_EQ(report, "");
   }
 }
