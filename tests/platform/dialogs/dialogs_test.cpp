@@ -2,17 +2,24 @@
 // for zenity and xdg-open, and the fall-backs without a display or a helper.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -337,6 +344,30 @@ TEST(HelperPrograms, ChildIsReapedAndSigchldIsLeftAlone) {
   EXPECT_FALSE(RunHelperProgram({}, nullptr).started);
 }
 
+// A host that ignores SIGCHLD has its children reaped by the kernel: the wait still ends, and
+// with the helper's status gone a box answers 0 (never "OK"), a panel false.
+TEST(HelperPrograms, AHostThatIgnoresSigchldGetsNoAnswerButTheWaitEnds) {
+  struct sigaction ignored {
+  }, before;
+  ignored.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, &ignored, &before);
+  const HelperResult r = RunHelperProgram({"/bin/sh", "-c", "printf '/tmp/a.syx'; exit 0"}, nullptr);
+  FakeDialogProgram zenity;
+  const Programs p{zenity.Script(), "", ""};
+  SetProgramsForTesting(&p);
+  ShowMessageWithoutWaiting("Caption", "Damaged", "");
+  const bool allReaped = EventuallyTrue([] { return ReapFinishedHelpers() == 0; });
+  SetProgramsForTesting(nullptr);
+  sigaction(SIGCHLD, &before, nullptr);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.output, "/tmp/a.syx");
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_EQ(MessageBoxAnswer(kZenity, 1, r), 0);
+  std::string path = "unchanged";
+  EXPECT_FALSE(FilePanelAnswer(r, &path));
+  EXPECT_TRUE(allReaped);
+}
+
 TEST(HelperPrograms, TheLoopKeepsRunningWhileAHelperRuns) {
   UILoop loop;
   int fired = 0;
@@ -397,21 +428,22 @@ TEST(HelperPrograms, ACancelledWaitEndsTheHelper) {
 namespace {
 constexpr int kCannotIsolate = 77;
 
-// Runs body as pid 1 of a new pid namespace with its own /proc, so that writing
-// /proc/sys/kernel/ns_last_pid chooses the pid of the next child. Answers what body reported (""
-// when it found nothing wrong); *isolated is false when the namespace cannot be made.
-std::string RunInNewPidNamespace(const std::function<std::string()>& body, bool* isolated) {
+// Runs body in a child process, as pid 1 of a new pid namespace with its own /proc when
+// newPidNamespace (so that writing /proc/sys/kernel/ns_last_pid chooses the pid of the next child).
+// Answers what body reported ("" when it found nothing wrong); *isolated is false when the
+// namespace cannot be made or body leaves with kCannotIsolate.
+std::string RunInChild(const std::function<std::string()>& body, bool newPidNamespace, bool* isolated) {
   *isolated = true;
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return "no pipe";
   const pid_t outer = fork();
   if (outer == 0) {
     close(report[0]);
-    if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) _exit(kCannotIsolate);
-    const pid_t init = fork();  // pid 1 of the new namespace
+    if (newPidNamespace && unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) _exit(kCannotIsolate);
+    const pid_t init = newPidNamespace ? fork() : 0;  // pid 1 of the new namespace
     if (init == 0) {
-      if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+      if (newPidNamespace && (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                              mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0))
         _exit(kCannotIsolate);
       const std::string text = body();
       if (!text.empty() && write(report[1], text.data(), text.size()) < 0) _exit(1);
@@ -431,11 +463,53 @@ std::string RunInNewPidNamespace(const std::function<std::string()>& body, bool*
   }
   close(report[0]);
   int status = 0;
-  if (outer < 0 || waitpid(outer, &status, 0) != outer) return "lost the namespace's process";
+  if (outer < 0 || waitpid(outer, &status, 0) != outer) return "lost the child process";
   if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotIsolate) *isolated = false;
   if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != kCannotIsolate))
-    text += " (the namespace's init ended badly)";
+    text += " (the child ended badly)";
   return text;
+}
+
+// From here on this process and its children work as under a kernel without pidfds: clone3 is
+// unknown and clone refuses CLONE_PIDFD (the C library's spawn still works). Leaves with
+// kCannotIsolate when the filter cannot be set.
+void RefusePidfds() {
+  constexpr unsigned kClonePidfd = 0x1000;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),  // the flags' low word
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kClonePidfd, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    _exit(kCannotIsolate);
+}
+
+// How many pidfds this process holds.
+int OpenPidfds() {
+  int count = 0;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored))
+    if (std::filesystem::read_symlink(entry.path(), ignored).string() == "anon_inode:[pidfd]") ++count;
+  return count;
+}
+
+// A host that reaps its children takes SIGCHLD (here its handler only notes it; the reaping is
+// done where the host's loop would do it).
+void TakeSigchld() {
+  struct sigaction taken {};
+  taken.sa_handler = [](int) {};
+  taken.sa_flags = SA_RESTART;
+  sigaction(SIGCHLD, &taken, nullptr);
 }
 
 // The host's own child, given the pid that `pid` had (free again): it waits until its release
@@ -481,11 +555,13 @@ bool IsZombie(pid_t pid) {
 // A message nobody waits for: its helper ends and the host reaps it (waitpid(-1)); the host's
 // next child takes its pid and ends too. The plug-in's next reap must leave that child's status to
 // the host.
-std::string UnwaitedMessageTheHostReaps() {
+std::string UnwaitedMessageTheHostReaps(bool pidfds) {
   FakeDialogProgram zenity;  // answers at once
   const Programs p{zenity.Script(), "", ""};
   SetProgramsForTesting(&p);
   ShowMessageWithoutWaiting("Caption", "Damaged", "");
+  std::string report;
+  if (OpenPidfds() != (pidfds ? 1 : 0)) report += "pidfds held: " + std::to_string(OpenPidfds()) + "; ";
   int status = 0;
   const pid_t helper = waitpid(-1, &status, 0);
   if (helper <= 0) return "the helper did not start";
@@ -493,7 +569,6 @@ std::string UnwaitedMessageTheHostReaps() {
   if (child.pid != helper) return "the pid was not reused";
   child.Release();
   if (!EventuallyTrue([&] { return IsZombie(child.pid); })) return "the host's child did not end";
-  std::string report;
   const int running = ReapFinishedHelpers();
   if (running != 0) report += "helpers still running: " + std::to_string(running) + "; ";
   const std::string host = child.Wait();
@@ -557,16 +632,72 @@ std::string BoxWhoseHelperTheHostReaps(bool editorCloses) {
 // helper's pid, and the host's next child that takes it keeps its own status and is never ended.
 TEST(HelperPrograms, AHostsChildThatTakesAReapedHelpersPidIsLeftToTheHost) {
   if (geteuid() != 0) GTEST_SKIP() << "pid reuse is forced in a pid namespace, which needs root";
-  const std::pair<const char*, std::function<std::string()>> cases[] = {
+  const std::pair<const char*, std::function<std::string(bool)>> cases[] = {
       {"a message nobody waits for, reaped later", UnwaitedMessageTheHostReaps},
-      {"a box whose editor closes", [] { return BoxWhoseHelperTheHostReaps(true); }},
-      {"a box whose helper's output ends", [] { return BoxWhoseHelperTheHostReaps(false); }},
+      {"a box whose editor closes", [](bool) { return BoxWhoseHelperTheHostReaps(true); }},
+      {"a box whose helper's output ends", [](bool) { return BoxWhoseHelperTheHostReaps(false); }},
   };
-  for (const auto& [name, body] : cases) {
-    SCOPED_TRACE(name);
-    bool isolated = true;
-    const std::string report = RunInNewPidNamespace(body, &isolated);
-    if (!isolated) GTEST_SKIP() << "cannot make a pid namespace with its own /proc";
-    EXPECT_EQ(report, "");
+  for (const bool pidfds : {true, false}) {
+    for (const auto& [name, body] : cases) {
+      SCOPED_TRACE(std::string(name) + (pidfds ? "" : ", without pidfds"));
+      bool isolated = true;
+      const std::string report = RunInChild(
+          [&, body = body] {
+            if (!pidfds) RefusePidfds();
+            TakeSigchld();
+            return body(pidfds);
+          },
+          true, &isolated);
+      if (!isolated) GTEST_SKIP() << "cannot make a pid namespace with its own /proc, or refuse pidfds";
+      EXPECT_EQ(report, "");
+    }
   }
+}
+
+// Without pidfds, a host that leaves SIGCHLD alone reaps nothing but its own children: the helper
+// is reaped by its pid and its answer comes through. A wait the editor gives up leaves the helper
+// running, never signalled by a pid that may not be its own, and reaped once it has ended.
+TEST(HelperPrograms, WithoutPidfdsAHostThatLeavesSigchldAloneStillGetsAnswersAndNoZombies) {
+  bool isolated = true;
+  const std::string report = RunInChild(
+      [] {
+        RefusePidfds();
+        std::string problems;
+        const HelperResult r = RunHelperProgram({"/bin/sh", "-c", "echo $$; exit 3"}, nullptr);
+        const pid_t helper = static_cast<pid_t>(std::atoi(r.output.c_str()));
+        if (!r.started || r.exitCode != 3 || helper <= 0)
+          problems += "the run answered " + std::to_string(r.exitCode) + " '" + r.output + "'; ";
+        if (helper > 0 && kill(helper, 0) == 0) problems += "the helper was not reaped; ";
+        if (OpenPidfds() != 0) problems += "pidfds held; ";
+
+        TempFolder folder;
+        const std::string pidFile = folder / "pid";
+        UILoop loop;
+        int fired = 0;
+        UILoopTimer timer(
+            loop, 5 * 1000 * 1000, true, [](void* d) { ++*static_cast<int*>(d); }, &fired);
+        timer.Start();
+        HelperResult cancelled;
+        const std::string script = "echo $$ > '" + pidFile + ".tmp'; mv '" + pidFile + ".tmp' '" + pidFile +
+                                   "'; while [ ! -e '" + folder / "go" + "' ]; do sleep 0.02; done";
+        pid_t running = 0;
+        loop.Post([&] {
+          cancelled = RunHelperProgram({"/bin/sh", "-c", script}, &loop, [&] {
+            std::ifstream in(pidFile);
+            return static_cast<bool>(in >> running);
+          });
+        });
+        loop.RunOnce(0);
+        if (!cancelled.cancelled || running <= 0) return problems + "the wait was not cancelled";
+        if (kill(running, 0) != 0) problems += "the helper was signalled; ";
+        if (ReapFinishedHelpers() != 1) problems += "the helper is not kept; ";
+        std::ofstream(folder / "go").put('x');
+        if (!EventuallyTrue([] { return ReapFinishedHelpers() == 0; }))
+          problems += "the helper was not reaped; ";
+        if (kill(running, 0) == 0) problems += "a zombie is left; ";
+        return problems;
+      },
+      false, &isolated);
+  if (!isolated) GTEST_SKIP() << "cannot refuse pidfds";
+  EXPECT_EQ(report, "");
 }
