@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes, file panels and opening web pages through helper programs: zenity (else
-// kdialog) and xdg-open, started with posix_spawnp and a fixed argument vector (never a shell;
+// kdialog) and xdg-open, started with a fixed argument vector and exec (never a shell;
 // texts pass as single arguments, zenity's in --option=value form so no text reads as an
 // option). The child's standard output comes back through a pipe. Each child is held by a pidfd
 // made with it, and only through that is it signalled or reaped, so a host's own child that has
