@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -69,22 +71,19 @@ struct Child {
 
 // waitid's "wait for the child a pidfd refers to" (P_PIDFD), which older C libraries do not name.
 constexpr idtype_t kByPidfd = static_cast<idtype_t>(3);
-constexpr unsigned long kClonePidfd = 0x1000;                  // CLONE_PIDFD
+constexpr int kClonePidfd = 0x1000;                            // CLONE_PIDFD
 constexpr unsigned kCloseRangeCloexec = 1u << 2;               // CLOSE_RANGE_CLOEXEC
 constexpr unsigned long kSigsetBytes = sizeof(unsigned long);  // the kernel's signal set
+constexpr size_t kChildStackBytes = 64 * 1024;
 
-// clone3's arguments, its first version (64 bytes).
-struct CloneArgs {
-  uint64_t flags, pidfd, childTid, parentTid, exitSignal, stack, stackSize, tls;
-};
 // The kernel's sigaction on x86-64; the handler 0 is SIG_DFL, 1 SIG_IGN.
 struct KernelSigaction {
   unsigned long handler, flags, restorer, mask;
 };
 
-// Everything the child needs, made before it exists: it runs in a copy of this process in which
-// other threads may have held locks (the allocator's among them), so it calls no library function
-// but syscall() and touches no memory but this.
+// Everything the child needs, made before it exists. It shares this process's memory until its
+// exec, on a stack of its own, while other threads run on (and may hold locks, the allocator's
+// among them): it calls no library function but syscall() and touches no memory but this.
 struct ExecPlan {
   const char* path = nullptr;
   char* const* argv = nullptr;
@@ -92,7 +91,7 @@ struct ExecPlan {
   const sigset_t* mask = nullptr;  // the calling thread's signal mask, the helper's
   int stdoutFd = -1;               // the helper's standard output; -1: /dev/null
   bool quiet = false;              // standard error on /dev/null, nothing inherited from 3 up
-  int errorFd = -1;                // the exec's errno goes here when it fails (close-on-exec)
+  int error = 0;                   // set by the child when it cannot exec
 };
 
 // fd becomes the helper's descriptor target (inherited across exec).
@@ -107,11 +106,11 @@ __attribute__((no_sanitize("address", "undefined", "thread"), noinline)) bool Nu
   return fd >= 0 && MoveDescriptor(static_cast<int>(fd), target);
 }
 
-// The child's side of the spawn, up to exec: the host's signal handlers are not ours to run (a
-// signal that arrives before exec would run one in this copy), so every handled signal goes back
-// to its default before the signal mask, blocked across the clone, is restored.
-[[noreturn]] __attribute__((no_sanitize("address", "undefined", "thread"), noinline)) void ExecChild(
-    const ExecPlan& plan) {
+// The child's side of the spawn, up to exec. The host's signal handlers are not ours to run (one
+// run here would work on the host's memory), so every handled signal goes back to its default
+// before the signal mask, blocked across the clone, is restored.
+__attribute__((no_sanitize("address", "undefined", "thread"), noinline)) int ExecChild(void* argument) {
+  ExecPlan& plan = *static_cast<ExecPlan*>(argument);
   for (int sig = 1; sig <= 64; ++sig) {
     KernelSigaction old{};
     if (syscall(SYS_rt_sigaction, sig, nullptr, &old, kSigsetBytes) == 0 && old.handler > 1) {
@@ -124,114 +123,26 @@ __attribute__((no_sanitize("address", "undefined", "thread"), noinline)) bool Nu
   ok = ok && NullOn(0, O_RDONLY);
   if (ok && plan.quiet) {
     ok = NullOn(2, O_WRONLY);
-    // Everything from 3 up closes at exec (the error pipe, close-on-exec already, stays open
-    // until then); a kernel without that flag closes them one by one.
-    if (ok && syscall(SYS_close_range, 3u, ~0u, kCloseRangeCloexec) != 0) {
-      for (int fd = 3; fd < 65536; ++fd)
-        if (fd != plan.errorFd) syscall(SYS_close, fd);
-    }
+    // Everything from 3 up closes at exec; a kernel without that flag closes them one by one.
+    if (ok && syscall(SYS_close_range, 3u, ~0u, kCloseRangeCloexec) != 0)
+      for (int fd = 3; fd < 65536; ++fd) syscall(SYS_close, fd);
   }
   int error = EBADF;
   if (ok) {
     syscall(SYS_execve, plan.path, plan.argv, plan.envp);
     error = errno;
   }
-  syscall(SYS_write, plan.errorFd, &error, sizeof(error));
+  plan.error = error;  // set on failure alone: the parent reads it once we have exec'd or ended
   syscall(SYS_exit_group, 127);
-  __builtin_unreachable();
+  return 127;
 }
+}  // namespace
 
-// Clones this process with a pidfd made with the child, so that the pidfd cannot refer to any
-// other process (opening one by pid afterwards could: the child may have ended, been reaped by
-// the host and its pid reused before the open). clone3 first; a kernel or sandbox without it
-// (ENOSYS, EPERM) gets the older clone, which places the pidfd the same way. The child runs
-// ExecChild and never returns here. -1 when neither clones.
-__attribute__((no_sanitize("address", "undefined", "thread"), noinline)) pid_t CloneWithPidfd(
-    const ExecPlan& plan, CloneArgs* args, int* pidfd) {
-  long pid = syscall(SYS_clone3, args, sizeof(CloneArgs));
-  if (pid < 0 && (errno == ENOSYS || errno == EPERM))
-    pid = syscall(SYS_clone, kClonePidfd | SIGCHLD, 0L, pidfd, nullptr, 0L);  // x86-64 order
-  if (pid == 0) ExecChild(plan);
-  return static_cast<pid_t>(pid);
-}
+// The C library's clone under the name sanitizers do not intercept (their clone treats every
+// clone as a fork, which a child sharing our memory is not).
+extern "C" int __clone(int (*fn)(void*), void* stack, int flags, void* arg, ...);
 
-// Starts argv[0] (looked up in PATH unless it holds a '/') with standard input on /dev/null,
-// standard output on stdoutFd (-1: /dev/null) and, when quiet, standard error on /dev/null and no
-// other descriptor of ours. Never a shell: the arguments reach the program as they are. A pid -1
-// when it cannot be started.
-Child Spawn(const std::vector<std::string>& argv, int stdoutFd, bool quiet) {
-  Child child;
-  const std::string path = argv[0].find('/') != std::string::npos ? argv[0] : FindInPath(argv[0].c_str());
-  if (path.empty()) return child;
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return child;
-  if (report[1] < 3) {  // keep it clear of the descriptors the child sets up
-    const int moved = fcntl(report[1], F_DUPFD_CLOEXEC, 3);
-    close(report[1]);
-    report[1] = moved;
-  }
-  sigset_t all, mask;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &mask);
-  ExecPlan plan;
-  plan.path = path.c_str();
-  plan.argv = args.data();
-  plan.envp = environ;
-  plan.mask = &mask;
-  plan.stdoutFd = stdoutFd;
-  plan.quiet = quiet;
-  plan.errorFd = report[1];
-  int pidfd = -1;
-  CloneArgs cloneArgs{};
-  cloneArgs.flags = kClonePidfd;
-  cloneArgs.pidfd = reinterpret_cast<uintptr_t>(&pidfd);
-  cloneArgs.exitSignal = SIGCHLD;
-  const pid_t pid = report[1] >= 0 ? CloneWithPidfd(plan, &cloneArgs, &pidfd) : -1;
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-  if (report[1] >= 0) close(report[1]);
-  if (pid > 0) {
-    // Nothing to read: the exec closed the pipe. An errno: it failed, and the child has ended.
-    int error = 0;
-    ssize_t n;
-    while ((n = read(report[0], &error, sizeof(error))) < 0 && errno == EINTR) {}
-    close(report[0]);
-    if (n > 0) {
-      siginfo_t info{};
-      if (pidfd >= 0) {
-        while (waitid(kByPidfd, static_cast<id_t>(pidfd), &info, WEXITED) < 0 && errno == EINTR) {}
-        close(pidfd);
-      }
-      return child;
-    }
-    child.pid = pid;
-    child.pidfd = pidfd;  // -1 from a kernel whose clone does not know the flag
-    return child;
-  }
-  close(report[0]);
-  // No clone at all here: the C library's spawn, and the helper held by its pid alone.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (stdoutFd >= 0)
-    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
-  else
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (quiet) {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  }
-  pid_t spawned = -1;
-  const int rc = posix_spawn(&spawned, path.c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc == 0) child.pid = spawned;
-  return child;
-}
-
+namespace {
 // Without a pidfd, the helper's pid stays ours until we reap it only while the host does not take
 // SIGCHLD: a host with a handler, or one that ignores it, reaps its children itself (and so the
 // helper too).
@@ -268,6 +179,72 @@ bool ReapHelper(const Child& child, bool wait, int* exitCode) {
 void Release(Child* child) {
   if (child->pidfd >= 0) close(child->pidfd);
   child->pidfd = -1;
+}
+
+// Starts argv[0] (looked up in PATH unless it holds a '/') with standard input on /dev/null,
+// standard output on stdoutFd (-1: /dev/null) and, when quiet, standard error on /dev/null and no
+// other descriptor of ours. Never a shell: the arguments reach the program as they are. A pid -1
+// when it cannot be started.
+//
+// The child is made as the C library's spawn makes it (sharing our memory, this thread suspended
+// until the exec, so a large host copies nothing), and its pidfd is made with it: opening one by
+// pid afterwards could open another process, as the child may have ended, been reaped by the
+// host and its pid reused before the open. A kernel whose clone does not know CLONE_PIDFD ignores
+// it (the child is then held by pid); one that refuses it gets the C library's spawn, also held
+// by pid.
+Child Spawn(const std::vector<std::string>& argv, int stdoutFd, bool quiet) {
+  Child child;
+  const std::string path = argv[0].find('/') != std::string::npos ? argv[0] : FindInPath(argv[0].c_str());
+  if (path.empty()) return child;
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  void* stack =
+      mmap(nullptr, kChildStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack != MAP_FAILED) {
+    sigset_t all, mask;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &mask);
+    ExecPlan plan;
+    plan.path = path.c_str();
+    plan.argv = args.data();
+    plan.envp = environ;
+    plan.mask = &mask;
+    plan.stdoutFd = stdoutFd;
+    plan.quiet = quiet;
+    int pidfd = -1;
+    const pid_t pid = __clone(ExecChild, static_cast<char*>(stack) + kChildStackBytes,
+                              CLONE_VM | CLONE_VFORK | kClonePidfd | SIGCHLD, &plan, &pidfd);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    munmap(stack, kChildStackBytes);  // the child has exec'd or ended: its stack is free
+    if (pid > 0) {
+      child.pid = pid;
+      child.pidfd = pidfd;
+      if (plan.error == 0) return child;
+      int exitCode;
+      ReapHelper(child, true, &exitCode);
+      Release(&child);
+      return Child{};
+    }
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdoutFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  }
+  pid_t spawned = -1;
+  const int rc = posix_spawn(&spawned, path.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc == 0) child.pid = spawned;
+  return child;
 }
 
 // Helpers not waited for, not yet reaped (each holds its pidfd). Never freed: a helper may
