@@ -4,11 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,32 +39,250 @@ void ReadAvailable(int fd, std::string* out, bool* eof) {
   }
 }
 
-// Ends a helper we no longer wait for and reaps it. SIGTERM first (dialog programs close their
-// windows on it); one that outlives a second is killed.
-void EndHelper(pid_t pid) {
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    int status = 0;
-    const pid_t w = waitpid(pid, &status, WNOHANG);
-    if (w == pid || (w < 0 && errno != EINTR)) return;  // reaped, or not ours to reap (ECHILD)
-    usleep(10000);
+std::string FindInPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    // An empty entry means the current folder.
+    std::string candidate(end > start ? p.substr(start, end - start) : std::string(1, '.'));
+    candidate.push_back('/');
+    candidate.append(name);
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
   }
-  kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  return "";
 }
 
-// Starts argv[0] (looked up in PATH) with the given descriptor actions, which it destroys; -1
-// when it cannot be started. Never a shell: the arguments reach the program as they are.
-pid_t Spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions) {
+// A helper we started. The host owns SIGCHLD and may reap any child of the process (waitpid(-1)
+// in its handler, or SIGCHLD ignored), after which the helper's pid can belong to the host's next
+// child. So a helper is signalled and reaped only through its pidfd, which refers to that one
+// process however its pid is reused. Without a pidfd (a kernel without them) it is never
+// signalled, and it is reaped by pid only while the host leaves its children to us (see
+// HostLeavesChildrenToUs).
+struct Child {
+  pid_t pid = -1;
+  int pidfd = -1;
+};
+
+// waitid's "wait for the child a pidfd refers to" (P_PIDFD), which older C libraries do not name.
+constexpr idtype_t kByPidfd = static_cast<idtype_t>(3);
+constexpr int kClonePidfd = 0x1000;                            // CLONE_PIDFD
+constexpr unsigned kCloseRangeCloexec = 1u << 2;               // CLOSE_RANGE_CLOEXEC
+constexpr unsigned long kSigsetBytes = sizeof(unsigned long);  // the kernel's signal set
+constexpr size_t kChildStackBytes = 64 * 1024;
+
+// The kernel's sigaction on x86-64; the handler 0 is SIG_DFL, 1 SIG_IGN.
+struct KernelSigaction {
+  unsigned long handler, flags, restorer, mask;
+};
+
+// Everything the child needs, made before it exists. It shares this process's memory until its
+// exec, on a stack of its own, while other threads run on (and may hold locks, the allocator's
+// among them): it calls no library function but syscall() and touches no memory but this.
+struct ExecPlan {
+  const char* path = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const sigset_t* mask = nullptr;  // the calling thread's signal mask, the helper's
+  int stdoutFd = -1;               // the helper's standard output; -1: /dev/null
+  bool quiet = false;              // standard error on /dev/null, nothing inherited from 3 up
+  int error = 0;                   // set by the child when it cannot exec
+};
+
+// fd becomes the helper's descriptor target (inherited across exec).
+__attribute__((no_sanitize("address", "undefined", "thread"), noinline)) bool MoveDescriptor(int fd,
+                                                                                             int target) {
+  if (fd == target) return syscall(SYS_fcntl, fd, F_SETFD, 0) == 0;
+  return syscall(SYS_dup3, fd, target, 0) == target;
+}
+
+__attribute__((no_sanitize("address", "undefined", "thread"), noinline)) bool NullOn(int target, int mode) {
+  const long fd = syscall(SYS_openat, AT_FDCWD, "/dev/null", mode | O_CLOEXEC);
+  return fd >= 0 && MoveDescriptor(static_cast<int>(fd), target);
+}
+
+// The child's side of the spawn, up to exec. The host's signal handlers are not ours to run (one
+// run here would work on the host's memory), so every handled signal goes back to its default
+// before the signal mask, blocked across the clone, is restored.
+__attribute__((no_sanitize("address", "undefined", "thread"), noinline)) int ExecChild(void* argument) {
+  ExecPlan& plan = *static_cast<ExecPlan*>(argument);
+  for (int sig = 1; sig <= 64; ++sig) {
+    KernelSigaction old{};
+    if (syscall(SYS_rt_sigaction, sig, nullptr, &old, kSigsetBytes) == 0 && old.handler > 1) {
+      const KernelSigaction byDefault{};
+      syscall(SYS_rt_sigaction, sig, &byDefault, nullptr, kSigsetBytes);
+    }
+  }
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, plan.mask, nullptr, kSigsetBytes);
+  bool ok = plan.stdoutFd >= 0 ? MoveDescriptor(plan.stdoutFd, 1) : NullOn(1, O_WRONLY);
+  ok = ok && NullOn(0, O_RDONLY);
+  if (ok && plan.quiet) {
+    ok = NullOn(2, O_WRONLY);
+    // Everything from 3 up closes at exec; a kernel without that flag closes them one by one.
+    if (ok && syscall(SYS_close_range, 3u, ~0u, kCloseRangeCloexec) != 0)
+      for (int fd = 3; fd < 65536; ++fd) syscall(SYS_close, fd);
+  }
+  int error = EBADF;
+  if (ok) {
+    syscall(SYS_execve, plan.path, plan.argv, plan.envp);
+    error = errno;
+  }
+  plan.error = error;  // set on failure alone: the parent reads it once we have exec'd or ended
+  syscall(SYS_exit_group, 127);
+  return 127;
+}
+}  // namespace
+
+// The C library's clone under the name sanitizers do not intercept (their clone treats every
+// clone as a fork, which a child sharing our memory is not).
+extern "C" int __clone(int (*fn)(void*), void* stack, int flags, void* arg, ...);
+
+namespace {
+// Without a pidfd, the helper's pid stays ours until we reap it only while the host does not take
+// SIGCHLD: a host with a handler, or one that ignores it, reaps its children itself (and so the
+// helper too).
+bool HostLeavesChildrenToUs() {
+  struct sigaction current;
+  if (sigaction(SIGCHLD, nullptr, &current) != 0) return false;
+  return (current.sa_flags & (SA_SIGINFO | SA_NOCLDWAIT)) == 0 && current.sa_handler == SIG_DFL;
+}
+
+// Reaps the helper once it has ended, waiting for that when `wait`; false while it runs. *exitCode:
+// its exit status, -1 when it died by a signal or the host reaped it (ECHILD: its status is gone).
+// A helper held by pid alone that the host may reap counts as ended at once: we cannot tell.
+bool ReapHelper(const Child& child, bool wait, int* exitCode) {
+  *exitCode = -1;
+  if (child.pidfd >= 0) {
+    siginfo_t info{};
+    int rc;
+    while ((rc = waitid(kByPidfd, static_cast<id_t>(child.pidfd), &info, WEXITED | (wait ? 0 : WNOHANG))) <
+               0 &&
+           errno == EINTR) {}
+    if (rc == 0 && info.si_pid == 0) return false;
+    if (rc == 0 && info.si_code == CLD_EXITED) *exitCode = info.si_status;
+    return true;
+  }
+  if (!HostLeavesChildrenToUs()) return true;
+  int status = 0;
+  pid_t w;
+  while ((w = waitpid(child.pid, &status, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {}
+  if (w == 0) return false;
+  if (w == child.pid && WIFEXITED(status)) *exitCode = WEXITSTATUS(status);
+  return true;
+}
+
+void Release(Child* child) {
+  if (child->pidfd >= 0) close(child->pidfd);
+  child->pidfd = -1;
+}
+
+// Starts argv[0] (looked up in PATH unless it holds a '/') with standard input on /dev/null,
+// standard output on stdoutFd (-1: /dev/null) and, when quiet, standard error on /dev/null and no
+// other descriptor of ours. Never a shell: the arguments reach the program as they are. A pid -1
+// when it cannot be started.
+//
+// The child is made as the C library's spawn makes it (sharing our memory, this thread suspended
+// until the exec, so a large host copies nothing), and its pidfd is made with it: opening one by
+// pid afterwards could open another process, as the child may have ended, been reaped by the
+// host and its pid reused before the open. A kernel whose clone does not know CLONE_PIDFD ignores
+// it (the child is then held by pid); one that refuses it gets the C library's spawn, also held
+// by pid.
+Child Spawn(const std::vector<std::string>& argv, int stdoutFd, bool quiet) {
+  Child child;
+  const std::string path = argv[0].find('/') != std::string::npos ? argv[0] : FindInPath(argv[0].c_str());
+  if (path.empty()) return child;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(actions);
-  return rc == 0 ? pid : -1;
+
+  void* stack =
+      mmap(nullptr, kChildStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack != MAP_FAILED) {
+    sigset_t all, mask;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &mask);
+    ExecPlan plan;
+    plan.path = path.c_str();
+    plan.argv = args.data();
+    plan.envp = environ;
+    plan.mask = &mask;
+    plan.stdoutFd = stdoutFd;
+    plan.quiet = quiet;
+    int pidfd = -1;
+    const pid_t pid = __clone(ExecChild, static_cast<char*>(stack) + kChildStackBytes,
+                              CLONE_VM | CLONE_VFORK | kClonePidfd | SIGCHLD, &plan, &pidfd);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    munmap(stack, kChildStackBytes);  // the child has exec'd or ended: its stack is free
+    if (pid > 0) {
+      child.pid = pid;
+      child.pidfd = pidfd;
+      if (plan.error == 0) return child;
+      int exitCode;
+      ReapHelper(child, true, &exitCode);
+      Release(&child);
+      return Child{};
+    }
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdoutFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  }
+  pid_t spawned = -1;
+  const int rc = posix_spawn(&spawned, path.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc == 0) child.pid = spawned;
+  return child;
+}
+
+// Helpers not waited for, not yet reaped (each holds its pidfd). Never freed: a helper may
+// outlive the unload of this file's static objects.
+struct Unwaited {
+  std::mutex mutex;
+  std::vector<Child> children;
+};
+Unwaited& UnwaitedHelpers() {
+  static Unwaited* helpers = new Unwaited;
+  return *helpers;
+}
+
+void KeepUnwaited(const Child& child) {
+  Unwaited& helpers = UnwaitedHelpers();
+  std::lock_guard<std::mutex> lock(helpers.mutex);
+  helpers.children.push_back(child);
+}
+
+// Ends a helper we no longer wait for and reaps it. SIGTERM first (dialog programs close their
+// windows on it); one that outlives a second is killed. One held by pid alone is never signalled
+// (its pid may be the host's child's by now): it is left running and reaped later, as a message
+// nobody waits for is.
+void EndHelper(Child* child) {
+  if (child->pidfd < 0) {
+    KeepUnwaited(*child);
+    return;
+  }
+  int exitCode;
+  // ESRCH: it has ended already. Readable: it has ended (or the host reaped it).
+  syscall(SYS_pidfd_send_signal, child->pidfd, SIGTERM, nullptr, 0u);
+  pollfd ended{child->pidfd, POLLIN, 0};
+  while (poll(&ended, 1, 1000) < 0 && errno == EINTR) {}
+  if (!ReapHelper(*child, false, &exitCode)) {
+    syscall(SYS_pidfd_send_signal, child->pidfd, SIGKILL, nullptr, 0u);
+    ReapHelper(*child, true, &exitCode);
+  }
+  Release(child);
 }
 }  // namespace
 
@@ -69,13 +292,9 @@ HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop
   if (argv.empty() || argv[0].empty()) return result;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  const pid_t pid = Spawn(argv, &actions);
+  Child child = Spawn(argv, fds[1], false);
   close(fds[1]);
-  if (pid < 0) {
+  if (child.pid < 0) {
     close(fds[0]);
     return result;
   }
@@ -96,7 +315,7 @@ HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop
   }
   if (result.cancelled) {
     close(fds[0]);
-    EndHelper(pid);
+    EndHelper(&child);
     return result;
   }
   while (!eof) {
@@ -105,13 +324,10 @@ HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop
     ReadAvailable(fds[0], &result.output, &eof);
   }
   close(fds[0]);
-  int status = 0;
-  pid_t w;
-  do {
-    w = waitpid(pid, &status, 0);
-  } while (w < 0 && errno == EINTR);
-  // ECHILD: the host ignores SIGCHLD or reaped the child itself; its status is unknown.
-  if (w == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  // -1 also when the host reaped it first (it reaps its children, or ignores SIGCHLD): the answer
+  // is then unknown, and every dialog reads -1 as no answer.
+  ReapHelper(child, true, &result.exitCode);
+  Release(&child);
   return result;
 }
 
@@ -120,25 +336,6 @@ namespace {
 std::mutex gProgramsMutex;
 const Programs* gTestPrograms = nullptr;
 Programs gTestCopy;
-
-std::string FindInPath(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= p.size()) {
-    size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    // An empty entry means the current folder.
-    std::string candidate(end > start ? p.substr(start, end - start) : std::string(1, '.'));
-    candidate.push_back('/');
-    candidate.append(name);
-    struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return "";
-}
 
 bool HaveDisplay() {
   const char* d = std::getenv("DISPLAY");
@@ -149,33 +346,14 @@ void ToStderr(const std::string& caption, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
-// Helpers started without waiting, not yet reaped. Never freed: a helper may outlive the unload
-// of this file's static objects.
-struct Unwaited {
-  std::mutex mutex;
-  std::vector<pid_t> pids;
-};
-Unwaited& UnwaitedHelpers() {
-  static Unwaited* helpers = new Unwaited;
-  return *helpers;
-}
-
 // Starts argv with standard input and output on /dev/null; the child is not waited for.
 bool StartUnwaited(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   // The helper outlives the call: it must hold none of the host's descriptors open (a plug-in
   // scanner's output pipe would not end while the box stays).
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  const pid_t pid = Spawn(argv, &actions);
-  if (pid < 0) return false;
-  Unwaited& helpers = UnwaitedHelpers();
-  std::lock_guard<std::mutex> lock(helpers.mutex);
-  helpers.pids.push_back(pid);
+  const Child child = Spawn(argv, -1, true);
+  if (child.pid < 0) return false;
+  KeepUnwaited(child);
   return true;
 }
 
@@ -377,18 +555,16 @@ bool UrlTarget(const std::string& text, std::string* target) {
 int ReapFinishedHelpers() {
   Unwaited& helpers = UnwaitedHelpers();
   std::lock_guard<std::mutex> lock(helpers.mutex);
-  std::vector<pid_t> running;
-  for (pid_t pid : helpers.pids) {
-    int status = 0;
-    pid_t w;
-    do {
-      w = waitpid(pid, &status, WNOHANG);
-    } while (w < 0 && errno == EINTR);
-    // 0: still running. ECHILD: the host ignores SIGCHLD or reaped the child itself.
-    if (w == 0) running.push_back(pid);
+  std::vector<Child> running;
+  for (Child& child : helpers.children) {
+    int exitCode;
+    if (ReapHelper(child, false, &exitCode))
+      Release(&child);
+    else
+      running.push_back(child);
   }
-  helpers.pids.swap(running);
-  return static_cast<int>(helpers.pids.size());
+  helpers.children.swap(running);
+  return static_cast<int>(helpers.children.size());
 }
 
 void ShowMessageWithoutWaiting(const std::string& caption, const std::string& text,

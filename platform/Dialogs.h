@@ -1,15 +1,20 @@
 #pragma once
 // Message boxes, file panels and opening web pages through helper programs: zenity (else
-// kdialog) and xdg-open, started with posix_spawnp and a fixed argument vector (never a shell;
+// kdialog) and xdg-open, started with a fixed argument vector and exec (never a shell;
 // texts pass as single arguments, zenity's in --option=value form so no text reads as an
-// option). The child's standard output comes back through a pipe; exactly that child is reaped
-// with waitpid, and the process's SIGCHLD disposition is left alone.
+// option). The child's standard output comes back through a pipe. Each child is held by a pidfd
+// made with it, and only through that is it signalled or reaped, so a host's own child that has
+// taken a pid the host freed (reaping every child, or ignoring SIGCHLD) is never touched; the
+// process's SIGCHLD disposition is left alone. A helper the host reaped first has no status: its
+// dialog answers as without a helper. Where the kernel gives no pidfds a helper is never
+// signalled, and is reaped by its pid only while SIGCHLD has its default disposition.
 //
 // Threads: any thread but the audio thread. Called on the dispatching thread of the given loop,
 // the wait runs that loop (nested) so that its timers and windows keep going; elsewhere it
 // blocks the calling thread. A wait in the loop ends early when its cancel check (asked on the
-// loop's thread after every pass) answers true: the helper is ended by its pid and reaped, and
-// the dialog answers as if cancelled (a box 0, a panel false, a page false).
+// loop's thread after every pass) answers true: the helper is ended and reaped (without pidfds
+// it is left running and reaped once it has ended), and the dialog answers as if cancelled (a
+// box 0, a panel false, a page false).
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +32,7 @@ struct HelperResult {
 using CancelCheck = std::function<bool()>;
 
 // Runs argv (argv[0] looked up in PATH unless it holds a '/'); standard input is /dev/null.
+// exitCode is -1 also when the host reaped the helper before us.
 HelperResult RunHelperProgram(const std::vector<std::string>& argv, UILoop* loop,
                               const CancelCheck& cancelled = nullptr);
 

@@ -1,15 +1,28 @@
 // Dialogs through helper programs: the argument vectors, the answers, a fake helper standing in
 // for zenity and xdg-open, and the fall-backs without a display or a helper.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
-#include <unistd.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -331,6 +344,30 @@ TEST(HelperPrograms, ChildIsReapedAndSigchldIsLeftAlone) {
   EXPECT_FALSE(RunHelperProgram({}, nullptr).started);
 }
 
+// A host that ignores SIGCHLD has its children reaped by the kernel: the wait still ends, and
+// with the helper's status gone a box answers 0 (never "OK"), a panel false.
+TEST(HelperPrograms, AHostThatIgnoresSigchldGetsNoAnswerButTheWaitEnds) {
+  struct sigaction ignored {
+  }, before;
+  ignored.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, &ignored, &before);
+  const HelperResult r = RunHelperProgram({"/bin/sh", "-c", "printf '/tmp/a.syx'; exit 0"}, nullptr);
+  FakeDialogProgram zenity;
+  const Programs p{zenity.Script(), "", ""};
+  SetProgramsForTesting(&p);
+  ShowMessageWithoutWaiting("Caption", "Damaged", "");
+  const bool allReaped = EventuallyTrue([] { return ReapFinishedHelpers() == 0; });
+  SetProgramsForTesting(nullptr);
+  sigaction(SIGCHLD, &before, nullptr);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.output, "/tmp/a.syx");
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_EQ(MessageBoxAnswer(kZenity, 1, r), 0);
+  std::string path = "unchanged";
+  EXPECT_FALSE(FilePanelAnswer(r, &path));
+  EXPECT_TRUE(allReaped);
+}
+
 TEST(HelperPrograms, TheLoopKeepsRunningWhileAHelperRuns) {
   UILoop loop;
   int fired = 0;
@@ -384,4 +421,283 @@ TEST(HelperPrograms, ACancelledWaitEndsTheHelper) {
     EXPECT_FALSE(FilePanelAnswer(r, &path));
     EXPECT_EQ(path, "unchanged");
   }
+}
+
+// --- a host that reaps its own children ------------------------------------------------------------
+
+namespace {
+constexpr int kCannotIsolate = 77;
+
+// Runs body in a child process, as pid 1 of a new pid namespace with its own /proc when
+// newPidNamespace (so that writing /proc/sys/kernel/ns_last_pid chooses the pid of the next child).
+// Answers what body reported ("" when it found nothing wrong); *isolated is false when the
+// namespace cannot be made or body leaves with kCannotIsolate.
+std::string RunInChild(const std::function<std::string()>& body, bool newPidNamespace, bool* isolated) {
+  *isolated = true;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return "no pipe";
+  const pid_t outer = fork();
+  if (outer == 0) {
+    close(report[0]);
+    if (newPidNamespace && unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) _exit(kCannotIsolate);
+    const pid_t init = newPidNamespace ? fork() : 0;  // pid 1 of the new namespace
+    if (init == 0) {
+      if (newPidNamespace && (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                              mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0))
+        _exit(kCannotIsolate);
+      const std::string text = body();
+      if (!text.empty() && write(report[1], text.data(), text.size()) < 0) _exit(1);
+      _exit(0);  // ends every process left in the namespace
+    }
+    close(report[1]);
+    int status = 0;
+    if (init < 0 || waitpid(init, &status, 0) != init) _exit(kCannotIsolate);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof(buffer))) != 0;) {
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+    if (n < 0 && errno != EINTR) break;
+  }
+  close(report[0]);
+  int status = 0;
+  if (outer < 0 || waitpid(outer, &status, 0) != outer) return "lost the child process";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotIsolate) *isolated = false;
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != kCannotIsolate))
+    text += " (the child ended badly)";
+  return text;
+}
+
+// From here on this process and its children work as under a kernel without pidfds: clone3 is
+// unknown and clone refuses CLONE_PIDFD (the C library's spawn still works). Leaves with
+// kCannotIsolate when the filter cannot be set.
+void RefusePidfds() {
+  constexpr unsigned kClonePidfd = 0x1000;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),  // the flags' low word
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kClonePidfd, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    _exit(kCannotIsolate);
+}
+
+// How many pidfds this process holds.
+int OpenPidfds() {
+  int count = 0;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored))
+    if (std::filesystem::read_symlink(entry.path(), ignored).string() == "anon_inode:[pidfd]") ++count;
+  return count;
+}
+
+// A host that reaps its children takes SIGCHLD (here its handler only notes it; the reaping is
+// done where the host's loop would do it).
+void TakeSigchld() {
+  struct sigaction taken {};
+  taken.sa_handler = [](int) {};
+  taken.sa_flags = SA_RESTART;
+  sigaction(SIGCHLD, &taken, nullptr);
+}
+
+// The host's own child, given the pid that `pid` had (free again): it waits until its release
+// descriptor is closed, then exits with exitCode.
+struct HostChild {
+  pid_t pid = -1;
+  int release = -1;
+  HostChild(pid_t wanted, int exitCode) {
+    std::ofstream("/proc/sys/kernel/ns_last_pid") << wanted - 1;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[1]);
+      char c;
+      while (read(fds[0], &c, 1) < 0 && errno == EINTR) {}
+      _exit(exitCode);
+    }
+    close(fds[0]);
+    release = fds[1];
+  }
+  void Release() {
+    if (release >= 0) close(release);
+    release = -1;
+  }
+  // What the host's own wait for it finds: "exit N", "signal N" or the wait's error.
+  std::string Wait() {
+    Release();
+    int status = 0;
+    pid_t w;
+    while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+    if (w != pid) return std::string("waitpid: ") + std::strerror(errno);
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "exit " + std::to_string(WEXITSTATUS(status));
+  }
+};
+
+bool IsZombie(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// A message nobody waits for: its helper ends and the host reaps it (waitpid(-1)); the host's
+// next child takes its pid and ends too. The plug-in's next reap must leave that child's status to
+// the host.
+std::string UnwaitedMessageTheHostReaps(bool pidfds) {
+  FakeDialogProgram zenity;  // answers at once
+  const Programs p{zenity.Script(), "", ""};
+  SetProgramsForTesting(&p);
+  ShowMessageWithoutWaiting("Caption", "Damaged", "");
+  std::string report;
+  if (OpenPidfds() != (pidfds ? 1 : 0)) report += "pidfds held: " + std::to_string(OpenPidfds()) + "; ";
+  int status = 0;
+  const pid_t helper = waitpid(-1, &status, 0);
+  if (helper <= 0) return "the helper did not start";
+  HostChild child(helper, 42);
+  if (child.pid != helper) return "the pid was not reused";
+  child.Release();
+  if (!EventuallyTrue([&] { return IsZombie(child.pid); })) return "the host's child did not end";
+  const int running = ReapFinishedHelpers();
+  if (running != 0) report += "helpers still running: " + std::to_string(running) + "; ";
+  const std::string host = child.Wait();
+  if (host != "exit 42") report += "the host's wait found " + host;
+  SetProgramsForTesting(nullptr);
+  return report;
+}
+
+// A box the user has not answered yet: its helper ends (its output stays open through a child of
+// its own) and the host reaps it; the host's next child takes its pid. Then either the editor
+// closes (the wait is cancelled) or the helper's output ends; the box answers 0 and the host's
+// child is neither signalled nor reaped by the plug-in.
+std::string BoxWhoseHelperTheHostReaps(bool editorCloses) {
+  TempFolder folder;
+  const std::string script = folder / "zenity";
+  {
+    std::ofstream s(script);
+    s << "#!/bin/sh\nd=$(dirname \"$0\")\n( while [ ! -e \"$d/go\" ]; do sleep 0.02; done ) &\n"
+         "echo $$ > \"$d/pid.tmp\"; mv \"$d/pid.tmp\" \"$d/pid\"\nexit 0\n";
+  }
+  chmod(script.c_str(), 0755);
+  const Programs p{script, "", ""};
+  SetProgramsForTesting(&p);
+  setenv("DISPLAY", ":99", 1);
+  UILoop loop;
+  int fired = 0;
+  UILoopTimer timer(
+      loop, 5 * 1000 * 1000, true, [](void* d) { ++*static_cast<int*>(d); }, &fired);
+  timer.Start();
+  std::unique_ptr<HostChild> child;
+  std::string report;
+  int answer = -1;
+  loop.Post([&] {
+    answer = ShowMessageBox("Caption", "Text", "", 1, &loop, [&] {
+      if (child) return editorCloses;
+      pid_t helper = 0;
+      std::ifstream in(folder / "pid");
+      if (!(in >> helper) || !IsZombie(helper)) return false;
+      int status = 0;
+      waitpid(helper, &status, 0);  // the host reaps every child that ends
+      child = std::make_unique<HostChild>(helper, editorCloses ? 42 : 0);
+      if (child->pid != helper) report += "the pid was not reused; ";
+      if (editorCloses) return true;
+      child->Release();
+      std::ofstream(folder / "go").put('x');  // the helper's output ends
+      return false;
+    });
+  });
+  loop.RunOnce(0);
+  std::ofstream(folder / "go").put('x');
+  SetProgramsForTesting(nullptr);
+  if (!child) return report + "the wait ended before the helper did";
+  if (answer != 0) report += "the box answered " + std::to_string(answer) + "; ";
+  const std::string host = child->Wait();
+  if (host != (editorCloses ? "exit 42" : "exit 0")) report += "the host's wait found " + host;
+  return report;
+}
+}  // namespace
+
+// Only the helper itself is ever signalled or reaped: a host that reaps its children frees the
+// helper's pid, and the host's next child that takes it keeps its own status and is never ended.
+TEST(HelperPrograms, AHostsChildThatTakesAReapedHelpersPidIsLeftToTheHost) {
+  if (geteuid() != 0) GTEST_SKIP() << "pid reuse is forced in a pid namespace, which needs root";
+  const std::pair<const char*, std::function<std::string(bool)>> cases[] = {
+      {"a message nobody waits for, reaped later", UnwaitedMessageTheHostReaps},
+      {"a box whose editor closes", [](bool) { return BoxWhoseHelperTheHostReaps(true); }},
+      {"a box whose helper's output ends", [](bool) { return BoxWhoseHelperTheHostReaps(false); }},
+  };
+  for (const bool pidfds : {true, false}) {
+    for (const auto& [name, body] : cases) {
+      SCOPED_TRACE(std::string(name) + (pidfds ? "" : ", without pidfds"));
+      bool isolated = true;
+      const std::string report = RunInChild(
+          [&, body = body] {
+            if (!pidfds) RefusePidfds();
+            TakeSigchld();
+            return body(pidfds);
+          },
+          true, &isolated);
+      if (!isolated) GTEST_SKIP() << "cannot make a pid namespace with its own /proc, or refuse pidfds";
+      EXPECT_EQ(report, "");
+    }
+  }
+}
+
+// Without pidfds, a host that leaves SIGCHLD alone reaps nothing but its own children: the helper
+// is reaped by its pid and its answer comes through. A wait the editor gives up leaves the helper
+// running, never signalled by a pid that may not be its own, and reaped once it has ended.
+TEST(HelperPrograms, WithoutPidfdsAHostThatLeavesSigchldAloneStillGetsAnswersAndNoZombies) {
+  bool isolated = true;
+  const std::string report = RunInChild(
+      [] {
+        RefusePidfds();
+        std::string problems;
+        const HelperResult r = RunHelperProgram({"/bin/sh", "-c", "echo $$; exit 3"}, nullptr);
+        const pid_t helper = static_cast<pid_t>(std::atoi(r.output.c_str()));
+        if (!r.started || r.exitCode != 3 || helper <= 0)
+          problems += "the run answered " + std::to_string(r.exitCode) + " '" + r.output + "'; ";
+        if (helper > 0 && kill(helper, 0) == 0) problems += "the helper was not reaped; ";
+        if (OpenPidfds() != 0) problems += "pidfds held; ";
+
+        TempFolder folder;
+        const std::string pidFile = folder / "pid";
+        UILoop loop;
+        int fired = 0;
+        UILoopTimer timer(
+            loop, 5 * 1000 * 1000, true, [](void* d) { ++*static_cast<int*>(d); }, &fired);
+        timer.Start();
+        HelperResult cancelled;
+        const std::string script = "echo $$ > '" + pidFile + ".tmp'; mv '" + pidFile + ".tmp' '" + pidFile +
+                                   "'; while [ ! -e '" + folder / "go" + "' ]; do sleep 0.02; done";
+        pid_t running = 0;
+        loop.Post([&] {
+          cancelled = RunHelperProgram({"/bin/sh", "-c", script}, &loop, [&] {
+            std::ifstream in(pidFile);
+            return static_cast<bool>(in >> running);
+          });
+        });
+        loop.RunOnce(0);
+        if (!cancelled.cancelled || running <= 0) return problems + "the wait was not cancelled";
+        if (kill(running, 0) != 0) problems += "the helper was signalled; ";
+        if (ReapFinishedHelpers() != 1) problems += "the helper is not kept; ";
+        std::ofstream(folder / "go").put('x');
+        if (!EventuallyTrue([] { return ReapFinishedHelpers() == 0; }))
+          problems += "the helper was not reaped; ";
+        if (kill(running, 0) == 0) problems += "a zombie is left; ";
+        return problems;
+      },
+      false, &isolated);
+  if (!isolated) GTEST_SKIP() << "cannot refuse pidfds";
+  EXPECT_EQ(report, "");
 }
