@@ -7,8 +7,8 @@
 // Both read the text as the loader hands it over: up to its first zero byte, with zero bytes
 // after it. The parser reads it twice, with white space condensed (its default) and kept (a
 // process-wide switch another user of the parser in the host may turn), each time on a thread with
-// a stack large enough for the deepest tree a text of kMaxText bytes can make. Inputs may be
-// recipes (fuzz/recipe.h).
+// a stack large enough for the deepest tree the text can make. Inputs may be recipes
+// (fuzz/recipe.h).
 #include <pthread.h>
 #include <tinyxml.h>
 
@@ -26,10 +26,12 @@
 #include "wdl/IPlug/XMLNesting.h"
 
 namespace {
-// Texts from recipes are cut here: far beyond the loader's nesting limit, while the parser's
-// deepest tree (three bytes an element) still fits kParserStack.
-constexpr size_t kMaxText = 64 << 10;
-constexpr size_t kParserStack = size_t{256} << 20;  // bytes, touched only as deep as the parser goes
+// Texts from recipes are cut here: far beyond the loader's nesting limit, and short enough for the
+// parser, whose time grows with the square of the depth.
+constexpr size_t kMaxText = 16 << 10;
+// The parser's stack: a base and a share for every '<' (each element the parser enters begins with
+// one), well above the few hundred bytes a level of its reading and of its tree's freeing takes.
+constexpr size_t kStackBase = 1 << 20, kStackPerElement = 1 << 10;  // bytes
 constexpr int kNoLimit = 1 << 30;
 
 struct Parsed {
@@ -53,11 +55,13 @@ void* ParseText(void* arg) {
   return nullptr;
 }
 
-Parsed ParseOnALargeStack(const char* text, bool condense) {
-  Parsed parsed{text, condense};
+Parsed ParseOnALargeStack(const std::vector<char>& text, bool condense) {
+  Parsed parsed{text.data(), condense};
+  const size_t stack =
+      kStackBase + kStackPerElement * static_cast<size_t>(std::count(text.begin(), text.end(), '<'));
   pthread_attr_t attr;
   pthread_t thread;
-  if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kParserStack) != 0 ||
+  if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, stack) != 0 ||
       pthread_create(&thread, &attr, ParseText, &parsed) != 0 || pthread_join(thread, nullptr) != 0) {
     std::fprintf(stderr, "cannot run the parser on a thread of its own\n");
     std::abort();
@@ -86,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   for (const bool condense : {true, false}) {
-    const Parsed parsed = ParseOnALargeStack(text.data(), condense);
+    const Parsed parsed = ParseOnALargeStack(text, condense);
     if (parsed.depth > scanned) Fail("the parser nests deeper than the scan finds", scanned, parsed);
     if (!parsed.error && parsed.depth != scanned)
       Fail("the scan misreads a text the parser reads", scanned, parsed);

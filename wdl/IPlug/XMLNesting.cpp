@@ -291,15 +291,17 @@ class Walk {
     return true;
   }
 
-  // From the '<' to the end of the start tag; an empty element is closed again at once.
+  // From the '<' to the end of the start tag; an empty element is closed again at once. The element
+  // counts from its '<' on: the parser has made it and entered its reading, and keeps it in the tree
+  // even when its name cannot be read.
   bool OpenElement() {
+    mDeepest = std::max(mDeepest, static_cast<int>(mOpen.size()) + 1);
+    if (mDeepest > mLimit) return false;
     ++mPos;
     SkipSpace();
     const size_t name = mPos;
     if (!ReadName() || !At(mPos)) return false;
     mOpen.emplace_back(name, mPos - name);
-    mDeepest = std::max(mDeepest, static_cast<int>(mOpen.size()));
-    if (mDeepest > mLimit) return false;
     for (;;) {
       SkipSpace();
       const unsigned char c = At(mPos);

@@ -41,6 +41,22 @@ TEST(XMLNesting, CountsWhatTheParserNests) {
       {"a tag that is no element", "<a><1 <b>><c/></a>", 2},
       {"end tags at the top", "</x><a><b/></a>", 2},
       {"entities in text and values", "<a x='&#x3c;&quot;'>&lt;&#60;<b/></a>", 2},
+      // A character reference runs to the next ';' over any markup, and is read back from there to
+      // the last 'x' (the last '#' in a decimal one).
+      {"references over end tags", "<g>&#x</g>x;<g>&#x</g>x;<g>&#x</g>x;", 3},
+      {"references over end tags, closed", "<r><g>&#x</g>x;<g>&#x</g>x;</g></g></r>", 3},
+      {"a decimal reference over an end tag", "<r><g>&#</g>#;</g></r>", 2},
+      {"'&#X' is decimal", "<r>&#X</r>#;<g/></r>", 2},
+      {"a reference over a quote", "<r a=\"&#x\"x;\"><g/></r>", 2},
+      {"a reference over a declaration's quote", "<?xml version=\"&#x\"x;>\"?><r><g/></r>", 2},
+      {"a reference with markup before its digits", "<r>&#x<g>1;<g/></r>", 1},
+      {"a reference without a ';'", "<r>&#12<g/></r>", 1},
+      {"'&#X' with a hexadecimal ending", "<r>&#X</r>x;<g/></r>", 1},
+      {"named entities and a bare '&'", "<r>&amp;&bogus;&<g/></r>", 2},
+      {"deep through references", "<r>" + Repeat("<g>&#x</g>x;", 300), 257},
+      {"a UTF-8 encoding by reference", "<?xml encoding=\"&#x55;TF-8\"?><a>\xE0<b><c/></b></a>", 2},
+      {"a legacy encoding by reference", "<?xml encoding=\"&#85;T&amp;8\"?><a>\xE0<b><c/></b></a>", 3},
+      {"an element cut in its name", "<a><b", 2},
       {"whitespace after '<'", "<a>< b/><c/></a>", 2},
       // UTF-8 text: the parser steps over a character's bytes at once, '<' among them.
       {"a byte-order mark", "\xEF\xBB\xBF<a>\xE0<b><c/></a>", 2},
@@ -57,8 +73,11 @@ TEST(XMLNesting, CountsWhatTheParserNests) {
     EXPECT_EQ(depth, c.depth);
     TiXmlDocument document;
     document.Parse(c.text.c_str());
-    if (!document.Error() && depth <= 256) {
-      EXPECT_EQ(ParsedDepth(&document), depth);
+    if (depth <= 256) {
+      EXPECT_LE(ParsedDepth(&document), depth);
+      if (!document.Error()) {
+        EXPECT_EQ(ParsedDepth(&document), depth);
+      }
     }
   }
 }
