@@ -199,7 +199,7 @@ class Walk {
 
   // A quoted value as the parser keeps it before the encoding is known: byte by byte, a character
   // reference as the low byte of its number, a named entity as its character, any other '&' as
-  // nothing. The walk has read the value, so every reference in it is whole.
+  // nothing.
   std::string Decoded(const Value& v) const {
     static constexpr struct {
       const char* name;
@@ -212,6 +212,7 @@ class Walk {
         continue;
       }
       const size_t next = EntityEnd(i);
+      if (!next) break;  // the parser stopped here, and reads nothing after this declaration
       if (next != i + 1) {
         // Digits back from the ';' to the '#' or 'x', the number taken modulo 2^64 as the parser does.
         const bool hex = mText[i + 2] == 'x';
