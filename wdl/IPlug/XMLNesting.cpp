@@ -1,6 +1,7 @@
 #include "wdl/IPlug/XMLNesting.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -14,16 +15,22 @@ namespace {
 // length wherever it reads text (attribute values, text between elements).
 enum class Encoding { kUnknown, kUtf8, kLegacy };
 
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The parser sorts bytes with the C library's classes under the calling thread's locale (a host
+// may have set one), so the walk asks the same functions the same questions.
+bool IsSpace(unsigned char c) { return std::isspace(c) || c == '\n' || c == '\r'; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // The parser takes every byte from 127 up as a letter.
-bool IsNameStart(unsigned char c) { return c >= 127 || IsAsciiAlpha(c) || c == '_'; }
+bool IsNameStart(unsigned char c) { return c >= 127 || std::isalpha(c) || c == '_'; }
 bool IsNameChar(unsigned char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+  return c >= 127 || std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':';
 }
-unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+// A byte as the parser lowers it to match a word in any case: as a char, by tolower, but left as it
+// is from 128 up in a UTF-8 document. (In a Turkish locale 'I' does not lower to 'i'.)
+int Lower(unsigned char c, bool utf8) {
+  const int v = static_cast<char>(c);
+  return utf8 && v >= 128 ? v : std::tolower(v);
+}
 
 // The byte length of the character with this lead byte, as the parser steps over UTF-8 text.
 size_t Utf8Length(unsigned char c) {
@@ -79,10 +86,11 @@ class Walk {
   unsigned char At(size_t i) const { return i < mSize ? mText[i] : 0; }
 
   bool Starts(const char* tag, bool ignoreCase) const {
+    const bool utf8 = mEncoding == Encoding::kUtf8;
     for (size_t k = 0; tag[k]; ++k) {
       const unsigned char c = At(mPos + k);
       const unsigned char t = static_cast<unsigned char>(tag[k]);
-      if (!c || (ignoreCase ? Lower(c) != Lower(t) : c != t)) return false;
+      if (!c || (ignoreCase ? Lower(c, utf8) != Lower(t, utf8) : c != t)) return false;
     }
     return true;
   }
@@ -187,10 +195,12 @@ class Walk {
     const char* text = value.c_str();
     auto begins = [&](const char* word) {
       for (size_t k = 0; word[k]; ++k)
-        if (Lower(static_cast<unsigned char>(text[k])) != static_cast<unsigned char>(word[k])) return false;
+        if (Lower(static_cast<unsigned char>(text[k]), false) !=
+            Lower(static_cast<unsigned char>(word[k]), false))
+          return false;
       return true;
     };
-    return !*text || begins("utf-8") || begins("utf8") ? Encoding::kUtf8 : Encoding::kLegacy;
+    return !*text || begins("UTF-8") || begins("UTF8") ? Encoding::kUtf8 : Encoding::kLegacy;
   }
 
   std::string Raw(const Value& v) const {
@@ -219,7 +229,7 @@ class Walk {
         unsigned long number = 0, weight = 1;
         for (size_t k = next - 2; mText[k] != (hex ? 'x' : '#'); --k) {
           const unsigned char c = mText[k];
-          const unsigned long digit = IsDigit(c) ? c - '0' : Lower(c) - 'a' + 10;
+          const unsigned long digit = IsDigit(c) ? c - '0' : c >= 'a' ? c - 'a' + 10 : c - 'A' + 10;
           number += weight * digit;
           weight *= hex ? 16 : 10;
         }
