@@ -10,7 +10,8 @@
 // a reference is not counted and markup the parser sees is never missed; it needs no stack of its
 // own beyond the names of the elements still open.
 //
-// Threads: any; it keeps no state.
+// Threads: any; it keeps no state. It sorts and lowers bytes under the calling thread's locale, as
+// the parser does: ask on the thread that parses.
 
 // The greatest element depth the parser reaches in text (the root element is depth 1), counted
 // only as far as limit + 1: a result above limit means "deeper than limit". Where the parser stops
