@@ -6,17 +6,18 @@
 //
 // Both read the text as the loader hands it over: up to its first zero byte, with zero bytes
 // after it. The parser reads it twice, with white space condensed (its default) and kept (a
-// process-wide switch another user of the parser in the host may turn), each time on a thread with
-// a stack large enough for the deepest tree the text can make. Inputs may be recipes
-// (fuzz/recipe.h).
+// process-wide switch another user of the parser in the host may turn), on a thread of its own
+// whose stack holds the deepest tree a text of kMaxText bytes can make. Inputs may be recipes
+// (fuzz/recipe.h); every text is cut at kMaxText bytes.
 #include <pthread.h>
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,48 +27,78 @@
 #include "wdl/IPlug/XMLNesting.h"
 
 namespace {
-// Texts from recipes are cut here: far beyond the loader's nesting limit, and short enough for the
-// parser, whose time grows with the square of the depth.
+// Far beyond the loader's nesting limit, and short enough for the parser, whose time grows with
+// the square of the depth.
 constexpr size_t kMaxText = 16 << 10;
-// The parser's stack: a base and a share for every '<' (each element the parser enters begins with
-// one), well above the few hundred bytes a level of its reading and of its tree's freeing takes.
-constexpr size_t kStackBase = 1 << 20, kStackPerElement = 1 << 10;  // bytes
+// A base and a share for every byte (an element the parser enters begins with a '<'), well above
+// the few hundred bytes a level of its reading and of its tree's freeing takes.
+constexpr size_t kParserStack = (size_t{1} << 20) + kMaxText * 1024;  // bytes
 constexpr int kNoLimit = 1 << 30;
 
 struct Parsed {
-  const char* text;
-  bool condense;
+  const char* text = nullptr;
+  bool condense = true;
   int depth = 0;
   bool error = false;
 };
 
-void* ParseText(void* arg) {
-  Parsed* p = static_cast<Parsed*>(arg);
-  TiXmlBase::SetCondenseWhiteSpace(p->condense);
-  {
-    // Destroyed on this stack too: the document frees its tree recursively.
-    TiXmlDocument document;
-    document.Parse(p->text, nullptr, TIXML_DEFAULT_ENCODING);
-    p->depth = ParsedDepth(&document);
-    p->error = document.Error();
+// The thread that parses, started once: the fuzzer's thread hands it a text and waits.
+class Parser {
+ public:
+  Parser() {
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, kParserStack) != 0 ||
+        pthread_create(&thread, &attr, Main, this) != 0 || pthread_detach(thread) != 0) {
+      std::fprintf(stderr, "cannot start the parser's thread\n");
+      std::abort();
+    }
+    pthread_attr_destroy(&attr);
   }
-  TiXmlBase::SetCondenseWhiteSpace(true);
-  return nullptr;
-}
 
-Parsed ParseOnALargeStack(const std::vector<char>& text, bool condense) {
-  Parsed parsed{text.data(), condense};
-  const size_t stack =
-      kStackBase + kStackPerElement * static_cast<size_t>(std::count(text.begin(), text.end(), '<'));
-  pthread_attr_t attr;
-  pthread_t thread;
-  if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, stack) != 0 ||
-      pthread_create(&thread, &attr, ParseText, &parsed) != 0 || pthread_join(thread, nullptr) != 0) {
-    std::fprintf(stderr, "cannot run the parser on a thread of its own\n");
-    std::abort();
+  Parsed Parse(const char* text, bool condense) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mJob = Parsed{text, condense};
+    mPending = true;
+    mChanged.notify_all();
+    mChanged.wait(lock, [this] { return !mPending; });
+    return mJob;
   }
-  pthread_attr_destroy(&attr);
-  return parsed;
+
+ private:
+  static void* Main(void* self) {
+    static_cast<Parser*>(self)->Serve();
+    return nullptr;
+  }
+
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+      mChanged.wait(lock, [this] { return mPending; });
+      TiXmlBase::SetCondenseWhiteSpace(mJob.condense);
+      {
+        // Freed on this stack too: the document frees its tree recursively.
+        TiXmlDocument document;
+        document.Parse(mJob.text, nullptr, TIXML_DEFAULT_ENCODING);
+        mJob.depth = ParsedDepth(&document);
+        mJob.error = document.Error();
+      }
+      TiXmlBase::SetCondenseWhiteSpace(true);
+      mPending = false;
+      mChanged.notify_all();
+    }
+  }
+
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  Parsed mJob;
+  bool mPending = false;
+};
+
+Parsed ParseOnItsThread(const std::vector<char>& text, bool condense) {
+  // Never destroyed: its thread waits for the next text until the process ends.
+  static Parser& parser = *new Parser;
+  return parser.Parse(text.data(), condense);
 }
 
 [[noreturn]] void Fail(const char* what, int scanned, const Parsed& parsed) {
@@ -80,6 +111,7 @@ Parsed ParseOnALargeStack(const std::vector<char>& text, bool condense) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input = RecipeText(data, size, kMaxText);
+  if (input.size() > kMaxText) input.resize(kMaxText);
   std::vector<char> text(input.begin(), std::find(input.begin(), input.end(), '\0'));
   text.insert(text.end(), 4, '\0');
   const int scanned = XMLNestingDepth(text.data(), kNoLimit);
@@ -90,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   for (const bool condense : {true, false}) {
-    const Parsed parsed = ParseOnALargeStack(text, condense);
+    const Parsed parsed = ParseOnItsThread(text, condense);
     if (parsed.depth > scanned) Fail("the parser nests deeper than the scan finds", scanned, parsed);
     if (!parsed.error && parsed.depth != scanned)
       Fail("the scan misreads a text the parser reads", scanned, parsed);
