@@ -1,11 +1,7 @@
 // The description loader on arbitrary bytes: it builds what it can or throws a runtime error,
 // never crashes, never leaks; whatever it built can be drawn and used with the mouse, and what it
-// parsed is never nested deeper than its limit.
-//
-// An input that begins with a 0x01 byte is a recipe for a long one, so that short inputs reach
-// deep nesting and the size limit: 0x01, a repeat count n (two bytes, low first), then five parts
-// separated by 0x01 bytes, head, open, middle, close and tail; the description is head, n times
-// open, middle, n times close, tail (missing parts are empty), cut at kMaxRecipeText bytes.
+// parsed is never nested deeper than its limit. Inputs may be recipes (fuzz/recipe.h), up to a
+// text beyond the loader's size limit.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/recipe.h"
 #include "tests/lice/png/png_writer.h"
 #include "tests/support/BarePlug.h"
 #include "tests/support/MemoryFile.h"
@@ -28,31 +25,6 @@ namespace {
 constexpr int kEditorSize = 96;  // whatever size the description asks for
 constexpr int kMaxParams = 256;  // more parameter elements than this are not worth building
 constexpr size_t kMaxRecipeText = IPlugXML::kMaxFileSize + 4096;  // beyond the loader's size limit
-
-// The description an input stands for: itself, or what its recipe makes.
-std::string Description(const uint8_t* data, size_t size) {
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  if (size < 3 || data[0] != 1) return input;
-  const size_t count = data[1] | (static_cast<size_t>(data[2]) << 8);
-  std::string parts[5];
-  size_t part = 0;
-  for (size_t i = 3; i < size; ++i) {
-    if (data[i] == 1 && part < 4)
-      ++part;
-    else
-      parts[part] += static_cast<char>(data[i]);
-  }
-  std::string text = parts[0];
-  auto repeat = [&](const std::string& unit) {
-    for (size_t i = 0; i < count && !unit.empty() && text.size() < kMaxRecipeText; ++i) text += unit;
-  };
-  repeat(parts[1]);
-  text += parts[2];
-  repeat(parts[3]);
-  text += parts[4];
-  if (text.size() > kMaxRecipeText) text.resize(kMaxRecipeText);
-  return text;
-}
 
 void WritePngFile(const std::string& path, int w, int h, bool alpha) {
   PngFixture s;
@@ -135,7 +107,7 @@ void Exercise(TestEditor* editor) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemoryFile description("description-fuzz-input");
-  const std::string text = Description(data, size);
+  const std::string text = RecipeText(data, size, kMaxRecipeText);
   if (!description.Assign(text.data(), text.size())) return 0;
   try {
     IPlugXML xml(description.Path().c_str());

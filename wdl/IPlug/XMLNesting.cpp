@@ -1,8 +1,10 @@
 #include "wdl/IPlug/XMLNesting.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,14 +15,22 @@ namespace {
 // length wherever it reads text (attribute values, text between elements).
 enum class Encoding { kUnknown, kUtf8, kLegacy };
 
-bool IsSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The parser sorts bytes with the C library's classes under the calling thread's locale (a host
+// may have set one), so the walk asks the same functions the same questions.
+bool IsSpace(unsigned char c) { return std::isspace(c) || c == '\n' || c == '\r'; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // The parser takes every byte from 127 up as a letter.
-bool IsNameStart(unsigned char c) { return c >= 127 || IsAsciiAlpha(c) || c == '_'; }
+bool IsNameStart(unsigned char c) { return c >= 127 || std::isalpha(c) || c == '_'; }
 bool IsNameChar(unsigned char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+  return c >= 127 || std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':';
 }
-unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+// A byte as the parser lowers it to match a word in any case: as a char, by tolower, but left as it
+// is from 128 up in a UTF-8 document. (In a Turkish locale 'I' does not lower to 'i'.)
+int Lower(unsigned char c, bool utf8) {
+  const int v = static_cast<char>(c);
+  return utf8 && v >= 128 ? v : std::tolower(v);
+}
 
 // The byte length of the character with this lead byte, as the parser steps over UTF-8 text.
 size_t Utf8Length(unsigned char c) {
@@ -36,13 +46,8 @@ enum class Node { kDeclaration, kComment, kCData, kUnknown, kElement };
 // end of the text); the walk then ends with the depth reached so far.
 class Walk {
  public:
-  // declared: the encoding taken for a first top-level declaration whose encoding attribute holds
-  // an entity (both readings are walked).
-  Walk(const char* text, size_t size, int limit, Encoding declared)
-      : mText(reinterpret_cast<const unsigned char*>(text)),
-        mSize(size),
-        mLimit(limit),
-        mDeclared(declared) {}
+  Walk(const char* text, size_t size, int limit)
+      : mText(reinterpret_cast<const unsigned char*>(text)), mSize(size), mLimit(limit) {}
 
   int Run() {
     if (At(0) == 0xEF && At(1) == 0xBB && At(2) == 0xBF) mEncoding = Encoding::kUtf8;
@@ -70,14 +75,22 @@ class Walk {
   }
 
  private:
+  // Where an attribute's value lies in the text (its raw bytes, without the quotes).
+  struct Value {
+    bool present = false;
+    bool quoted = false;
+    size_t begin = 0, end = 0;
+  };
+
   // The byte at i; 0 at and beyond the end (the parser's multi-byte steps can pass the end).
   unsigned char At(size_t i) const { return i < mSize ? mText[i] : 0; }
 
   bool Starts(const char* tag, bool ignoreCase) const {
+    const bool utf8 = mEncoding == Encoding::kUtf8;
     for (size_t k = 0; tag[k]; ++k) {
       const unsigned char c = At(mPos + k);
       const unsigned char t = static_cast<unsigned char>(tag[k]);
-      if (!c || (ignoreCase ? Lower(c) != Lower(t) : c != t)) return false;
+      if (!c || (ignoreCase ? Lower(c, utf8) != Lower(t, utf8) : c != t)) return false;
     }
     return true;
   }
@@ -96,15 +109,40 @@ class Walk {
     }
   }
 
-  // Text up to and past endTag, in the parser's character steps; false when the text ends first
-  // or nothing follows endTag. (Entities are read over as single bytes: the parser's entity
-  // reading skips only digits, letters of hexadecimal numbers, '#' and 'x'.)
+  // Text up to and past endTag, in the parser's character steps; false when the text ends first,
+  // nothing follows endTag, or a character reference stops the parser.
   bool ReadText(const char* endTag) {
-    while (At(mPos) && !Starts(endTag, false))
-      mPos += mEncoding == Encoding::kUtf8 ? Utf8Length(At(mPos)) : 1;
+    while (At(mPos) && !Starts(endTag, false)) {
+      if (At(mPos) == '&') {
+        const size_t next = EntityEnd(mPos);
+        if (!next) return false;
+        mPos = next;
+      } else {
+        mPos += mEncoding == Encoding::kUtf8 ? Utf8Length(At(mPos)) : 1;
+      }
+    }
     if (!At(mPos)) return false;
     mPos += std::strlen(endTag);
     return At(mPos) != 0;
+  }
+
+  // Where the parser goes on after the '&' at i in text or a quoted value; 0 where it stops with
+  // an error. A character reference ("&#" or "&#x" and at least one more byte) runs to the first
+  // ';' anywhere after it, over '<', quotes and end tags alike: the parser takes all of that as one
+  // reference, provided that what lies between the last '#' (after "&#x", the last 'x') before the
+  // ';' and the ';' is decimal (hexadecimal) digits, and stops otherwise, or when no ';' follows.
+  // A named entity or any other '&' holds no markup: it is read over a byte at a time.
+  size_t EntityEnd(size_t i) const {
+    if (At(i + 1) != '#' || !At(i + 2)) return i + 1;
+    const bool hex = At(i + 2) == 'x';
+    const size_t from = i + (hex ? 3 : 2);
+    if (!At(from)) return 0;
+    const void* found = std::memchr(mText + from, ';', mSize - from);
+    if (!found) return 0;
+    const size_t semicolon = static_cast<size_t>(static_cast<const unsigned char*>(found) - mText);
+    for (size_t k = semicolon - 1; mText[k] != (hex ? 'x' : '#'); --k)
+      if (!(hex ? IsHexDigit(mText[k]) : IsDigit(mText[k]))) return 0;
+    return semicolon + 1;
   }
 
   // Read byte by byte up to and past endTag (comments and CDATA); false when the text ends first.
@@ -147,22 +185,69 @@ class Walk {
   }
 
   // The encoding a first declaration sets by its encoding attribute (the last attribute whose name
-  // begins with "encoding", in any case): none or a value beginning with "UTF-8" or "UTF8" makes
-  // the document UTF-8, another value not. A value with an entity is not decoded here: the walk's
-  // guess is taken.
+  // begins with "encoding", in any case): none, or a value that is empty or begins with "UTF-8" or
+  // "UTF8" (in any case, and up to a first zero character), makes the document UTF-8, another value
+  // not. A quoted value is read with its references, as the parser reads it while the encoding is
+  // still unknown.
   Encoding DeclaredEncoding() const {
     if (!mEncodingValue.present) return Encoding::kUtf8;
-    const size_t begin = mEncodingValue.begin, end = mEncodingValue.end;
-    for (size_t k = begin; k < end; ++k)
-      if (mText[k] == '&') return mDeclared;
+    const std::string value = mEncodingValue.quoted ? Decoded(mEncodingValue) : Raw(mEncodingValue);
+    const char* text = value.c_str();
     auto begins = [&](const char* word) {
-      const size_t n = std::strlen(word);
-      if (end - begin < n) return false;
-      for (size_t k = 0; k < n; ++k)
-        if (Lower(mText[begin + k]) != static_cast<unsigned char>(word[k])) return false;
+      for (size_t k = 0; word[k]; ++k)
+        if (Lower(static_cast<unsigned char>(text[k]), false) !=
+            Lower(static_cast<unsigned char>(word[k]), false))
+          return false;
       return true;
     };
-    return begin == end || begins("utf-8") || begins("utf8") ? Encoding::kUtf8 : Encoding::kLegacy;
+    return !*text || begins("UTF-8") || begins("UTF8") ? Encoding::kUtf8 : Encoding::kLegacy;
+  }
+
+  std::string Raw(const Value& v) const {
+    return std::string(reinterpret_cast<const char*>(mText) + v.begin, v.end - v.begin);
+  }
+
+  // A quoted value as the parser keeps it before the encoding is known: byte by byte, a character
+  // reference as the low byte of its number, a named entity as its character, any other '&' as
+  // nothing.
+  std::string Decoded(const Value& v) const {
+    static constexpr struct {
+      const char* name;
+      char c;
+    } kNamed[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    for (size_t i = v.begin; i < v.end;) {
+      if (mText[i] != '&') {
+        out += static_cast<char>(mText[i++]);
+        continue;
+      }
+      const size_t next = EntityEnd(i);
+      if (!next) break;  // the parser stopped here, and reads nothing after this declaration
+      if (next != i + 1) {
+        // Digits back from the ';' to the '#' or 'x', the number taken modulo 2^64 as the parser does.
+        const bool hex = mText[i + 2] == 'x';
+        unsigned long number = 0, weight = 1;
+        for (size_t k = next - 2; mText[k] != (hex ? 'x' : '#'); --k) {
+          const unsigned char c = mText[k];
+          const unsigned long digit = IsDigit(c) ? c - '0' : c >= 'a' ? c - 'a' + 10 : c - 'A' + 10;
+          number += weight * digit;
+          weight *= hex ? 16 : 10;
+        }
+        out += static_cast<char>(number);
+        i = next;
+        continue;
+      }
+      ++i;
+      for (const auto& named : kNamed) {
+        const size_t n = std::strlen(named.name);
+        if (v.end - (i - 1) >= n && std::memcmp(mText + i - 1, named.name, n) == 0) {
+          out += named.c;
+          i += n - 1;
+          break;
+        }
+      }
+    }
+    return out;
   }
 
   // Ends only at a '>' outside the values of its version, encoding and standalone attributes.
@@ -205,27 +290,29 @@ class Walk {
     if (quote == '"' || quote == '\'') {
       ++mPos;
       const char end[2] = {static_cast<char>(quote), 0};
-      mValue = {true, mPos, mPos};
+      mValue = {true, true, mPos, mPos};
       const bool read = ReadText(end);
       mValue.end = std::min(mPos - (read ? 1 : 0), mSize);
       return read;
     }
-    mValue = {true, mPos, mPos};
+    mValue = {true, false, mPos, mPos};
     for (unsigned char c = At(mPos); c && !IsSpace(c) && c != '/' && c != '>'; c = At(++mPos))
       if (c == '"' || c == '\'') return false;
     mValue.end = std::min(mPos, mSize);
     return true;
   }
 
-  // From the '<' to the end of the start tag; an empty element is closed again at once.
+  // From the '<' to the end of the start tag; an empty element is closed again at once. The element
+  // counts from its '<' on: the parser has made it and entered its reading, and keeps it in the tree
+  // even when its name cannot be read.
   bool OpenElement() {
+    mDeepest = std::max(mDeepest, static_cast<int>(mOpen.size()) + 1);
+    if (mDeepest > mLimit) return false;
     ++mPos;
     SkipSpace();
     const size_t name = mPos;
     if (!ReadName() || !At(mPos)) return false;
     mOpen.emplace_back(name, mPos - name);
-    mDeepest = std::max(mDeepest, static_cast<int>(mOpen.size()));
-    if (mDeepest > mLimit) return false;
     for (;;) {
       SkipSpace();
       const unsigned char c = At(mPos);
@@ -258,16 +345,9 @@ class Walk {
     return true;
   }
 
-  // The raw bytes of an attribute's value.
-  struct Value {
-    bool present = false;
-    size_t begin = 0, end = 0;
-  };
-
   const unsigned char* mText;
   size_t mSize;
   int mLimit;
-  Encoding mDeclared;
   Encoding mEncoding = Encoding::kUnknown;
   size_t mPos = 0;
   int mDeepest = 0;
@@ -280,6 +360,5 @@ class Walk {
 
 int XMLNestingDepth(const char* text, int limit) {
   const size_t size = std::strlen(text);
-  return std::max(Walk(text, size, limit, Encoding::kUtf8).Run(),
-                  Walk(text, size, limit, Encoding::kLegacy).Run());
+  return Walk(text, size, limit).Run();
 }

@@ -3,6 +3,7 @@
 // programs, and keeping their state. Each test copies the files into a temporary folder beside a
 // stand-in resource folder; one test loads them from the build tree with their real resources.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -218,6 +219,55 @@ TEST_F(PluginFilesTest, ABrokenDescriptionAnswersNullAfterItsErrorBox) {
   EXPECT_NE(err.find("Quillmar - ThrummelStereo: attribute num_chars not found for element control"),
             std::string::npos)
       << err;
+}
+
+// A description whose every level is written "<g>&#x</g>x;", closed again at the end: the parser
+// reads each "&#x</g>x;" as one character reference, so every <g> lies inside the one before. On a
+// host's thread with a small stack the file refuses it (the background it cannot read) and answers
+// null; the thread, and the host, go on.
+TEST_F(PluginFilesTest, ADescriptionNestedThroughReferencesIsRefusedOnAHostsStack) {
+  struct Case {
+    const Build& build;
+    int levels;
+    size_t stack;  // bytes
+  } cases[] = {{kBuilds[1], 6000, size_t{1} << 20}, {kBuilds[0], 200000, size_t{8} << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.levels) + " levels on " + std::to_string(c.stack >> 20) + " MB");
+    ComponentOptions deep;
+    for (int i = 0; i < c.levels; ++i) deep.extraControls += "<g>&#x</g>x;";
+    for (int i = 0; i < c.levels; ++i) deep.extraControls += "</g>";
+    PluginMain main = Copy(c.build, deep);
+    ASSERT_NE(main, nullptr);
+    struct Scan {
+      PluginMain main;
+      AEffect* effect = reinterpret_cast<AEffect*>(1);
+    } scan{main};
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, c.stack), 0);
+    pthread_t thread;
+    testing::internal::CaptureStderr();
+    {
+      NoDialogs quiet;
+      ASSERT_EQ(pthread_create(
+                    &thread, &attr,
+                    [](void* arg) -> void* {
+                      Scan* s = static_cast<Scan*>(arg);
+                      s->effect = s->main(RecordingHost::Callback);
+                      return nullptr;
+                    },
+                    &scan),
+                0);
+      ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    }
+    pthread_attr_destroy(&attr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(scan.effect, nullptr);
+    EXPECT_NE(err.find(std::string("Quillmar - ") + c.build.name +
+                       ": There was an error loading a resource, please re-install this software"),
+              std::string::npos)
+        << err;
+  }
 }
 
 // A damaged install on a machine with a display: the file shows its error box through the dialog
