@@ -393,9 +393,9 @@ void IGraphicsLinux::FromLoop(void (*call)(void* editor)) {
 void IGraphicsLinux::ReadableCallback(void* editor) { static_cast<IGraphicsLinux*>(editor)->OnReadable(); }
 
 void IGraphicsLinux::TickCallback(void* data) {
-  if (data) static_cast<IGraphicsLinux*>(data)->FromLoop([](void* editor) {
-    static_cast<IGraphicsLinux*>(editor)->OnTick();
-  });
+  if (data)
+    static_cast<IGraphicsLinux*>(data)->FromLoop(
+        [](void* editor) { static_cast<IGraphicsLinux*>(editor)->OnTick(); });
 }
 
 void IGraphicsLinux::OnTick() {

@@ -377,7 +377,8 @@ VstIntPtr IPlugVST::VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx
 void IPlugVST::SetEntryHookForTesting(EntryHook hook) { gEntryHook.store(hook, std::memory_order_release); }
 
 int IPlugVST::EntriesForTesting() const {
-  return mGate ? mGate->mEntries.load(std::memory_order_acquire) + mGate->mLoopEntries.load(std::memory_order_acquire)
+  return mGate ? mGate->mEntries.load(std::memory_order_acquire) +
+                     mGate->mLoopEntries.load(std::memory_order_acquire)
                : 0;
 }
 

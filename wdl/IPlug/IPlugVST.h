@@ -110,7 +110,7 @@ class IPlugVST : public IPlugBase {
    private:
     void Finish();
     AEffect* mEffect;
-    Gate* mGate = nullptr;        // null when not admitted
+    Gate* mGate = nullptr;  // null when not admitted
     bool mFromLoop;
     EntryPass* mOuter = nullptr;  // the next pass further up this thread's stack
     bool mFinishOnLeave = false;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "framework/vst/ClosingPlug.h"
 #include "platform/UILoop.h"
 #include "platform/WindowSystem.h"
+#include "tests/support/Eventually.h"
 #include "wdl/IPlug/IGraphicsLinux.h"
 
 using namespace closing;
@@ -25,10 +27,16 @@ namespace {
 // its descriptor (an eventfd) is readable while some wait. One at a time (the test reaches it
 // through a static pointer); it notes in gFakeGone that it was destroyed.
 std::atomic<bool> gFakeGone{false};
+std::atomic<bool> gMenuOpen{false};  // a popup (the editor's menu) is there
 
 class FakeWindow : public PlatformWindow {
  public:
-  explicit FakeWindow(WindowListener* listener) : mListener(listener) {}
+  FakeWindow(WindowListener* listener, bool popup) : mListener(listener), mPopup(popup) {
+    if (popup) gMenuOpen = true;
+  }
+  ~FakeWindow() override {
+    if (mPopup) gMenuOpen = false;
+  }
   unsigned long Id() const override { return 0x1234; }
   bool Alive() const override { return true; }
   void Put(const uint32_t*, int, int, int, int, int) override {}
@@ -36,10 +44,11 @@ class FakeWindow : public PlatformWindow {
   void Hide() override {}
   void MoveResize(int, int, int, int) override {}
   void TakeFocus() override {}
-  bool Grab() override { return false; }
+  bool Grab() override { return true; }
   void Ungrab() override {}
   std::vector<uint32_t> ReadBack(int, int, int, int) override { return {}; }
   WindowListener* mListener;
+  const bool mPopup;
 };
 
 class FakeWindowSystem : public WindowSystem {
@@ -73,10 +82,10 @@ class FakeWindowSystem : public WindowSystem {
       if (mWindow) mWindow->mListener->OnWindowEvent(e);
     }
   }
-  std::unique_ptr<PlatformWindow> CreateWindow(PlatformWindow::Kind, unsigned long, int, int, int, int,
+  std::unique_ptr<PlatformWindow> CreateWindow(PlatformWindow::Kind kind, unsigned long, int, int, int, int,
                                                const std::string&, WindowListener* listener) override {
-    auto w = std::make_unique<FakeWindow>(listener);
-    mWindow = w.get();
+    auto w = std::make_unique<FakeWindow>(listener, kind == PlatformWindow::kPopup);
+    if (kind != PlatformWindow::kPopup) mWindow = w.get();
     return w;
   }
   void ScreenSize(int* w, int* h) const override { *w = 1280, *h = 1024; }
@@ -90,7 +99,7 @@ class FakeWindowSystem : public WindowSystem {
  private:
   int mFd;
   std::deque<WindowEvent> mQueue;
-  FakeWindow* mWindow = nullptr;  // the editor's; it outlives every Dispatch
+  FakeWindow* mWindow = nullptr;  // the editor's (events go to it alone); it outlives every Dispatch
   static inline FakeWindowSystem* sCurrent = nullptr;
 };
 
@@ -196,4 +205,40 @@ TEST_F(LoopClose, EffCloseFromAnEditorEventsHostCallbackLeavesTheObjectToTheEven
   EXPECT_TRUE(gFakeGone.load());
   EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);  // the editor let the loop go
   loop.RunOnce(0);                           // nothing of the instance is left on the loop
+}
+
+// The other way round: effClose from a host thread while an event of the editor is under way on
+// the loop and waits in a menu. The loop's call is counted in, yet effClose does not wait for the
+// menu's user: it closes the editor first (which ends the menu), then waits for the event to
+// return, and only then deletes the object. (Run under TSan.)
+TEST_F(LoopClose, EffCloseFromAHostThreadEndsTheEditorsMenuAndWaitsForTheEventToReturn) {
+  FakeHost fakeHost;
+  auto* plug = new EditorPlug(&FakeHost::Callback);
+  AEffect* e = plug->GetAEffect();
+  OpenEditor(e);
+  // A press on the mode box offers the modes in a menu, which waits in a nested loop.
+  FakeWindowSystem::Current()->Queue(Event(WindowEvent::kButtonPress, 50, 130, 0, 1));
+  std::atomic<bool> closed{false};
+  bool destroyedWhileMenuOpen = false;
+  std::thread host([&] {
+    if (!EventuallyTrue([] { return gMenuOpen.load(); })) return;
+    destroyedWhileMenuOpen = gDestroyed.load();
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    closed = true;
+  });
+  loop.RunOnce(0);  // the press, the menu and its nested loop, until effClose ends it
+  EXPECT_FALSE(gMenuOpen.load());
+  const bool done = EventuallyTrue([&] {
+    loop.RunOnce(1);  // effClose's checks that the editor has let go run here
+    return closed.load();
+  });
+  if (!done) {
+    host.detach();  // left behind, waiting for ever
+    FAIL() << "effClose never returned";
+  }
+  host.join();
+  EXPECT_FALSE(destroyedWhileMenuOpen);
+  EXPECT_TRUE(gDestroyed.load());
+  EXPECT_TRUE(gFakeGone.load());
+  EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
 }
