@@ -1,5 +1,7 @@
 #include "instrument/PresetButton.h"
 
+#include "wdl/IPlug/IPlugBase.h"
+
 PresetButton::PresetButton(IPlugBase* plug, int x, int y, int paramIdx, IBitmap* bitmap, UILoop* loop)
     : IContactControl(plug, x, y, paramIdx, bitmap, IChannelBlend::kBlendNone) {
   if (loop)
@@ -30,5 +32,11 @@ void PresetButton::OnTimer() {
 }
 
 void PresetButton::TimedCallback(void* data) {
-  if (data) static_cast<PresetButton*>(data)->OnTimer();
+  // A call of the UI loop into the plug-in (the repeat reaches the host, which may close it).
+  PresetButton* button = data ? static_cast<PresetButton*>(data) : nullptr;
+  if (!button) return;
+  if (IPlugBase* plug = button->GetPlug())
+    plug->CallFromUILoop([](void* b) { static_cast<PresetButton*>(b)->OnTimer(); }, button);
+  else
+    button->OnTimer();
 }

@@ -324,25 +324,33 @@ void Thrumplug::OnInitialise() {
   UpdatePresetDisplay(-1);
 }
 
+// The timers' callbacks run on the UI loop as calls into the instance, counted in like a host
+// call (non-virtually: a timer may fire while another thread takes the object apart): a host that
+// answers one of their callbacks with effClose leaves the object to them until they return.
+void Thrumplug::FromLoop(void* plug, void (*call)(void* plug)) {
+  if (plug) static_cast<Thrumplug*>(plug)->IPlugVST::CallFromUILoop(call, plug);
+}
+
 void Thrumplug::PreferenceWriteTimerCallback(void* plug) {
-  if (plug) static_cast<Thrumplug*>(plug)->mPreferences.WritePending();
+  FromLoop(plug, [](void* self) { static_cast<Thrumplug*>(self)->mPreferences.WritePending(); });
 }
 
 void Thrumplug::StatusTimerCallback(void* plug) {
-  if (plug) static_cast<Thrumplug*>(plug)->OnStatusTick();
+  FromLoop(plug, [](void* self) { static_cast<Thrumplug*>(self)->OnStatusTick(); });
 }
 
 void Thrumplug::InitialiseTimerCallback(void* plug) {
-  if (plug) static_cast<Thrumplug*>(plug)->OnInitialise();
+  FromLoop(plug, [](void* self) { static_cast<Thrumplug*>(self)->OnInitialise(); });
 }
 
 void Thrumplug::KeyedPatchNumberTimerCallback(void* plug) {
-  if (!plug) return;
-  Thrumplug* self = static_cast<Thrumplug*>(plug);
-  IMutexLock lock(self);
-  if (self->mClosing.load(std::memory_order_acquire)) return;
-  self->mKeyedPatchNumber.clear();
-  self->UpdatePresetDisplay(-1);
+  FromLoop(plug, [](void* data) {
+    Thrumplug* self = static_cast<Thrumplug*>(data);
+    IMutexLock lock(self);
+    if (self->mClosing.load(std::memory_order_acquire)) return;
+    self->mKeyedPatchNumber.clear();
+    self->UpdatePresetDisplay(-1);
+  });
 }
 
 void Thrumplug::UpdateDisplayCallback(void* plug, int paramIdx) {

@@ -118,6 +118,7 @@ class Thrumplug : public IPlugVST, public Thrummel, public PreferenceReceiver {
   void UseTapperlineMapping(bool on);
 
   // --- timer and control callbacks; each does nothing for null user data ---
+  static void FromLoop(void* plug, void (*call)(void* plug));
   static void StatusTimerCallback(void* plug);
   static void InitialiseTimerCallback(void* plug);
   static void KeyedPatchNumberTimerCallback(void* plug);

@@ -301,7 +301,7 @@ void IGraphicsLinux::OpenOnLoop(unsigned long parent, void** answer) {
   if (!mWindow) return;
   if (mSystem->Fd() >= 0)
     mWatch = mLoop->WatchFd(
-        mSystem->Fd(), [this] { OnReadable(); }, QueuedCheck());
+        mSystem->Fd(), [this] { FromLoop(&ReadableCallback); }, QueuedCheck());
   if (!mBackBuffer) IGraphicsLice::PrepDraw();
   mWindow->Show();
   IRECT all(0, 0, mWidth, mHeight);
@@ -381,8 +381,21 @@ void* IGraphicsLinux::GetWindow() {
 
 unsigned long IGraphicsLinux::WindowId() const { return mWindowId.load(std::memory_order_acquire); }
 
+void IGraphicsLinux::FromLoop(void (*call)(void* editor)) {
+  // The plug-in may be closed from inside (a host answering one of its callbacks with effClose):
+  // it then goes, with this editor, once the call has returned. Nothing of the editor after it.
+  if (mPlug)
+    mPlug->CallFromUILoop(call, this);
+  else
+    call(this);
+}
+
+void IGraphicsLinux::ReadableCallback(void* editor) { static_cast<IGraphicsLinux*>(editor)->OnReadable(); }
+
 void IGraphicsLinux::TickCallback(void* data) {
-  if (data) static_cast<IGraphicsLinux*>(data)->OnTick();
+  if (data)
+    static_cast<IGraphicsLinux*>(data)->FromLoop(
+        [](void* editor) { static_cast<IGraphicsLinux*>(editor)->OnTick(); });
 }
 
 void IGraphicsLinux::OnTick() {
@@ -424,7 +437,7 @@ void IGraphicsLinux::BeginNested() {
   UILoop::WatchId watch = 0;
   if (mLoop && mSystem && mSystem->Fd() >= 0)
     watch = mLoop->WatchFd(
-        mSystem->Fd(), [this] { OnReadable(); }, QueuedCheck());
+        mSystem->Fd(), [this] { FromLoop(&ReadableCallback); }, QueuedCheck());
   mNestedWatches.push_back(watch);
   // Events that Xlib has queued already make the descriptor no more readable.
   OnReadable();

@@ -221,6 +221,9 @@ class IGraphicsLinux : public IGraphicsLice {
   void EndDialog(UILoop* loop);
   void OnReadable();
   std::function<bool()> QueuedCheck();
+  // Loop thread: call(this) as one call of the loop into the plug-in (its watch and its tick).
+  void FromLoop(void (*call)(void* editor));
+  static void ReadableCallback(void* editor);
   static void TickCallback(void* data);
   bool HandleKey(const WindowEvent& event);
   void ShowTextField(IControl* control);

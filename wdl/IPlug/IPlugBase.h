@@ -120,6 +120,11 @@ class IPlugBase : public Linkweave::Client {
   virtual void OnGUIOpen() {}
   virtual void OnGUIClose() {}
   virtual void OnIdle() {}
+  // UI loop thread: runs call(data) as one call of our own UI loop into the instance (the
+  // editor's events and tick, a timer of the instance or of one of its controls). A host wrapper
+  // whose host may close the instance from inside one of our callbacks counts it in as it counts
+  // a host call, so that the instance outlives it; here it just calls.
+  virtual void CallFromUILoop(void (*call)(void* data), void* data) { call(data); }
   virtual void OnActivate(bool active);
   virtual void ProcessMidiMsg(IMidiMsg* msg);
   virtual bool MidiNoteName(int noteNumber, char* name);

@@ -22,7 +22,8 @@ class IPlugVST::Gate {
   IPlugVST* const mPlug;
   const AEffect* const mRecord;       // the key: the address hosts call with
   Gate* mNext = nullptr;              // the next gate in the same bucket (under the table's lock)
-  std::atomic<int> mEntries{0};       // passes admitted and not yet left, on every thread
+  std::atomic<int> mEntries{0};       // host passes admitted and not yet left, on every thread
+  std::atomic<int> mLoopEntries{0};   // the same for passes from the UI loop
   std::atomic<bool> mClosing{false};  // effClose has begun (for tests; the table no longer holds it)
 };
 
@@ -376,12 +377,14 @@ VstIntPtr IPlugVST::VSTDispatcher(AEffect* effect, VstInt32 opCode, VstInt32 idx
 void IPlugVST::SetEntryHookForTesting(EntryHook hook) { gEntryHook.store(hook, std::memory_order_release); }
 
 int IPlugVST::EntriesForTesting() const {
-  return mGate ? mGate->mEntries.load(std::memory_order_acquire) : 0;
+  return mGate ? mGate->mEntries.load(std::memory_order_acquire) +
+                     mGate->mLoopEntries.load(std::memory_order_acquire)
+               : 0;
 }
 
 bool IPlugVST::ClosingForTesting() const { return mGate && mGate->mClosing.load(std::memory_order_acquire); }
 
-IPlugVST::EntryPass::EntryPass(AEffect* effect) : mEffect(effect) {
+IPlugVST::EntryPass::EntryPass(AEffect* effect, bool fromLoop) : mEffect(effect), mFromLoop(fromLoop) {
   // Nothing is read through the record until the table has admitted the call.
   Step(EntryStep::kBeforeCountIn, effect);
   try {
@@ -390,7 +393,7 @@ IPlugVST::EntryPass::EntryPass(AEffect* effect) : mEffect(effect) {
     mGate = FindGate(effect);
     if (!mGate) return;
     // Under the lock, which effClose takes to begin closing: it sees every pass admitted before.
-    mGate->mEntries.fetch_add(1, std::memory_order_relaxed);
+    (mFromLoop ? mGate->mLoopEntries : mGate->mEntries).fetch_add(1, std::memory_order_relaxed);
   } catch (...) {
     mGate = nullptr;
     return;
@@ -409,7 +412,7 @@ IPlugVST::EntryPass::~EntryPass() {
     return;
   }
   // The last touch of the gate: the closing thread may free it as soon as the count drops.
-  mGate->mEntries.fetch_sub(1, std::memory_order_release);
+  (mFromLoop ? mGate->mLoopEntries : mGate->mEntries).fetch_sub(1, std::memory_order_release);
 }
 
 // Once admitted the record is the living instance's and may be read: one whose object field has
@@ -435,11 +438,12 @@ void IPlugVST::EntryPass::Close() {
 void IPlugVST::EntryPass::Finish() {
   IPlugVST* plug = mGate->mPlug;
   Step(EntryStep::kCloseWaiting, mEffect);
-  // The passes admitted on other threads before closing began (running, or waiting for the
+  // The host passes admitted on other threads before closing began (running, or waiting for the
   // instance mutex) finish on the living object. None of them waits for this thread, which holds
   // nothing of the instance any more; an editor request among them has left the editor before
-  // this one closes it.
-  while (mGate->mEntries.load(std::memory_order_acquire) > 1) std::this_thread::yield();
+  // this one closes it. (This pass itself is counted among the host's or the loop's.)
+  const int self = mFromLoop ? 0 : 1;
+  while (mGate->mEntries.load(std::memory_order_acquire) > self) std::this_thread::yield();
   try {
     if (IGraphics* g = plug->GetGUI()) {
       {
@@ -447,13 +451,23 @@ void IPlugVST::EntryPass::Finish() {
         g->RemoveExternalParameterEventHandler();
       }
       // The editor leaves the UI loop before the object goes, so no tick runs on a dying plug-in.
+      // Its menus and dialogs end, and its events under way on the loop return first.
       g->CloseWindow();
     }
   } catch (...) {}
+  // The loop's passes (timer callbacks, events of an editor that closed meanwhile) finish too.
+  // On the loop thread none is left: this pass was the outermost of them there.
+  while (mGate->mLoopEntries.load(std::memory_order_acquire) > 1 - self) std::this_thread::yield();
   Gate* gate = mGate;
   plug->mGate = nullptr;  // already out of the table
   delete plug;
   delete gate;
+}
+
+void IPlugVST::CallFromUILoop(void (*call)(void* data), void* data) {
+  EntryPass pass(&mAEffect, true);
+  call(data);
+  // Nothing of the object after this: leaving may delete it (effClose from inside the call).
 }
 
 VstIntPtr IPlugVST::EditorRequest(VstInt32 opCode, void* ptr) {

@@ -13,7 +13,9 @@
 // answer 0 and do nothing); those admitted before it finish first, and only then is the object
 // deleted. effClose made from inside one of the instance's own calls on the same thread (a host
 // answering a callback) returns at once, and the object goes when the outermost of those calls
-// has finished and left.
+// has finished and left. Calls of our own UI loop into the instance (the editor's events and
+// tick, the instance's timers) count in the same way, so effClose from a callback they make
+// leaves the object to them too.
 //
 // The saved state is framed by an eight-byte header: int32 0x70666674, int32 0x00010000, both
 // little-endian, then what SerializeState(chunk, true) appends. A chunk without the header is read
@@ -70,6 +72,10 @@ class IPlugVST : public IPlugBase {
 
   virtual void UpdateHostAutomatableParameters() {}
 
+  // Counted in as a pass from the UI loop (see EntryPass); call(data) runs even when refused
+  // (effClose begun on another thread, which closes the editor before the object goes).
+  void CallFromUILoop(void (*call)(void* data), void* data) override;
+
   // The record the entry point hands the host.
   AEffect* GetAEffect() { return &mAEffect; }
   bool DoesMIDI() const { return mDoesMIDI; }
@@ -83,10 +89,15 @@ class IPlugVST : public IPlugBase {
   // the same thread (a host answering a callback) returns at once; the outermost of those calls
   // then finishes on the living object and deletes it as it leaves. Any thread; the audio thread
   // too (a short critical section and two atomic operations, no wait unless it closes).
+  //
+  // A pass from the UI loop (fromLoop: an editor event or tick, a timer callback of the instance)
+  // is counted apart: effClose waits for the host's passes to leave, then closes the editor (which
+  // ends its menus and dialogs and waits for its events to return), then waits for the loop's
+  // passes, so that it never waits for a modal wait of the loop.
   class Gate;  // one instance's count and closing mark
   class EntryPass {
    public:
-    explicit EntryPass(AEffect* effect);
+    explicit EntryPass(AEffect* effect, bool fromLoop = false);
     ~EntryPass();
     EntryPass(const EntryPass&) = delete;
     EntryPass& operator=(const EntryPass&) = delete;
@@ -99,11 +110,12 @@ class IPlugVST : public IPlugBase {
    private:
     void Finish();
     AEffect* mEffect;
-    Gate* mGate = nullptr;        // null when not admitted
+    Gate* mGate = nullptr;  // null when not admitted
+    bool mFromLoop;
     EntryPass* mOuter = nullptr;  // the next pass further up this thread's stack
     bool mFinishOnLeave = false;
   };
-  // For tests: the passes admitted and not yet left (effClose's own included).
+  // For tests: the passes admitted and not yet left (effClose's own and the loop's included).
   int EntriesForTesting() const;
   bool ClosingForTesting() const;
   // The steps of an entry pass at which tests hold a host thread. kBeforeCountIn: the call has
