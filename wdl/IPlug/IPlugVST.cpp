@@ -66,7 +66,10 @@ void RemoveGate(const IPlugVST::Gate* gate) {
 std::atomic<IPlugVST::EntryHook> gEntryHook{nullptr};
 
 // The innermost admitted pass of this thread; each pass links to the one further up the stack.
-thread_local IPlugVST::EntryPass* tInnermostPass = nullptr;
+// Initial-exec: in a module loaded with dlopen, the default model has the C library allocate the
+// module's thread-local block on a thread's first access, which would be the audio thread's first
+// block. One pointer fits in the static space the loader keeps for such modules.
+__attribute__((tls_model("initial-exec"))) thread_local IPlugVST::EntryPass* tInnermostPass = nullptr;
 
 void Step(IPlugVST::EntryStep step, const AEffect* effect) {
   if (IPlugVST::EntryHook hook = gEntryHook.load(std::memory_order_acquire)) hook(step, effect);

@@ -78,6 +78,18 @@ TEST(StressMode, APluginThatKeepsPlayingAndKeepsItsProgramsPassesTheChecksOfEver
     EXPECT_EQ(r.out.find(behaviour), std::string::npos) << behaviour << "\n" << r.out;
 }
 
+#if defined(THRUMMEL_COUNT_ALLOCATIONS)
+TEST(StressMode, TheInstrumentsFilesAllocateNothingOnTheAudioThreadFromItsFirstBlockOn) {
+  // A fresh audio thread's first block is where a loaded module's lazily made per-thread storage
+  // would be allocated; every block of the run is counted.
+  const RunResult r =
+      Stress("", {"--stress", "1", "--seed", "20270104", "--no-editor", STEREO_PLUGIN, MONO_PLUGIN});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("audio-thread allocations 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("failures 0"), std::string::npos) << r.out;
+}
+#endif
+
 struct FaultCase {
   const char* fault;
   const char* text;  // in the failure line
