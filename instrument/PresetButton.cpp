@@ -33,8 +33,8 @@ void PresetButton::OnTimer() {
 
 void PresetButton::TimedCallback(void* data) {
   // A call of the UI loop into the plug-in (the repeat reaches the host, which may close it).
-  PresetButton* button = data ? static_cast<PresetButton*>(data) : nullptr;
-  if (!button) return;
+  if (!data) return;
+  PresetButton* button = static_cast<PresetButton*>(data);
   if (IPlugBase* plug = button->GetPlug())
     plug->CallFromUILoop([](void* b) { static_cast<PresetButton*>(b)->OnTimer(); }, button);
   else

@@ -21,7 +21,7 @@ class IPlugVST::Gate {
   explicit Gate(IPlugVST* plug) : mPlug(plug), mRecord(plug->GetAEffect()) {}
   IPlugVST* const mPlug;
   const AEffect* const mRecord;       // the key: the address hosts call with
-  Gate* mNext = nullptr;              // the next gate in the same bucket (under the table's lock)
+  Gate* mNext = nullptr;              // the next gate in the same bucket (under its lock)
   std::atomic<int> mEntries{0};       // host passes admitted and not yet left, on every thread
   std::atomic<int> mLoopEntries{0};   // the same for passes from the UI loop
   std::atomic<bool> mClosing{false};  // effClose has begun (for tests; the table no longer holds it)
@@ -29,34 +29,38 @@ class IPlugVST::Gate {
 
 namespace {
 // Every living instance's gate by the address of its record, in chains from a fixed number of
-// buckets: the table allocates nothing and is never destroyed, so a host may still close an
-// instance from its own static destructors after this file's have run. The lock is held only to
-// look an address up and count the call in, to add or remove an instance, and to begin closing.
+// buckets, each with its own lock, so that instances in different buckets never wait for each
+// other: the table allocates nothing and is never destroyed, so a host may still close an
+// instance from its own static destructors after this file's have run. A bucket's lock is held
+// only to look an address up and count the call in, to add or remove an instance, and to begin
+// closing.
 constexpr size_t kGateBuckets = 64;
-std::mutex gGatesMutex;
-IPlugVST::Gate* gGateBuckets[kGateBuckets] = {};
+struct GateBucket {
+  std::mutex mutex;
+  IPlugVST::Gate* head = nullptr;  // under mutex
+};
+GateBucket gGateBuckets[kGateBuckets];
 
-IPlugVST::Gate*& Bucket(const AEffect* record) {
+GateBucket& BucketOf(const AEffect* record) {
   // Fibonacci hashing: the top six bits of the address times 2^64 / phi.
   const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record)) * 0x9E3779B97F4A7C15ull;
   return gGateBuckets[h >> 58];
 }
 
-// Under gGatesMutex.
-IPlugVST::Gate* FindGate(const AEffect* record) {
-  IPlugVST::Gate* g = Bucket(record);
+// Under the bucket's lock.
+IPlugVST::Gate* FindGate(const GateBucket& bucket, const AEffect* record) {
+  IPlugVST::Gate* g = bucket.head;
   while (g && g->mRecord != record) g = g->mNext;
   return g;
 }
 
-void AddGate(IPlugVST::Gate* gate) {
-  IPlugVST::Gate*& head = Bucket(gate->mRecord);
-  gate->mNext = head;
-  head = gate;
+void AddGate(GateBucket& bucket, IPlugVST::Gate* gate) {
+  gate->mNext = bucket.head;
+  bucket.head = gate;
 }
 
-void RemoveGate(const IPlugVST::Gate* gate) {
-  for (IPlugVST::Gate** link = &Bucket(gate->mRecord); *link; link = &(*link)->mNext)
+void RemoveGate(GateBucket& bucket, const IPlugVST::Gate* gate) {
+  for (IPlugVST::Gate** link = &bucket.head; *link; link = &(*link)->mNext)
     if (*link == gate) {
       *link = gate->mNext;
       return;
@@ -191,8 +195,9 @@ IPlugVST::IPlugVST(IPlugInstanceInfo instanceInfo, const IPlugResources* resourc
 
   // Last: from here on a call through the record finds the instance.
   mGate = new Gate(this);
-  std::lock_guard<std::mutex> lock(gGatesMutex);
-  AddGate(mGate);
+  GateBucket& bucket = BucketOf(mGate->mRecord);
+  std::lock_guard<std::mutex> lock(bucket.mutex);
+  AddGate(bucket, mGate);
 }
 
 IPlugVST::~IPlugVST() {
@@ -200,8 +205,9 @@ IPlugVST::~IPlugVST() {
   // the record is no longer found, and no call is running through it.
   if (!mGate) return;
   {
-    std::lock_guard<std::mutex> lock(gGatesMutex);
-    RemoveGate(mGate);
+    GateBucket& bucket = BucketOf(mGate->mRecord);
+    std::lock_guard<std::mutex> lock(bucket.mutex);
+    RemoveGate(bucket, mGate);
   }
   delete mGate;
 }
@@ -391,9 +397,10 @@ IPlugVST::EntryPass::EntryPass(AEffect* effect, bool fromLoop) : mEffect(effect)
   // Nothing is read through the record until the table has admitted the call.
   Step(EntryStep::kBeforeCountIn, effect);
   try {
-    std::lock_guard<std::mutex> lock(gGatesMutex);
+    GateBucket& bucket = BucketOf(effect);
+    std::lock_guard<std::mutex> lock(bucket.mutex);
     // Null: no living instance's record, or effClose has begun.
-    mGate = FindGate(effect);
+    mGate = FindGate(bucket, effect);
     if (!mGate) return;
     // Under the lock, which effClose takes to begin closing: it sees every pass admitted before.
     (mFromLoop ? mGate->mLoopEntries : mGate->mEntries).fetch_add(1, std::memory_order_relaxed);
@@ -425,9 +432,10 @@ IPlugVST* IPlugVST::EntryPass::Plug() const { return (mGate && mEffect->object) 
 void IPlugVST::EntryPass::Close() {
   if (!mGate) return;
   {
-    std::lock_guard<std::mutex> lock(gGatesMutex);
+    GateBucket& bucket = BucketOf(mGate->mRecord);
+    std::lock_guard<std::mutex> lock(bucket.mutex);
     mGate->mClosing.store(true, std::memory_order_release);
-    RemoveGate(mGate);
+    RemoveGate(bucket, mGate);
   }
   // From inside one of this instance's own calls on this thread (the host answered a callback
   // with effClose): waiting here would wait for this thread itself, and those calls still use the

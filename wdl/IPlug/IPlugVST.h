@@ -81,8 +81,8 @@ class IPlugVST : public IPlugBase {
   bool DoesMIDI() const { return mDoesMIDI; }
 
   // One host call through the effect record, counted for effClose. The pass finds the instance by
-  // the record's address alone, in a process-wide table, and counts itself in under that table's
-  // lock; the count and the closing mark live apart from the object, so a call that has only the
+  // the record's address alone, in a process-wide table, and counts itself in under the lock of
+  // the record's bucket there; the count and the closing mark live apart from the object, so a call that has only the
   // record's address never reads the object unless it was admitted. Once effClose has begun no
   // pass is admitted (the call answers its fallback at once), and the object goes only when every
   // pass admitted before that has left. effClose made from inside one of this instance's calls on
