@@ -89,9 +89,11 @@ TEST(RateChangeTest, EverySettingMadeBeforeAChangeActsAsInANewInstanceAtTheNewRa
     float from, to;
     bool sounding;  // a note sounds when the rate changes
   };
-  const CHANGE changes[] = {{44100.0f, 48000.0f, false}, {44100.0f, 96000.0f, false},
-                            {44100.0f, 22050.0f, false}, {96000.0f, 44100.0f, false},
-                            {48000.0f, 96000.0f, true},  {44100.0f, 22050.0f, true}};
+  const CHANGE changes[] = {
+      {44100.0f, 48000.0f, false}, {44100.0f, 96000.0f, false}, {44100.0f, 22050.0f, false},
+      {96000.0f, 44100.0f, false}, {48000.0f, 96000.0f, true},  {44100.0f, 22050.0f, true},
+      {44100.0f, 8000.0f, false},  {8000.0f, 44100.0f, false},  {11025.0f, 16000.0f, false},
+      {16000.0f, 8000.0f, true},   {44100.0f, 2000.0f, false},  {2000.0f, 11025.0f, true}};
   for (const CHANGE& change : changes) {
     for (int id = 0; id < 48; ++id) {
       if (id == kUnusedParameterId) continue;
@@ -142,7 +144,7 @@ TEST(RateChangeTest, GlideAndLfoDelayFollowTheirSecondsToTheNewRate) {
 
 // The pedal held across a rate change still holds the next note after its key goes up.
 TEST(RateChangeTest, AHeldSustainPedalHoldsNotesAfterARateChange) {
-  for (float rate : {48000.0f, 96000.0f, 22050.0f}) {
+  for (float rate : {48000.0f, 96000.0f, 22050.0f, 8000.0f}) {
     SCOPED_TRACE(rate);
     TestEngine e;
     SetPlainPatch(e.GetVoiceManager());  // a 50 ms release
@@ -170,7 +172,7 @@ TEST(RateChangeTest, AHeldSustainPedalHoldsNotesAfterARateChange) {
 // The rate the engine already has, mid-note: no restart, the output bit for bit as without the
 // call.
 TEST(RateChangeTest, TheRateTheEngineAlreadyHasChangesNothing) {
-  for (float rate : {44100.0f, 48000.0f, 96000.0f, 22050.0f}) {
+  for (float rate : {44100.0f, 48000.0f, 96000.0f, 22050.0f, 11025.0f}) {
     SCOPED_TRACE(rate);
     std::vector<float> outputs[2];
     for (int withCall = 0; withCall < 2; ++withCall) {
