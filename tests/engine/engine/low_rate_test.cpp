@@ -43,20 +43,25 @@ std::vector<float> RenderTone(float rate, int note, double seconds, float cutoff
   return left;
 }
 
-// The fundamental from the rising zero crossings after `skip` seconds (one per period: a crossing
-// counts only after the signal has been below -30 % of its peak), each placed by linear
-// interpolation; 0 when fewer than two are found.
+// The fundamental from the rising crossings of the middle level after `skip` seconds (one per
+// period: a crossing counts only after the signal has been in the lowest fifth of its range), each
+// placed by linear interpolation; 0 when fewer than two are found. The middle of the range rather
+// than zero, since a filtered sawtooth with its DC taken out is far from symmetric.
 double Fundamental(const std::vector<float>& x, float rate, double skip) {
   const int from = static_cast<int>(skip * rate);
   const int count = static_cast<int>(x.size());
-  float peak = 0.0f;
-  for (int i = from; i < count; ++i) peak = std::max(peak, std::fabs(x[static_cast<std::size_t>(i)]));
+  float low = 0.0f, high = 0.0f;
+  for (int i = from; i < count; ++i) {
+    low = std::min(low, x[static_cast<std::size_t>(i)]);
+    high = std::max(high, x[static_cast<std::size_t>(i)]);
+  }
+  const double middle = 0.5 * (low + high), arm = low + 0.2 * (high - low);
   bool armed = false;
   double first = -1.0, last = -1.0;
   int crossings = 0;
   for (int i = from + 1; i < count; ++i) {
-    const double a = x[static_cast<std::size_t>(i - 1)], b = x[static_cast<std::size_t>(i)];
-    if (b < -0.3 * peak) armed = true;
+    const double a = x[static_cast<std::size_t>(i - 1)] - middle, b = x[static_cast<std::size_t>(i)] - middle;
+    if (b + middle < arm) armed = true;
     if (armed && a < 0.0 && b >= 0.0) {
       last = i - 1 + a / (a - b);
       if (first < 0.0) first = last;
@@ -99,19 +104,24 @@ TEST(LowRate, TheEngineRendersAtAWholeMultipleOfTheHostsRate) {
   }
 }
 
-// A held note's fundamental, measured in the output, at every rate whose Nyquist frequency it
-// lies below: within 3 cents of its pitch at 44.1 kHz.
+// A held note's fundamental, measured in the output, at rates from 200 Hz to 1.536 MHz where the
+// note lies well below the Nyquist frequency: within 3 cents of its pitch at 44.1 kHz.
 TEST(LowRate, EveryNotePlaysAtItsPitchAt44100) {
   struct Case {
     float rate;
     int note;
     double hz;
   };
-  for (const Case& c : {Case{44100.0f, 45, 110.0}, Case{22050.0f, 45, 110.0}, Case{16000.0f, 45, 110.0},
-                        Case{16000.0f, 69, 440.0}, Case{11025.0f, 45, 110.0}, Case{11025.0f, 60, 261.626},
-                        Case{9000.0f, 69, 440.0}, Case{8000.0f, 45, 110.0}, Case{8000.0f, 69, 440.0},
-                        Case{4000.0f, 45, 110.0}, Case{4000.0f, 60, 261.626}, Case{1000.0f, 33, 55.0},
-                        Case{1000.0f, 45, 110.0}, Case{300.0f, 24, 32.703}, Case{200.0f, 21, 27.5}}) {
+  for (const Case& c : {Case{44100.0f, 45, 110.0},  Case{22050.0f, 45, 110.0},   Case{16000.0f, 45, 110.0},
+                        Case{16000.0f, 69, 440.0},  Case{11025.0f, 45, 110.0},   Case{11025.0f, 60, 261.626},
+                        Case{9000.0f, 69, 440.0},   Case{8000.0f, 45, 110.0},    Case{8000.0f, 69, 440.0},
+                        Case{4000.0f, 45, 110.0},   Case{4000.0f, 60, 261.626},  Case{1000.0f, 33, 55.0},
+                        Case{1000.0f, 45, 110.0},   Case{300.0f, 24, 32.703},    Case{200.0f, 21, 27.5},
+                        Case{48000.0f, 69, 440.0},  Case{96000.0f, 45, 110.0},   Case{96000.0f, 93, 1760.0},
+                        Case{192000.0f, 45, 110.0}, Case{192000.0f, 21, 27.5},   Case{384000.0f, 69, 440.0},
+                        Case{768000.0f, 45, 110.0}, Case{44100.0f, 105, 3520.0}, Case{192000.0f, 117, 7040.0},
+                        Case{44100.0f, 9, 13.75},   Case{44100.0f, 0, 8.176},    Case{192000.0f, 0, 8.176},
+                        Case{1536000.0f, 45, 110.0}}) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, note " << c.note);
     const double hz = Fundamental(RenderTone(c.rate, c.note, 2.0), c.rate, 0.3);
     ASSERT_GT(hz, 0.0);
@@ -158,9 +168,10 @@ struct TimedEngine {
   TestEngine e;
 };
 
-constexpr float kTimedRates[] = {44100.0f, 22050.0f, 16000.0f, 11025.0f, 8000.0f, 1000.0f};
+constexpr float kTimedRates[] = {192000.0f, 96000.0f, 44100.0f, 22050.0f,
+                                 16000.0f,  11025.0f, 8000.0f,  1000.0f};
 
-// Envelope, LFO, glide and LFO delay times are in seconds of host time at every rate.
+// Envelope, LFO, glide and LFO delay times are in seconds of host time from 1 kHz to 192 kHz.
 TEST(LowRate, EnvelopeLfoGlideAndDelayTimesAreInSeconds) {
   for (float rate : kTimedRates) {
     SCOPED_TRACE(testing::Message() << rate << " Hz");
