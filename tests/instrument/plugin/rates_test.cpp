@@ -66,44 +66,44 @@ float Peak(const std::vector<float>& x) {
 }
 
 // The period of x in samples by autocorrelation: the strongest lag within a factor of 1.5 of
-// `guess` over a short window, then refined at 2, 4, 8 ... periods over the whole signal (the
-// peak of each within a few samples of the last estimate's multiple), each peak placed by a
-// parabola through its neighbours. The mean is taken out first.
+// `guess` over a window of a few periods (searched coarsely, then at every lag near the best),
+// then refined at 2, 4, 8 ... periods over the whole signal (the peak of each within a few
+// samples of the last estimate's multiple), each peak placed by a parabola through its
+// neighbours. The mean is taken out first.
 double Period(std::vector<double> x, double guess) {
   const int n = static_cast<int>(x.size());
   double mean = 0.0;
   for (double s : x) mean += s;
   mean /= n;
   for (double& s : x) s -= mean;
-  const auto r = [&](int lag, int window) {
+  // The correlation at `lag` over the first `window` samples, every `stride`-th of them.
+  const auto r = [&](int lag, int window, int stride) {
     double sum = 0.0;
     const int count = std::min(window, n - lag);
-    for (int i = 0; i < count; ++i) sum += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i + lag)];
+    for (int i = 0; i < count; i += stride)
+      sum += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i + lag)];
     return sum / count;
   };
+  const auto best = [&](int from, int to, int step, int window, int stride) {
+    int lag = from;
+    double value = -INFINITY;
+    for (int l = from; l <= to; l += step)
+      if (const double v = r(l, window, stride); v > value) value = v, lag = l;
+    return lag;
+  };
   const auto refine = [&](int lag, int window) {
-    const double a = r(lag - 1, window), b = r(lag, window), c = r(lag + 1, window);
+    const double a = r(lag - 1, window, 1), b = r(lag, window, 1), c = r(lag + 1, window, 1);
     const double d = a - 2.0 * b + c;
     return d < 0.0 ? lag + 0.5 * (a - c) / d : static_cast<double>(lag);
   };
   const int lo = std::max(2, static_cast<int>(guess / 1.5)), hi = static_cast<int>(guess * 1.5) + 1;
   const int window = std::min(n - hi - 2, 3 * hi);
-  int best = lo;
-  double bestValue = -INFINITY;
-  for (int lag = lo; lag <= hi; ++lag) {
-    const double v = r(lag, window);
-    if (v > bestValue) bestValue = v, best = lag;
-  }
-  double period = refine(best, window);
+  const int step = std::max(1, static_cast<int>(guess / 100.0));
+  const int coarse = best(lo, hi, step, window, step);
+  double period = refine(best(std::max(2, coarse - step), coarse + step, 1, window, 1), window);
   for (int m = 2; m * period + 4 < n / 2; m *= 2) {
     const int centre = static_cast<int>(std::lround(m * period));
-    int peak = centre;
-    double peakValue = -INFINITY;
-    for (int lag = centre - 3; lag <= centre + 3; ++lag) {
-      const double v = r(lag, n);
-      if (v > peakValue) peakValue = v, peak = lag;
-    }
-    period = refine(peak, n) / m;
+    period = refine(best(centre - 3, centre + 3, 1, n, 1), n) / m;
   }
   return period;
 }
@@ -114,7 +114,7 @@ double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 using RatesTest = PlugFixture;
 
-// A held note's fundamental in the host's output, measured by autocorrelation, within 3 cents of
+// A held note's fundamental in the host's output, measured by autocorrelation, within a cent of
 // 440 * 2^((n - 69) / 12) at every rate a host may set, odd ones too; the rate reached directly,
 // through several changes between blocks (refused ones among them), or changed while a note
 // sounds (which stops it: the next note is measured).
@@ -162,7 +162,7 @@ TEST_F(RatesTest, EveryNotePlaysAtItsPitchAtEveryRate) {
       ASSERT_TRUE(std::all_of(out.begin(), out.end(), [](double s) { return std::isfinite(s); }));
       out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(c.rate * 0.3));
       const double hz = c.rate / Period(out, c.rate / NoteHz(c.note));
-      EXPECT_NEAR(1200.0 * std::log2(hz / NoteHz(c.note)), 0.0, 3.0) << hz << " Hz";
+      EXPECT_NEAR(1200.0 * std::log2(hz / NoteHz(c.note)), 0.0, 1.0) << hz << " Hz";
       Close();
     }
   }
@@ -241,7 +241,9 @@ TEST_F(RatesTest, SettingsActInSecondsAfterAnyRunOfRateChanges) {
         if (suspend) Dispatch(effect, effMainsChanged, 0, 0);
         SetRate(effect, run[step]);
         if (suspend) Dispatch(effect, effMainsChanged, 0, 1);
-        if (step < std::size(kTimed)) SetParam(kTimed[step], kPatch[kTimed[step]]);
+        // Each timed setting reaches its final value at one of the rates before the last.
+        for (size_t i = 0; i < std::size(kTimed); ++i)
+          if (step + 1 < run.size() && i % (run.size() - 1) == step) SetParam(kTimed[i], kPatch[kTimed[i]]);
         if (step + 1 < run.size()) {
           // A note sounding across the next change, and a 0-frame block.
           SendMidi(effect, {{0x90, static_cast<unsigned char>(40 + step), 110}}, {7});
@@ -249,7 +251,6 @@ TEST_F(RatesTest, SettingsActInSecondsAfterAnyRunOfRateChanges) {
           Block(effect, 0, step % 2 == 1);
         }
       }
-      for (size_t i = run.size(); i < std::size(kTimed); ++i) SetParam(kTimed[i], kPatch[kTimed[i]]);
       EXPECT_EQ(plug->IPlugBase::GetSampleRate(), static_cast<double>(final));
       EXPECT_EQ(static_cast<Thrummel*>(plug)->GetSampleRate(), final);
 
@@ -309,7 +310,7 @@ int ScheduleFrames() {
 }  // namespace
 
 // At low rates, host blocks of every length, whatever block size was announced (1, 64, 4096,
-// 8192), through either precision or both in turn: every sample equals the one a rendering of the
+// 8192, or another before each block), through either precision or both in turn: every sample equals the one a rendering of the
 // whole stream in one block gives, bit for bit, with the same events at the same places; none is
 // lost, repeated or left unwritten.
 TEST_F(RatesTest, BlocksOfEveryLengthRenderAsOneLongBlock) {
@@ -343,7 +344,8 @@ TEST_F(RatesTest, BlocksOfEveryLengthRenderAsOneLongBlock) {
     ASSERT_GT(Peak(reference), 0.01f);
     ASSERT_TRUE(std::isfinite(Peak(reference)));
     Close();
-    for (int announced : {1, 64, 4096, 8192}) {
+    // 0: the host announces another block size before each block, notes sounding.
+    for (int announced : {1, 64, 4096, 8192, 0}) {
       for (PRECISION precision : {kFloat, kDouble, kBoth}) {
         SCOPED_TRACE(testing::Message() << "block size " << announced << ", precision " << precision);
         Make();
@@ -353,8 +355,17 @@ TEST_F(RatesTest, BlocksOfEveryLengthRenderAsOneLongBlock) {
         std::vector<float> out;
         int index = 0;
         for (const HOST_BLOCK& b : Schedule()) {
+          if (announced == 0) {
+            // A block with an event inside is cut into pieces that keep 64-frame chunk ends.
+            static constexpr int kSizes[] = {1, 8192, 64, 4096, 100, 32};
+            const int size = kSizes[static_cast<size_t>(index) % std::size(kSizes)];
+            for (const auto& [message, offset] : b.events)
+              ASSERT_TRUE(offset >= b.frames || 64 % size == 0 || size % 64 == 0) << index;
+            Dispatch(effect, effSetBlockSize, 0, size);
+          }
           for (const auto& [message, offset] : b.events) SendMidi(effect, {message}, {offset});
-          const bool doubles = precision == kDouble || (precision == kBoth && index++ % 2 == 1);
+          const bool doubles = precision == kDouble || (precision == kBoth && index % 2 == 1);
+          ++index;
           const std::vector<float> block = Block(effect, b.frames, doubles);
           out.insert(out.end(), block.begin(), block.end());
         }
