@@ -310,7 +310,7 @@ int ScheduleFrames() {
 }  // namespace
 
 // At low rates, host blocks of every length, whatever block size was announced (1, 64, 4096,
-// 8192, or another before each block), through either precision or both in turn: every sample equals the one a rendering of the
+// 8192, or another before each block, in the stereo and the mono build), through either precision or both in turn: every sample equals the one a rendering of the
 // whole stream in one block gives, bit for bit, with the same events at the same places; none is
 // lost, repeated or left unwritten.
 TEST_F(RatesTest, BlocksOfEveryLengthRenderAsOneLongBlock) {
@@ -344,18 +344,23 @@ TEST_F(RatesTest, BlocksOfEveryLengthRenderAsOneLongBlock) {
     ASSERT_GT(Peak(reference), 0.01f);
     ASSERT_TRUE(std::isfinite(Peak(reference)));
     Close();
-    // 0: the host announces another block size before each block, notes sounding.
-    for (int announced : {1, 64, 4096, 8192, 0}) {
+    // 0: the host announces another block size before each block, notes sounding; -1: the same
+    // in the mono build, which renders the same signal into its one output.
+    for (int announced : {1, 64, 4096, 8192, 0, -1}) {
       for (PRECISION precision : {kFloat, kDouble, kBoth}) {
+        if (announced == -1 && precision != kBoth) continue;
         SCOPED_TRACE(testing::Message() << "block size " << announced << ", precision " << precision);
-        Make();
+        if (announced == -1)
+          Make({}, kMonoBuild);
+        else
+          Make();
         Initialise();
         SetRate(effect, rate);
-        Dispatch(effect, effSetBlockSize, 0, announced);
+        Dispatch(effect, effSetBlockSize, 0, announced > 0 ? announced : 512);
         std::vector<float> out;
         int index = 0;
         for (const HOST_BLOCK& b : Schedule()) {
-          if (announced == 0) {
+          if (announced <= 0) {
             // A block with an event inside is cut into pieces that keep 64-frame chunk ends.
             static constexpr int kSizes[] = {1, 8192, 64, 4096, 100, 32};
             const int size = kSizes[static_cast<size_t>(index) % std::size(kSizes)];
