@@ -1,6 +1,8 @@
 // What the host's and the audio thread call on the instrument's controls allocates nothing: the
 // keyboard's host notes, octave and note queue, temporary texts on the display, and the engine's
 // reports of the LFO sync rate, which gray the LFO speed knob out and back.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -113,8 +115,8 @@ VstIntPtr UncountedHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstInt
 }  // namespace
 
 // At low and odd rates, every block size a host may announce, blocks longer than announced and of
-// 0 frames, MIDI at late offsets, both precisions: rendering and taking the events allocates
-// nothing.
+// 0 frames, MIDI at late offsets, both precisions, settings automated between blocks: rendering,
+// taking the events and the settings allocates nothing.
 TEST_F(NoAllocationPlug, BlocksAtEveryRateAndBlockSize) {
   hostCallback = UncountedHost;
   Make();
@@ -141,6 +143,8 @@ TEST_F(NoAllocationPlug, BlocksAtEveryRateAndBlockSize) {
         SendMidi(effect, {{0x90, note, 100}, {0xB0, 1, 60}, {0x80, note, 0}},
                  {frames / 2, frames, frames + 99});
         Scope c;
+        // Automation on the audio thread: the glide, the LFO delay and an envelope time.
+        for (int id : {36, 33, 26}) effect->setParameter(effect, id, static_cast<float>(index % 5) / 4.0f);
         if (index++ % 2 == 0)
           effect->processReplacing(effect, nullptr, fp, frames);
         else
@@ -148,6 +152,10 @@ TEST_F(NoAllocationPlug, BlocksAtEveryRateAndBlockSize) {
         allocations += c.Count();
       }
       EXPECT_EQ(allocations, 0u);
+      // The last block (single precision) sounded: the voices and the decimator ran.
+      float peak = 0.0f;
+      for (float s : floats[0]) peak = std::max(peak, std::fabs(s));
+      EXPECT_GT(peak, 0.0f);
     }
   }
 }
