@@ -67,8 +67,8 @@ float Peak(const std::vector<float>& x) {
 
 // The period of x in samples by autocorrelation: the strongest lag within a factor of 1.5 of
 // `guess` over a window of a few periods (searched coarsely, then at every lag near the best),
-// then refined at 2, 4, 8 ... periods over the whole signal (the peak of each within a few
-// samples of the last estimate's multiple), each peak placed by a parabola through its
+// then refined at 2, 4, 8 ... periods over the whole signal (the peak of each within a quarter
+// period, at most 3 samples, of the last estimate's multiple), each peak placed by a parabola through its
 // neighbours. The mean is taken out first.
 double Period(std::vector<double> x, double guess) {
   const int n = static_cast<int>(x.size());
@@ -103,7 +103,8 @@ double Period(std::vector<double> x, double guess) {
   double period = refine(best(std::max(2, coarse - step), coarse + step, 1, window, 1), window);
   for (int m = 2; m * period + 4 < n / 2; m *= 2) {
     const int centre = static_cast<int>(std::lround(m * period));
-    period = refine(best(centre - 3, centre + 3, 1, n, 1), n) / m;
+    const int reach = std::clamp(static_cast<int>(period / 4.0), 1, 3);  // well short of the next peak
+    period = refine(best(centre - reach, centre + reach, 1, n, 1), n) / m;
   }
   return period;
 }
@@ -126,7 +127,8 @@ TEST_F(RatesTest, EveryNotePlaysAtItsPitchAtEveryRate) {
   const CASE cases[] = {{11025.5f, 45},  {11025.5f, 69},  {22049.9f, 45},  {22049.9f, 81},  {7999.0f, 45},
                         {7999.0f, 69},   {8000.0f, 57},   {11025.0f, 60},  {1000.0f, 33},   {1000.0f, 45},
                         {176400.0f, 45}, {176400.0f, 93}, {352800.0f, 45}, {705600.0f, 45}, {705600.0f, 21},
-                        {44100.0f, 69},  {22050.0f, 69},  {16000.0f, 69},  {4000.0f, 45}};
+                        {44100.0f, 69},  {22050.0f, 69},  {16000.0f, 69},  {4000.0f, 45},   {12551.1f, 105},
+                        {1594.83f, 69}};
   enum ROAD { kDirect, kSeveral, kMidNote };
   for (const CASE& c : cases) {
     for (ROAD road : {kDirect, kSeveral, kMidNote}) {
