@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/decimator.h"
 #include "tests/instrument/plugin/plugin_fixture.h"
 #include "tests/support/PluginFile.h"
 
@@ -411,6 +412,47 @@ TEST_F(RatesTest, AnEventTakesEffectAtTheEndOfItsChunkAtEveryRate) {
       }
       EXPECT_GT(Peak(outputs[1]), 0.01f);
       EXPECT_EQ(FirstDifference(outputs[0], outputs[1]), -1);
+    }
+  }
+}
+
+// Below 22.05 kHz a host hears what a host at the rate the engine renders at hears, decimated:
+// an event at offset k of a block takes effect at the end of the 64-frame chunk that holds k, in
+// host frames, which is the rendered sample that same chunk end gives at the higher rate.
+TEST_F(RatesTest, AtALowRateAnEventTakesEffectWhereTheRenderedRatePlacesIt) {
+  struct RATE {
+    float rate;
+    int factor;
+  };
+  const int offsets[] = {0, 1, 63, 64, 100, 447, 448, 511, 700};
+  for (const RATE& r : {RATE{8000.0f, 3}, RATE{11025.0f, 2}, RATE{1000.0f, 23}, RATE{7999.0f, 3}}) {
+    for (int offset : offsets) {
+      SCOPED_TRACE(testing::Message() << r.rate << " Hz, offset " << offset);
+      const int chunkEnd = std::min(512, std::max(64, (offset + 63) / 64 * 64));
+      const auto play = [&](float rate, int block, int at) {
+        Make();
+        Initialise();
+        SetRate(effect, rate);
+        std::vector<float> all;
+        for (int b = 0; b < 4; ++b) {
+          if (b == 0) SendMidi(effect, {{0x90, 48, 127}}, {at});
+          if (b == 2) SendMidi(effect, {{0x80, 48, 0}}, {at});
+          const std::vector<float> out = Block(effect, block, b % 2 == 1);
+          all.insert(all.end(), out.begin(), out.end());
+        }
+        Close();
+        return all;
+      };
+      const std::vector<float> low = play(r.rate, 512, offset);
+      const std::vector<float> rendered =
+          play(r.rate * static_cast<float>(r.factor), 512 * r.factor, chunkEnd * r.factor);
+      DECIMATOR d;
+      d.SetFactor(r.factor);
+      std::vector<float> expected(low.size(), 0.0f), unused(low.size(), 0.0f);
+      ASSERT_EQ(d.Run(rendered.data(), static_cast<int>(rendered.size()), expected.data(), unused.data()),
+                static_cast<int>(low.size()));
+      EXPECT_GT(Peak(low), 0.01f);
+      EXPECT_EQ(FirstDifference(low, expected), -1);
     }
   }
 }
