@@ -44,7 +44,7 @@ class PlugFixture : public ::testing::Test {
   // A further instance on the resource folder already written.
   Thrumplug* MakeOnly(const ThrumplugBuild& build = kStereoBuild) {
     IPlugInstanceInfo info;
-    info.mVSTHostCallback = RecordingHost::Callback;
+    info.mVSTHostCallback = hostCallback;
     const std::string bundle = std::string(build.mEffectName) + ".component";
     auto* p =
         new Thrumplug(info, new IPlugResources(tmp.Path().c_str(), bundle.c_str(), "Thrummel.xml"), build);
@@ -124,6 +124,8 @@ class PlugFixture : public ::testing::Test {
     store->Synchronize();
   }
 
+  // The host callback instances made from now on are given.
+  audioMasterCallback hostCallback = RecordingHost::Callback;
   TempFolder tmp;
   dialogs::Programs noPrograms;
   std::shared_ptr<ManualUILoopClock> clock = std::make_shared<ManualUILoopClock>();

@@ -1,9 +1,12 @@
 // What the host's and the audio thread call on the instrument's controls allocates nothing: the
 // keyboard's host notes, octave and note queue, temporary texts on the display, and the engine's
 // reports of the LFO sync rate, which gray the LFO speed knob out and back.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include "instrument/LCDText.h"
 #include "platform/UILoop.h"
 #include "tests/instrument/plugin/plugin_fixture.h"
+#include "tests/support/PluginFile.h"
 #include "tests/support/graphics_fakes.h"
 #include "tools/vsthost/AllocationCounter.h"
 
@@ -97,4 +101,61 @@ TEST_F(NoAllocationPlug, SyncRateReportsGrayingTheLFOSpeedKnob) {
   }
   EXPECT_EQ(allocations, 0u);
   EXPECT_NE(g->GetMouseControlIdx(112, 145), knob);  // the last report is on: grayed
+}
+
+namespace {
+
+// The recording host, its own work not counted as the plug-in's.
+VstIntPtr UncountedHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                        float opt) {
+  vsthost::allocation::Pause pause;
+  return RecordingHost::Callback(effect, opcode, index, value, ptr, opt);
+}
+
+}  // namespace
+
+// At low and odd rates, every block size a host may announce, blocks longer than announced and of
+// 0 frames, MIDI at late offsets, both precisions, settings automated between blocks: rendering,
+// taking the events and the settings allocates nothing.
+TEST_F(NoAllocationPlug, BlocksAtEveryRateAndBlockSize) {
+  hostCallback = UncountedHost;
+  Make();
+  Initialise();
+  ASSERT_TRUE(vsthost::allocation::CountsThisThread());
+  const int lengths[] = {0, 1, 63, 64, 65, 700, 0, 4096, 5000, 8192, 9000, 0, 17000};
+  for (float rate : {1000.0f, 8000.0f, 11025.0f, 7999.0f, 11025.5f, 22049.9f, 1.0f, 176400.0f, 705600.0f}) {
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, rate);
+    for (int announced : {1, 64, 4096, 8192}) {
+      SCOPED_TRACE(testing::Message() << rate << " Hz, block size " << announced);
+      Dispatch(effect, effSetBlockSize, 0, announced);
+      std::vector<float> floats[2];
+      std::vector<double> doubles[2];
+      for (int c = 0; c < 2; ++c) {
+        floats[c].assign(17000, 0.0f);
+        doubles[c].assign(17000, 0.0);
+      }
+      float* fp[2] = {floats[0].data(), floats[1].data()};
+      double* dp[2] = {doubles[0].data(), doubles[1].data()};
+      uint64_t allocations = 0;
+      int index = 0;
+      for (int frames : lengths) {
+        const unsigned char note = static_cast<unsigned char>(36 + index % 24);
+        SendMidi(effect, {{0x90, note, 100}, {0xB0, 1, 60}, {0x80, note, 0}},
+                 {frames / 2, frames, frames + 99});
+        Scope c;
+        // Automation on the audio thread: the glide, the LFO delay and an envelope time.
+        for (int id : {36, 33, 26}) effect->setParameter(effect, id, static_cast<float>(index % 5) / 4.0f);
+        if (index++ % 2 == 0)
+          effect->processReplacing(effect, nullptr, fp, frames);
+        else
+          effect->processDoubleReplacing(effect, nullptr, dp, frames);
+        allocations += c.Count();
+      }
+      EXPECT_EQ(allocations, 0u);
+      // The last block (single precision) sounded: the voices and the decimator ran.
+      float peak = 0.0f;
+      for (float s : floats[0]) peak = std::max(peak, std::fabs(s));
+      EXPECT_GT(peak, 0.0f);
+    }
+  }
 }
