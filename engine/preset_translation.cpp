@@ -372,6 +372,54 @@ void PRESET_MANAGER::ProcessController(unsigned char controller, unsigned char v
   }
 }
 
+bool PRESET_MANAGER::MapsController(unsigned char controller) {
+  switch (controller) {
+    case 5:
+    case 7:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 40:
+    case 41:
+    case 105:
+    case 106:
+    case 107:
+    case 108:
+    case 109:
+    case 110:
+    case 111:
+    case 112:
+    case 114:
+    case 115:
+    case 116:
+    case 117:
+    case 118:
+      return true;
+    default:
+      return false;
+  }
+}
+
 long PRESET_MANAGER::GetIDForController(unsigned char controller) {
   switch (controller) {
     case 5:
