@@ -113,7 +113,7 @@ std::map<int, float> LastReports(const TestEngine& e) {
 // A controller of the hardware controller map reports its parameter only when it changes the
 // stored byte, so the last report after a run of one controller depends on the values in between.
 // The queue fills just after the run (note-offs of a silent note in front, a controller that
-// changes nothing behind), where coalescing would keep only the run's last value.
+// changes nothing behind), where a queue that kept only the run's last value would change them.
 TEST(FloodTest, ReportsAfterARunOfControllersAreThoseOfItsEventsInOrder) {
   const CASE cases[] = {
       // Controller values 0 and 1 give pulse widths 0 and 2 / 255, which store alike (byte 1).

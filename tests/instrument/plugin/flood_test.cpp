@@ -93,7 +93,8 @@ using FloodTest = PlugFixture;
 // A controller's report reaches the host only when it changes the parameter's stored byte, so
 // what the host reads after a run of one controller can depend on the values in between: of two
 // controller values that store alike only the first is reported. The queue fills just after the
-// run (a flood in front, a controller that changes nothing behind), so the run is coalesced.
+// run (a flood in front, a controller that changes nothing behind), where a queue that kept only
+// the run's last value would change what the host reads.
 TEST_F(FloodTest, TheHostReadsWhatTheControllersGiveInOrder) {
   struct CASE {
     const char* name;
@@ -107,11 +108,13 @@ TEST_F(FloodTest, TheHostReadsWhatTheControllersGiveInOrder) {
        kOsc1PulseWidth,
        {{0xB0, 22, 50, 0}, {0xB0, 22, 0, 0}, {0xB0, 22, 1, 0}},
        0.0f},
+      // Controllers 27, 36 and 37 share oscillator 2's pulse width; 4 / 255 and 8 / 255 store alike.
       {"pulse width of oscillator 2 stored alike",
        kOsc2PulseWidth,
        {{0xB0, 27, 90, 0}, {0xB0, 36, 2, 0}, {0xB0, 37, 4, 0}},
        4.0f / 255.0f},
-      // Controller values 1 and 3 give voice modes 0.5 and 1.5, both stored as single.
+      // Controller values 1 and 3 give voice modes 0.5 and 1.5, both stored as single; the host
+      // reads 1.5 as 1.
       {"voice mode stored alike",
        kOscVoiceMode,
        {{0xB0, 34, 0, 0}, {0xB0, 34, 3, 0}, {0xB0, 34, 1, 0}},
@@ -146,10 +149,10 @@ TEST_F(FloodTest, TheHostReadsWhatTheControllersGiveInOrder) {
 
 // Random blocks through the host's entries: notes, the pedal, pitch bend, channel pressure,
 // program changes, bank select, SysEx and controllers of the hardware controller map (several
-// sharing a parameter), in several lists before each block, with host parameter values between
-// the stored bytes in between. Every block's events take effect at one moment (one chunk of the
-// block, whatever their offsets), so the sound too must be that of the same events without the
-// flood, sample for sample, in blocks of several sizes through both entries.
+// sharing a parameter), in several lists before each block, and host parameter changes (most of
+// them between two stored bytes) before those. Every block's events take effect at one moment
+// (one chunk of the block, whatever their offsets), so the sound too must be that of the same
+// events without the flood, sample for sample, in blocks of several sizes through both entries.
 TEST_F(FloodTest, RandomBlocksBehindFloodsGiveWhatTheyGiveWithout) {
   constexpr uint8_t kControllers[] = {0,   1,   2,   3,   5,   7,   12,  13,  14,  15,  16,  17,  18,  20,
                                       21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  34,  35,
