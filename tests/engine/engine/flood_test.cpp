@@ -156,6 +156,8 @@ TEST(FloodTest, ReportsAfterARunOfControllersAreThoseOfItsEventsInOrder) {
     EXPECT_NEAR(reported.at(c.id), c.expected, 1e-6f);
     EXPECT_EQ(LastReports(flooded), reported);
     EXPECT_EQ(Parameters(flooded), Parameters(plain));
+    EXPECT_EQ(EditBuffer(flooded), EditBuffer(plain));
+    EXPECT_EQ(flooded.Presets().IsEdited(), plain.Presets().IsEdited());
     EXPECT_TRUE(a == b) << "the sound differs";
   }
 }
