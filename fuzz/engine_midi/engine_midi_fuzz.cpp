@@ -62,7 +62,11 @@ void CheckSameState(TestEngine& a, TestEngine& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<float> left(1024), right(1024), twinLeft(1024), twinRight(1024);
   TestEngine engine, twin;
-  HOST_VIEW view{}, twinView{};
+  // The host starts from the values of the program selected at construction.
+  HOST_VIEW view{};
+  for (int id = 0; id < kParameterCount; ++id)
+    view[static_cast<size_t>(id)] = engine.GetParameterManager().GetValue(id);
+  HOST_VIEW twinView = view;
   TakeReports(engine, view);
   TakeReports(twin, twinView);
   constexpr float kRates[] = {44100.0f,  48000.0f, 96000.0f, 22050.0f, 8000.0f,
