@@ -94,9 +94,9 @@ class Thrummel {
   // room: the caller takes the process lock (waiting for a block being rendered) and coalesces
   // the queue (in each run of controllers outside the hardware controller map, but sustain,
   // all-sound-off and all-notes-off, and of channel pressure, only each one's last value is kept,
-  // at its place); when that frees less
-  // than a quarter of the queue, the oldest events are applied at once, in order, ahead of the
-  // next chunk, until a quarter is free. Allocates nothing.
+  // at its place); when that frees less than a quarter of the queue, the oldest events are
+  // applied at once, in order, ahead of the next chunk, until a quarter is free. Allocates
+  // nothing.
   bool AddMidiEvent(const MidiEvent& event);
 
   // Any thread. Identifiers above kMaxParameterId are ignored; nothing happens while no preset manager exists.
