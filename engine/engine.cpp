@@ -272,10 +272,14 @@ int Thrummel::_CoalesceKey(const MidiEvent& event) {
   switch (event.mStatus & 0xF0) {
     case 0xB0: {
       // The sustain pedal releases notes and the other two stop them: each must keep its place.
-      // Every other controller sets the modulation wheel, breath or parameters of the hardware
-      // controller map from its own value, whatever the state.
+      // A controller of the hardware controller map reports its parameter only when it changes the
+      // stored byte, so what the host reads after a run depends on the values in between (two
+      // values that store alike report only the first): each keeps its place too. The others set
+      // the modulation wheel or breath from their own value, whatever the state, or do nothing.
       const uint8 controller = event.mData1;
-      if (controller >= 128 || controller == 64 || controller == 120 || controller == 123) return -1;
+      if (controller >= 128 || controller == 64 || controller == 120 || controller == 123 ||
+          PRESET_MANAGER::MapsController(controller))
+        return -1;
       return controller;
     }
     case 0xD0:

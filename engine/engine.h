@@ -92,10 +92,11 @@ class Thrummel {
   // Any thread. Appends a copy at the end of the event queue; no event is ever dropped (always
   // true), and the events take effect in queue order. An event that finds the queue full makes
   // room: the caller takes the process lock (waiting for a block being rendered) and coalesces
-  // the queue (in each run of controllers, but sustain, all-sound-off and all-notes-off, and of
-  // channel pressure, only each one's last value is kept, at its place); when that frees less
-  // than a quarter of the queue, the oldest events are applied at once, in order, ahead of the
-  // next chunk, until a quarter is free. Allocates nothing.
+  // the queue (in each run of controllers outside the hardware controller map, but sustain,
+  // all-sound-off and all-notes-off, and of channel pressure, only each one's last value is kept,
+  // at its place); when that frees less than a quarter of the queue, the oldest events are
+  // applied at once, in order, ahead of the next chunk, until a quarter is free. Allocates
+  // nothing.
   bool AddMidiEvent(const MidiEvent& event);
 
   // Any thread. Identifiers above kMaxParameterId are ignored; nothing happens while no preset manager exists.
@@ -152,7 +153,8 @@ class Thrummel {
   void ProcessMidi(const MidiEvent& event, long relativeOffset);
   // The coalescing key of an event whose effect is to set values from its own data alone, so
   // that in a run of such events only the last of each key matters: a controller below 128 but
-  // 64, 120 and 123 (its number), channel pressure below 128 (128); -1 for any other event.
+  // 64, 120, 123 and those of the hardware controller map (its number), channel pressure below
+  // 128 (128); -1 for any other event.
   static int _CoalesceKey(const MidiEvent& event);
   // Full queue (any producer thread), under the process lock: coalesces the queue, then applies
   // its oldest events until a quarter of it is free.

@@ -101,6 +101,8 @@ class PRESET_MANAGER {
 
   // ---- hardware controller map (audio thread) ----
   void ProcessController(unsigned char controller, unsigned char value);
+  // Whether ProcessController sets parameters for this controller (at any value).
+  static bool MapsController(unsigned char controller);
   static long GetIDForController(unsigned char controller);
 
   // ---- patch files (editor thread) ----

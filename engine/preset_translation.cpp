@@ -372,6 +372,12 @@ void PRESET_MANAGER::ProcessController(unsigned char controller, unsigned char v
   }
 }
 
+bool PRESET_MANAGER::MapsController(unsigned char controller) {
+  // The map's volume controller sets the level, which is also what every controller outside the
+  // map falls to.
+  return controller == 7 || GetIDForController(controller) != kMasterLevel;
+}
+
 long PRESET_MANAGER::GetIDForController(unsigned char controller) {
   switch (controller) {
     case 5:

@@ -5,10 +5,12 @@
 // A twin engine gets the same commands, each block's events between floods that fill its queue
 // (ignored clock messages before, a controller that changes nothing behind), so its controllers
 // are coalesced and its oldest events applied early. After every block both must hold the same
-// parameters, edit buffer and program; while every block's events have shared one offset (so
-// they take effect at one moment), the same samples too. With the first byte's top bit set,
-// every event is queued at the offset of its block's first event.
+// parameters, edit buffer and program, and a host would read the same values (its own last
+// value of each parameter, or the engine's last report since); while every block's events have
+// shared one offset (so they take effect at one moment), the same samples too. With the first
+// byte's top bit set, every event is queued at the offset of its block's first event.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,15 @@ void Render(TestEngine& engine, int frames, std::vector<float>& left, std::vecto
     if (!std::isfinite(left[i]) || left[i] != right[i]) std::abort();
 }
 
+// What a host reads of every parameter: its own last value or the engine's last report since.
+using HOST_VIEW = std::array<float, kParameterCount>;
+
+void TakeReports(TestEngine& engine, HOST_VIEW& view) {
+  for (const auto& [id, value] : engine.reports)
+    if (id >= 0 && id < kParameterCount) view[static_cast<size_t>(id)] = value;
+  engine.reports.clear();
+}
+
 void CheckSameState(TestEngine& a, TestEngine& b) {
   for (int id = 0; id < kParameterCount; ++id) {
     const PARAMETER* pa = a.GetParameterManager().Get(id);
@@ -51,8 +62,13 @@ void CheckSameState(TestEngine& a, TestEngine& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<float> left(1024), right(1024), twinLeft(1024), twinRight(1024);
   TestEngine engine, twin;
-  engine.record = false;
-  twin.record = false;
+  // The host starts from the values of the program selected at construction.
+  HOST_VIEW view{};
+  for (int id = 0; id < kParameterCount; ++id)
+    view[static_cast<size_t>(id)] = engine.GetParameterManager().GetValue(id);
+  HOST_VIEW twinView = view;
+  TakeReports(engine, view);
+  TakeReports(twin, twinView);
   constexpr float kRates[] = {44100.0f,  48000.0f, 96000.0f, 22050.0f, 8000.0f,
                               192000.0f, 0.0f,     -1.0f,    NAN,      INFINITY};
   bool flooded = false;  // the twin's flood for the coming block is queued
@@ -69,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Render(engine, frames, left, right);
     Render(twin, frames, twinLeft, twinRight);
     CheckSameState(engine, twin);
+    TakeReports(engine, view);
+    TakeReports(twin, twinView);
+    if (std::memcmp(view.data(), twinView.data(), sizeof view) != 0) std::abort();
     if (oneMoment && !std::equal(left.begin(), left.begin() + frames, twinLeft.begin())) std::abort();
     flooded = false;
     haveOffset = false;
@@ -93,10 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         twin.AddMidiEvent(event);
         break;
       }
-      case 3:
-        engine.SetParameter(a % 56, static_cast<float>(b) / 255.0f);
-        twin.SetParameter(a % 56, static_cast<float>(b) / 255.0f);
+      case 3: {
+        // With d's top bit set, a value between two stored bytes.
+        const float value = (d & 0x80) != 0
+                                ? (static_cast<float>(b) + static_cast<float>(c) / 256.0f) / 256.0f
+                                : static_cast<float>(b) / 255.0f;
+        const int id = a % 56;
+        engine.SetParameter(id, value);
+        twin.SetParameter(id, value);
+        TakeReports(engine, view);
+        TakeReports(twin, twinView);
+        if (id < kParameterCount) view[static_cast<size_t>(id)] = twinView[static_cast<size_t>(id)] = value;
         break;
+      }
       case 4:
         engine.SetPreset(static_cast<int8_t>(a));
         twin.SetPreset(static_cast<int8_t>(a));

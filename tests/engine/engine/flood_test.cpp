@@ -3,6 +3,7 @@
 // in queue order: each case is checked against an engine that gets the same events without the
 // flood (a queue that never fills), sample for sample.
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 
@@ -99,6 +100,65 @@ TEST(FloodTest, EventsBehindAFloodTakeEffectInQueueOrder) {
         EXPECT_TRUE(out == reference) << "the sound differs";
       }
     }
+  }
+}
+
+// The last value reported of each parameter: what the host reads, when it set none since.
+std::map<int, float> LastReports(const TestEngine& e) {
+  std::map<int, float> last;
+  for (const auto& [id, value] : e.reports) last[id] = value;
+  return last;
+}
+
+// A controller of the hardware controller map reports its parameter only when it changes the
+// stored byte, so the last report after a run of one controller depends on the values in between.
+// The queue fills just after the run (note-offs of a silent note in front, a controller that
+// changes nothing behind), where a queue that kept only the run's last value would change them.
+TEST(FloodTest, ReportsAfterARunOfControllersAreThoseOfItsEventsInOrder) {
+  const CASE cases[] = {
+      // Controller values 0 and 1 give pulse widths 0 and 2 / 255, which store alike (byte 1).
+      {"pulse width stored alike",
+       {{0xB0, 22, 50, 0}, {0xB0, 22, 0, 0}, {0xB0, 22, 1, 0}},
+       kOsc1PulseWidth,
+       0.0f},
+      // Values 3 and 1 give voice modes 1.5 and 0.5, both stored as single.
+      {"voice mode stored alike",
+       {{0xB0, 34, 0, 0}, {0xB0, 34, 3, 0}, {0xB0, 34, 1, 0}},
+       kOscVoiceMode,
+       1.5f},
+      // After the host's 0.29 (byte 74), value 37 gives byte 74 again: reported only after 100.
+      {"cutoff away and back", {{0xB0, 105, 100, 0}, {0xB0, 105, 37, 0}}, kFilterCutoff, 74.0f / 255.0f},
+      // Different controllers of one parameter keep their order.
+      {"shared parameter",
+       {{0xB0, 27, 90, 0}, {0xB0, 36, 2, 0}, {0xB0, 37, 4, 0}},
+       kOsc2PulseWidth,
+       4.0f / 255.0f},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEngine plain, flooded;
+    std::vector<float> a, b;
+    for (TestEngine* e : {&plain, &flooded}) {
+      e->SetParameter(kFilterCutoff, 0.29f);
+      e->reports.clear();
+    }
+    for (int i = 0; i < static_cast<int>(MIDI_EVENT_QUEUE::kCapacity - c.events.size()); ++i)
+      ASSERT_TRUE(flooded.AddMidiEvent(MidiEvent{0x80, 100, 0, 0}));
+    for (const MidiEvent& ev : c.events) {
+      ASSERT_TRUE(plain.AddMidiEvent(ev));
+      ASSERT_TRUE(flooded.AddMidiEvent(ev));
+    }
+    for (int i = 0; i < 600; ++i) ASSERT_TRUE(flooded.AddMidiEvent(MidiEvent{0xB0, 3, 0, 0}));
+    RenderBlocks(plain, 2, a);
+    RenderBlocks(flooded, 2, b);
+    const std::map<int, float> reported = LastReports(plain);
+    ASSERT_EQ(reported.count(c.id), 1u);
+    EXPECT_NEAR(reported.at(c.id), c.expected, 1e-6f);
+    EXPECT_EQ(LastReports(flooded), reported);
+    EXPECT_EQ(Parameters(flooded), Parameters(plain));
+    EXPECT_EQ(EditBuffer(flooded), EditBuffer(plain));
+    EXPECT_EQ(flooded.Presets().IsEdited(), plain.Presets().IsEdited());
+    EXPECT_TRUE(a == b) << "the sound differs";
   }
 }
 

@@ -188,6 +188,32 @@ TEST(ControllerMap, SetsParametersThroughTheByteRoad) {
   EXPECT_TRUE(e.reports.empty());
 }
 
+// Every controller number (and the bytes above 127 a host may send): the map is said to answer
+// exactly those for which some value moves a parameter.
+TEST(ControllerMap, MapsExactlyTheControllersThatSetParameters) {
+  TestEngine e;
+  e.record = false;
+  const auto values = [&e]() {
+    std::vector<float> v;
+    for (long id = 0; id < kParameterCount; ++id) v.push_back(e.GetParameterManager().GetValue(id));
+    return v;
+  };
+  int mapped = 0;
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    const unsigned char controller = static_cast<unsigned char>(c);
+    bool moved = false;
+    for (const unsigned char value : {0, 127, 0}) {
+      const std::vector<float> before = values();
+      e.Presets().ProcessController(controller, value);
+      moved |= values() != before;
+    }
+    EXPECT_EQ(PRESET_MANAGER::MapsController(controller), moved);
+    mapped += moved ? 1 : 0;
+  }
+  EXPECT_EQ(mapped, 40);
+}
+
 TEST(ControllerMap, IdentifierOfAController) {
   struct Case {
     int controller;
