@@ -4,6 +4,10 @@
 // the timing), as round-robin voices are after detached notes. Counter ns_per_sample:
 // nanoseconds per output sample, timed around Process.
 // BM_EngineIdle/<sample rate>: the same engine with no voice sounding (every envelope finished).
+// BM_EngineFlood/<kind>: 10,000 events queued at once (the queue holds 1,024, so a full queue
+// makes room on the producer's thread), then one 512-sample block; the time of both. Kinds:
+// 0 the modulation wheel and breath alternating (coalesced), 1 cutoff and resonance of the
+// hardware controller map alternating (applied in order), 2 note-offs (applied in order).
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -112,4 +116,36 @@ BENCHMARK(BM_EngineRenderLight)->Args({1, 44100});
 // No voice sounding: the engine's fixed cost per sample.
 void BM_EngineIdle(benchmark::State& state) { Render(state, SetUpPatch); }
 BENCHMARK(BM_EngineIdle)->Args({0, 44100})->Args({0, 96000});
+
+void BM_EngineFlood(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  constexpr int kBlock = 512, kEvents = 10000;
+  TestEngine engine;
+  engine.record = false;
+  SetUpPatch(engine);
+  std::vector<float> left(kBlock), right(kBlock);
+  float* out[2] = {left.data(), right.data()};
+  std::vector<MidiEvent> flood;
+  for (int i = 0; i < kEvents; ++i) {
+    const auto value = static_cast<uint8>(i % 128);
+    switch (kind) {
+      case 0:
+        flood.push_back(MidiEvent{0xB0, static_cast<uint8>(1 + i % 2), value, i % kBlock});
+        break;
+      case 1:
+        flood.push_back(MidiEvent{0xB0, static_cast<uint8>(105 + i % 2), value, i % kBlock});
+        break;
+      default:
+        flood.push_back(MidiEvent{0x80, static_cast<uint8>(i % 128), 0, i % kBlock});
+        break;
+    }
+  }
+  for (auto _ : state) {
+    for (const MidiEvent& ev : flood) engine.AddMidiEvent(ev);
+    engine.Process(nullptr, out, kBlock);
+    benchmark::DoNotOptimize(left.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_EngineFlood)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 }  // namespace
