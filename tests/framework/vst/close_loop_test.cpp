@@ -242,3 +242,76 @@ TEST_F(LoopClose, EffCloseFromAHostThreadEndsTheEditorsMenuAndWaitsForTheEventTo
   EXPECT_TRUE(gFakeGone.load());
   EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
 }
+
+// effClose from an editor event on the loop while a host thread's editor request, admitted
+// before, has not started yet: that request waits for the loop (the window closes and opens on
+// it), so the loop's thread, which deletes the object once the request has left, keeps serving
+// the loop meanwhile. Both return and the instance goes. Here a thread of the test dispatches the
+// loop, so that a hang on it shows as a failure. (Run under ASan and TSan.)
+TEST_F(LoopClose, AnEditorRequestAdmittedBeforeEffCloseFromALoopEventIsServedAndBothReturn) {
+  struct RequestCase {
+    const char* name;
+    VstInt32 opcode;
+    VstIntPtr answer;
+  };
+  const RequestCase cases[] = {
+      {"effEditOpen", effEditOpen, 1},
+      {"effEditClose", effEditClose, 1},
+  };
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HookScope hooks;
+    gHoldStep = IPlugVST::EntryStep::kCountedIn;
+    LoopClosingHost host(audioMasterAutomate);
+    auto* plug = new EditorPlug(&LoopClosingHost::Callback);
+    AEffect* e = plug->GetAEffect();
+    // Left to leak when the test fails, since a thread that never returned may still use it.
+    auto* heldLoop = new UILoop(clock);
+    UILoop::SetProcessLoopForTesting(heldLoop);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto loopDone = std::make_shared<std::atomic<bool>>(false);
+    std::thread loopThread([heldLoop, stop, loopDone] {
+      while (!stop->load()) heldLoop->RunOnce(1);
+      loopDone->store(true);
+    });
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.0f), 1);
+    auto requestDone = std::make_shared<std::atomic<bool>>(false);
+    auto answer = std::make_shared<std::atomic<VstIntPtr>>(-1);
+    std::thread request([e, opcode = c.opcode, requestDone, answer] {
+      tHeldThread = true;
+      answer->store(e->dispatcher(e, opcode, 0, 0, nullptr, 0.0f));
+      requestDone->store(true);
+    });
+    ASSERT_TRUE(EventuallyTrue([] { return gHolding.load(); }));
+    // A drag on the gain bar tells the host of the change, and the host closes the plug-in from
+    // that callback (the events are queued on the loop's thread, which reads the queue).
+    heldLoop->Post([] {
+      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kButtonPress, 100, 75, 0, 1));
+      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kMotion, 126, 75, kWindowButton1));
+      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kButtonRelease, 126, 75, kWindowButton1, 1));
+    });
+    ASSERT_TRUE(EventuallyTrue([] { return gCloseWaiting.load(); }));
+    EXPECT_FALSE(gDestroyed.load());  // the request is still admitted
+    gRelease = true;
+    const bool returned = EventuallyTrue([&] { return requestDone->load() && gDestroyed.load(); });
+    stop->store(true);
+    if (!returned || !EventuallyTrue([&] { return loopDone->load(); })) {
+      request.detach();  // left behind, waiting for ever
+      loopThread.detach();
+      UILoop::SetProcessLoopForTesting(&loop);
+      ADD_FAILURE() << c.name << " or the loop's pass that effClose came from never returned";
+      continue;
+    }
+    request.join();
+    loopThread.join();
+    UILoop::SetProcessLoopForTesting(&loop);
+    delete heldLoop;
+    EXPECT_EQ(answer->load(), c.answer);
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(host.closeAnswer, 0);
+    EXPECT_TRUE(host.aliveAfterClose);
+    EXPECT_TRUE(gDestroyed.load());
+    EXPECT_TRUE(gFakeGone.load());
+    EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
+  }
+}
