@@ -243,20 +243,39 @@ TEST_F(LoopClose, EffCloseFromAHostThreadEndsTheEditorsMenuAndWaitsForTheEventTo
   EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
 }
 
-// effClose from an editor event on the loop while a host thread's editor request, admitted
-// before, has not started yet: that request waits for the loop (the window closes and opens on
-// it), so the loop's thread, which deletes the object once the request has left, keeps serving
-// the loop meanwhile. Both return and the instance goes. Here a thread of the test dispatches the
-// loop, so that a hang on it shows as a failure. (Run under ASan and TSan.)
-TEST_F(LoopClose, AnEditorRequestAdmittedBeforeEffCloseFromALoopEventIsServedAndBothReturn) {
+// effClose from a loop callback (an editor event or the editor's tick) while a host thread's
+// editor request, admitted before, has not started yet: that request waits for the loop (the
+// window closes and opens on it), so the loop's thread, which deletes the object once the request
+// has left, keeps serving the loop meanwhile. Both return and the instance goes. Here a thread of
+// the test dispatches the loop, so that a hang on it shows as a failure. (Run under ASan and TSan.)
+TEST_F(LoopClose, AnEditorRequestAdmittedBeforeEffCloseFromALoopCallbackIsServedAndBothReturn) {
   struct RequestCase {
     const char* name;
     VstInt32 opcode;
+    // Makes the loop call the host with audioMasterAutomate (the host closes the plug-in there).
+    void (*trigger)(UILoop* on, ManualUILoopClock* time, IPlugBase* plug);
     VstIntPtr answer;
   };
+  // A drag on the gain bar tells the host of the change (the events are queued on the loop's
+  // thread, which reads the queue).
+  auto drag = [](UILoop* on, ManualUILoopClock*, IPlugBase*) {
+    on->Post([] {
+      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kButtonPress, 100, 75, 0, 1));
+      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kMotion, 126, 75, kWindowButton1));
+      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kButtonRelease, 126, 75, kWindowButton1, 1));
+    });
+  };
+  // A gain change from outside the editor, delivered (and told to the host) by the next tick.
+  auto tick = [](UILoop* on, ManualUILoopClock* time, IPlugBase* plug) {
+    plug->GetGUI()->UpdateParameterFromExternal(TestPlug::kGain, 0.6);
+    time->AdvanceSeconds(1.0);
+    on->Wake();
+  };
   const RequestCase cases[] = {
-      {"effEditOpen", effEditOpen, 1},
-      {"effEditClose", effEditClose, 1},
+      {"effEditOpen, effClose from a drag", effEditOpen, drag, 1},
+      {"effEditClose, effClose from a drag", effEditClose, drag, 1},
+      {"effEditOpen, effClose from a tick", effEditOpen, tick, 1},
+      {"effEditClose, effClose from a tick", effEditClose, tick, 1},
   };
   for (const RequestCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,13 +302,7 @@ TEST_F(LoopClose, AnEditorRequestAdmittedBeforeEffCloseFromALoopEventIsServedAnd
       requestDone->store(true);
     });
     ASSERT_TRUE(EventuallyTrue([] { return gHolding.load(); }));
-    // A drag on the gain bar tells the host of the change, and the host closes the plug-in from
-    // that callback (the events are queued on the loop's thread, which reads the queue).
-    heldLoop->Post([] {
-      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kButtonPress, 100, 75, 0, 1));
-      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kMotion, 126, 75, kWindowButton1));
-      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kButtonRelease, 126, 75, kWindowButton1, 1));
-    });
+    c.trigger(heldLoop, clock.get(), plug);
     ASSERT_TRUE(EventuallyTrue([] { return gCloseWaiting.load(); }));
     EXPECT_FALSE(gDestroyed.load());  // the request is still admitted
     gRelease = true;
@@ -299,7 +312,7 @@ TEST_F(LoopClose, AnEditorRequestAdmittedBeforeEffCloseFromALoopEventIsServedAnd
       request.detach();  // left behind, waiting for ever
       loopThread.detach();
       UILoop::SetProcessLoopForTesting(&loop);
-      ADD_FAILURE() << c.name << " or the loop's pass that effClose came from never returned";
+      ADD_FAILURE() << c.name << ": the request or the loop's pass that effClose came from never returned";
       continue;
     }
     request.join();
