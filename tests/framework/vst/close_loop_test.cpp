@@ -328,3 +328,44 @@ TEST_F(LoopClose, AnEditorRequestAdmittedBeforeEffCloseFromALoopCallbackIsServed
     EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
   }
 }
+
+// The same on the process loop's own thread, whose last user is the editor: the request lets go
+// of the editor's use of the loop while the loop's thread still waits for it to leave. The loop
+// must not stop and wait for its thread there; it ends by itself once the instance has gone.
+TEST_F(LoopClose, AnEditorRequestLettingGoOfTheProcessLoopDuringEffCloseOnItsThreadReturns) {
+  const VstInt32 requests[] = {effEditOpen, effEditClose};
+  for (VstInt32 opcode : requests) {
+    SCOPED_TRACE(opcode == effEditOpen ? "effEditOpen" : "effEditClose");
+    HookScope hooks;
+    gHoldStep = IPlugVST::EntryStep::kCountedIn;
+    UILoop::SetProcessLoopForTesting(nullptr);
+    LoopClosingHost host(audioMasterAutomate);
+    auto* plug = new EditorPlug(&LoopClosingHost::Callback);
+    AEffect* e = plug->GetAEffect();
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.0f), 1);
+    ASSERT_EQ(UILoop::ProcessLoopUsers(), 1);
+    auto requestDone = std::make_shared<std::atomic<bool>>(false);
+    std::thread request([e, opcode, requestDone] {
+      tHeldThread = true;
+      e->dispatcher(e, opcode, 0, 0, nullptr, 0.0f);
+      requestDone->store(true);
+    });
+    ASSERT_TRUE(EventuallyTrue([] { return gHolding.load(); }));
+    // The editor's next tick delivers the change and tells the host, which closes the plug-in.
+    plug->GetGUI()->UpdateParameterFromExternal(TestPlug::kGain, 0.6);
+    ASSERT_TRUE(EventuallyTrue([] { return gCloseWaiting.load(); }));
+    gRelease = true;
+    if (!EventuallyTrue([&] { return requestDone->load() && gDestroyed.load(); })) {
+      request.detach();  // left behind, waiting for ever
+      UILoop::SetProcessLoopForTesting(&loop);
+      ADD_FAILURE() << "the request or the loop's pass that effClose came from never returned";
+      continue;
+    }
+    request.join();
+    EXPECT_TRUE(EventuallyTrue([] { return !UILoop::ProcessLoopThreadRunning(); }));
+    EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_TRUE(gFakeGone.load());
+    UILoop::SetProcessLoopForTesting(&loop);
+  }
+}
