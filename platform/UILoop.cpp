@@ -484,6 +484,15 @@ void UILoop::Release() {
   delete loop;
 }
 
+UILoop* UILoop::AcquireIfOnLoopThread() {
+  ProcessLoopState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  UILoop* loop = s.testLoop ? s.testLoop : s.loop;
+  if (!loop || !loop->OnLoopThread()) return nullptr;
+  ++s.users;
+  return loop;
+}
+
 int UILoop::ProcessLoopUsers() {
   ProcessLoopState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);

@@ -123,6 +123,10 @@ class UILoop {
   // Acquire throws std::system_error when no thread can be started.
   static UILoop& Acquire();
   static void Release();
+  // Any thread: when this thread is dispatching the process loop right now (inside one of its
+  // callbacks), counts one user as Acquire does and answers the loop; otherwise answers null and
+  // counts nothing. Never starts a thread. Pair an answered loop with Release.
+  static UILoop* AcquireIfOnLoopThread();
   // For tests: the number of process-loop users, and whether its thread exists.
   static int ProcessLoopUsers();
   static bool ProcessLoopThreadRunning();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/UILoop.h"
 #include "wdl/IPlug/Hosts.h"
 #include "wdl/IPlug/IGraphics.h"
 #include "wdl/IPlug/PlugUtil.h"
@@ -454,7 +455,29 @@ void IPlugVST::EntryPass::Finish() {
   // nothing of the instance any more; an editor request among them has left the editor before
   // this one closes it. (This pass itself is counted among the host's or the loop's.)
   const int self = mFromLoop ? 0 : 1;
-  while (mGate->mEntries.load(std::memory_order_acquire) > self) std::this_thread::yield();
+  // On the UI loop's thread, a host pass may itself wait for the loop (an editor request opening
+  // or closing the window there): the loop is served meanwhile, in nested passes, as a modal menu
+  // serves it. The callbacks of this instance that they dispatch are refused by the gate (the
+  // instance is out of the table) and never reach this point. The loop is held for the whole
+  // close, so that a host request letting go of the editor's use does not stop it and wait for
+  // this thread; the last use, if this one, goes on this thread at the end.
+  UILoop* loop = nullptr;
+  if (mFromLoop) {
+    try {
+      loop = UILoop::AcquireIfOnLoopThread();
+    } catch (...) {}
+  }
+  while (mGate->mEntries.load(std::memory_order_acquire) > self) {
+    if (!loop) {
+      std::this_thread::yield();
+      continue;
+    }
+    try {
+      loop->RunOnce(1);  // at most 1 ms asleep: a host pass leaving does not wake the loop
+    } catch (...) {
+      std::this_thread::yield();
+    }
+  }
   try {
     if (IGraphics* g = plug->GetGUI()) {
       {
@@ -473,6 +496,7 @@ void IPlugVST::EntryPass::Finish() {
   plug->mGate = nullptr;  // already out of the table
   delete plug;
   delete gate;
+  if (loop) UILoop::Release();
 }
 
 void IPlugVST::CallFromUILoop(void (*call)(void* data), void* data) {

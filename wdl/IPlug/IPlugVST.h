@@ -93,7 +93,10 @@ class IPlugVST : public IPlugBase {
   // A pass from the UI loop (fromLoop: an editor event or tick, a timer callback of the instance)
   // is counted apart: effClose waits for the host's passes to leave, then closes the editor (which
   // ends its menus and dialogs and waits for its events to return), then waits for the loop's
-  // passes, so that it never waits for a modal wait of the loop.
+  // passes, so that it never waits for a modal wait of the loop. When the pass that finishes the
+  // close is the loop's own, on the loop's thread, it serves the loop while it waits for the
+  // host's passes (an editor request among them waits for the loop); the callbacks of the
+  // instance dispatched meanwhile are refused and run as CallFromUILoop says.
   class Gate;  // one instance's count and closing mark
   class EntryPass {
    public:

@@ -242,3 +242,130 @@ TEST_F(LoopClose, EffCloseFromAHostThreadEndsTheEditorsMenuAndWaitsForTheEventTo
   EXPECT_TRUE(gFakeGone.load());
   EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
 }
+
+// effClose from a loop callback (an editor event or the editor's tick) while a host thread's
+// editor request, admitted before, has not started yet: that request waits for the loop (the
+// window closes and opens on it), so the loop's thread, which deletes the object once the request
+// has left, keeps serving the loop meanwhile. Both return and the instance goes. Here a thread of
+// the test dispatches the loop, so that a hang on it shows as a failure. (Run under ASan and TSan.)
+TEST_F(LoopClose, AnEditorRequestAdmittedBeforeEffCloseFromALoopCallbackIsServedAndBothReturn) {
+  struct RequestCase {
+    const char* name;
+    VstInt32 opcode;
+    // Makes the loop call the host with audioMasterAutomate (the host closes the plug-in there).
+    void (*trigger)(UILoop* on, ManualUILoopClock* time, IPlugBase* plug);
+    VstIntPtr answer;
+  };
+  // A drag on the gain bar tells the host of the change (the events are queued on the loop's
+  // thread, which reads the queue).
+  auto drag = [](UILoop* on, ManualUILoopClock*, IPlugBase*) {
+    on->Post([] {
+      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kButtonPress, 100, 75, 0, 1));
+      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kMotion, 126, 75, kWindowButton1));
+      FakeWindowSystem::Current()->Queue(Event(WindowEvent::kButtonRelease, 126, 75, kWindowButton1, 1));
+    });
+  };
+  // A gain change from outside the editor, delivered (and told to the host) by the next tick.
+  auto tick = [](UILoop* on, ManualUILoopClock* time, IPlugBase* plug) {
+    plug->GetGUI()->UpdateParameterFromExternal(TestPlug::kGain, 0.6);
+    time->AdvanceSeconds(1.0);
+    on->Wake();
+  };
+  const RequestCase cases[] = {
+      {"effEditOpen, effClose from a drag", effEditOpen, drag, 1},
+      {"effEditClose, effClose from a drag", effEditClose, drag, 1},
+      {"effEditOpen, effClose from a tick", effEditOpen, tick, 1},
+      {"effEditClose, effClose from a tick", effEditClose, tick, 1},
+  };
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HookScope hooks;
+    gHoldStep = IPlugVST::EntryStep::kCountedIn;
+    LoopClosingHost host(audioMasterAutomate);
+    auto* plug = new EditorPlug(&LoopClosingHost::Callback);
+    AEffect* e = plug->GetAEffect();
+    // Left to leak when the test fails, since a thread that never returned may still use it.
+    auto* heldLoop = new UILoop(clock);
+    UILoop::SetProcessLoopForTesting(heldLoop);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto loopDone = std::make_shared<std::atomic<bool>>(false);
+    std::thread loopThread([heldLoop, stop, loopDone] {
+      while (!stop->load()) heldLoop->RunOnce(1);
+      loopDone->store(true);
+    });
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.0f), 1);
+    auto requestDone = std::make_shared<std::atomic<bool>>(false);
+    auto answer = std::make_shared<std::atomic<VstIntPtr>>(-1);
+    std::thread request([e, opcode = c.opcode, requestDone, answer] {
+      tHeldThread = true;
+      answer->store(e->dispatcher(e, opcode, 0, 0, nullptr, 0.0f));
+      requestDone->store(true);
+    });
+    ASSERT_TRUE(EventuallyTrue([] { return gHolding.load(); }));
+    c.trigger(heldLoop, clock.get(), plug);
+    ASSERT_TRUE(EventuallyTrue([] { return gCloseWaiting.load(); }));
+    EXPECT_FALSE(gDestroyed.load());  // the request is still admitted
+    gRelease = true;
+    const bool returned = EventuallyTrue([&] { return requestDone->load() && gDestroyed.load(); });
+    stop->store(true);
+    if (!returned || !EventuallyTrue([&] { return loopDone->load(); })) {
+      request.detach();  // left behind, waiting for ever
+      loopThread.detach();
+      UILoop::SetProcessLoopForTesting(&loop);
+      ADD_FAILURE() << c.name << ": the request or the loop's pass that effClose came from never returned";
+      continue;
+    }
+    request.join();
+    loopThread.join();
+    UILoop::SetProcessLoopForTesting(&loop);
+    delete heldLoop;
+    EXPECT_EQ(answer->load(), c.answer);
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(host.closeAnswer, 0);
+    EXPECT_TRUE(host.aliveAfterClose);
+    EXPECT_TRUE(gDestroyed.load());
+    EXPECT_TRUE(gFakeGone.load());
+    EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
+  }
+}
+
+// The same on the process loop's own thread, whose last user is the editor: the request lets go
+// of the editor's use of the loop while the loop's thread still waits for it to leave. The loop
+// must not stop and wait for its thread there; it ends by itself once the instance has gone.
+TEST_F(LoopClose, AnEditorRequestLettingGoOfTheProcessLoopDuringEffCloseOnItsThreadReturns) {
+  const VstInt32 requests[] = {effEditOpen, effEditClose};
+  for (VstInt32 opcode : requests) {
+    SCOPED_TRACE(opcode == effEditOpen ? "effEditOpen" : "effEditClose");
+    HookScope hooks;
+    gHoldStep = IPlugVST::EntryStep::kCountedIn;
+    UILoop::SetProcessLoopForTesting(nullptr);
+    LoopClosingHost host(audioMasterAutomate);
+    auto* plug = new EditorPlug(&LoopClosingHost::Callback);
+    AEffect* e = plug->GetAEffect();
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.0f), 1);
+    ASSERT_EQ(UILoop::ProcessLoopUsers(), 1);
+    auto requestDone = std::make_shared<std::atomic<bool>>(false);
+    std::thread request([e, opcode, requestDone] {
+      tHeldThread = true;
+      e->dispatcher(e, opcode, 0, 0, nullptr, 0.0f);
+      requestDone->store(true);
+    });
+    ASSERT_TRUE(EventuallyTrue([] { return gHolding.load(); }));
+    // The editor's next tick delivers the change and tells the host, which closes the plug-in.
+    plug->GetGUI()->UpdateParameterFromExternal(TestPlug::kGain, 0.6);
+    ASSERT_TRUE(EventuallyTrue([] { return gCloseWaiting.load(); }));
+    gRelease = true;
+    if (!EventuallyTrue([&] { return requestDone->load() && gDestroyed.load(); })) {
+      request.detach();  // left behind, waiting for ever
+      UILoop::SetProcessLoopForTesting(&loop);
+      ADD_FAILURE() << "the request or the loop's pass that effClose came from never returned";
+      continue;
+    }
+    request.join();
+    EXPECT_TRUE(EventuallyTrue([] { return !UILoop::ProcessLoopThreadRunning(); }));
+    EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_TRUE(gFakeGone.load());
+    UILoop::SetProcessLoopForTesting(&loop);
+  }
+}

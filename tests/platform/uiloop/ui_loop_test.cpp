@@ -406,4 +406,44 @@ TEST(ProcessLoop, ATestLoopStandsInWithoutAThread) {
   UILoop::SetProcessLoopForTesting(nullptr);
 }
 
+// Only a thread inside the process loop's dispatch gets it (and counts as a user); any other
+// thread gets nothing, and no loop thread is started for it.
+TEST(ProcessLoop, AcquiringFromTheLoopThreadAloneAnswersTheLoop) {
+  EXPECT_EQ(UILoop::AcquireIfOnLoopThread(), nullptr);  // no process loop at all
+  EXPECT_FALSE(UILoop::ProcessLoopThreadRunning());
+  EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
+
+  auto clock = std::make_shared<ManualUILoopClock>();
+  UILoop testLoop(clock);
+  UILoop::SetProcessLoopForTesting(&testLoop);
+  EXPECT_EQ(UILoop::AcquireIfOnLoopThread(), nullptr);  // not dispatching it
+  EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
+  UILoop* inside = nullptr;
+  int usersInside = -1;
+  testLoop.Post([&] {
+    inside = UILoop::AcquireIfOnLoopThread();
+    usersInside = UILoop::ProcessLoopUsers();
+  });
+  testLoop.RunOnce(0);
+  EXPECT_EQ(inside, &testLoop);
+  EXPECT_EQ(usersInside, 1);
+  if (inside) UILoop::Release();
+  EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
+  UILoop::SetProcessLoopForTesting(nullptr);
+
+  // The real process loop, from one of its callbacks and from another thread.
+  UILoop* fromCallback = nullptr;
+  {
+    UILoopReference ref;
+    ref.Loop().RunSync([&] { fromCallback = UILoop::AcquireIfOnLoopThread(); });
+    EXPECT_EQ(fromCallback, &ref.Loop());
+    EXPECT_EQ(UILoop::ProcessLoopUsers(), 2);
+    EXPECT_EQ(UILoop::AcquireIfOnLoopThread(), nullptr);
+    EXPECT_EQ(UILoop::ProcessLoopUsers(), 2);
+    if (fromCallback) UILoop::Release();
+  }
+  EXPECT_EQ(UILoop::ProcessLoopUsers(), 0);
+  EXPECT_FALSE(UILoop::ProcessLoopThreadRunning());
+}
+
 }  // namespace
