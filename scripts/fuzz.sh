@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one for a while on a copy of its corpus.
-# A run that leaves anything in its temp folder fails.
+# A run that leaves anything in its temp folder fails, and so does any single allocation of more
+# than 256 MB (no input of any target needs that much at once).
 # Usage: scripts/fuzz.sh [seconds-per-target]   (default 60)
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -29,7 +30,7 @@ for dir in "$top"/fuzz/*/; do
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
       LSAN_OPTIONS=suppressions=$top/scripts/lsan.supp \
       run_leaving_no_temp_files 'thrummel-*fuzz*' \
-      "$exe" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      "$exe" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 -print_final_stats=1 \
       -artifact_prefix="$build/fuzz/$name/" ${dict:+-dict="$dict"} "$work"; then
     echo "fuzz target $name failed"; status=1
   fi

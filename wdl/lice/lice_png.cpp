@@ -45,6 +45,10 @@ bool Decode(FILE* fp, Decoded* out) {
     out->width = out->height = 0;
     return false;
   }
+  // Only the chunks that make the image are read; every other one is skipped unread. Its length
+  // comes from the file, and libpng reads a text chunk whole: a few bytes that declare one of
+  // 2 GB would make it allocate that much before it finds that the file ends.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_init_io(png, fp);
   png_set_sig_bytes(png, 8);
   png_read_info(png, info);
