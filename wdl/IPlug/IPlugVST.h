@@ -82,13 +82,14 @@ class IPlugVST : public IPlugBase {
 
   // One host call through the effect record, counted for effClose. The pass finds the instance by
   // the record's address alone, in a process-wide table, and counts itself in under the lock of
-  // the record's bucket there; the count and the closing mark live apart from the object, so a call that has only the
-  // record's address never reads the object unless it was admitted. Once effClose has begun no
-  // pass is admitted (the call answers its fallback at once), and the object goes only when every
-  // pass admitted before that has left. effClose made from inside one of this instance's calls on
-  // the same thread (a host answering a callback) returns at once; the outermost of those calls
-  // then finishes on the living object and deletes it as it leaves. Any thread; the audio thread
-  // too (a short critical section and two atomic operations, no wait unless it closes).
+  // the record's bucket there; the count and the closing mark live apart from the object, so a
+  // call that has only the record's address never reads the object unless it was admitted. Once
+  // effClose has begun no pass is admitted (the call answers its fallback at once), and the object
+  // goes only when every pass admitted before that has left. effClose made from inside one of this
+  // instance's calls on the same thread (a host answering a callback) returns at once; the
+  // outermost of those calls then finishes on the living object and deletes it as it leaves. Any
+  // thread; the audio thread too (a short critical section and two atomic operations, no wait
+  // unless it closes).
   //
   // A pass from the UI loop (fromLoop: an editor event or tick, a timer callback of the instance)
   // is counted apart: effClose waits for the host's passes to leave, then closes the editor (which
